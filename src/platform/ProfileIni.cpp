@@ -1,0 +1,15 @@
+#include "ProfileIni.h"
+
+QString ProfileIni::read(const QString &fileName, const QString &section, const QString &key,
+                         const QString &defaultValue)
+{
+    return ProfileIni(fileName).readString(section, key, defaultValue);
+}
+
+void ProfileIni::write(const QString &fileName, const QString &section, const QString &key,
+                       const QString &value)
+{
+    ProfileIni ini(fileName);
+    ini.writeString(section, key, value);
+    ini.save();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// The one reader and writer of INI files in the system, with the rules of the Windows profile
+// functions: section and key names match regardless of case, the first matching section and
+// key win, blanks around names and values are dropped, one pair of enclosing quotes is
+// stripped from a value, and a read returns at most 2047 characters.
+//
+// Open a file once and read or write as many keys as needed: writes change the object, and
+// save() puts them into the file in one go, keeping every line it did not change. Failures
+// are raised as VelmarError naming the file.
+class ProfileIni
+{
+public:
+    // Reads the file when it exists; a missing file reads as empty.
+    explicit ProfileIni(const QString &fileName);
+    ~ProfileIni();
+    ProfileIni(const ProfileIni &) = delete;
+    ProfileIni &operator=(const ProfileIni &) = delete;
+
+    const QString &fileName() const;
+
+    // The value of the first matching key, or `defaultValue` when there is none.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = QString()) const;
+    bool containsKey(const QString &section, const QString &key) const;
+
+    // Replaces the first matching key, or adds it at the end of its section (and the section
+    // at the end of the file) when missing.
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+    // Writes the changes, if any, replacing the file only once it is complete. Creates a
+    // missing file, not a missing folder.
+    void save();
+
+    // One key at a time, for callers that touch a single key of a file.
+    static QString read(const QString &fileName, const QString &section, const QString &key,
+                        const QString &defaultValue = QString());
+    static void write(const QString &fileName, const QString &section, const QString &key,
+                      const QString &value);
+
+    // The longest text one read returns, as the Windows functions' 2048-character buffer.
+    static constexpr qsizetype MaxReadLength = 2047;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
