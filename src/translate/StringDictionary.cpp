@@ -1,0 +1,25 @@
+#include "StringDictionary.h"
+
+#include "platform/VelmarError.h"
+
+void TStringDictionary::add(const QString &key, const QString &value)
+{
+    if (m_index.contains(key))
+        throw VelmarError(QStringLiteral("Duplicates not allowed: the key \"%1\" is already in "
+                                         "the table.")
+                              .arg(key));
+    m_index.insert(key, m_keys.size());
+    m_keys.append(key);
+    m_values.append(value);
+}
+
+QString TStringDictionary::value(const QString &key) const
+{
+    const auto found = m_index.constFind(key);
+    return found == m_index.cend() ? QString() : m_values.at(*found);
+}
+
+qsizetype TStringDictionary::indexOfValue(const QString &value) const
+{
+    return m_values.indexOf(value);
+}

@@ -1,0 +1,244 @@
+#include "platform/ProfileIni.h"
+#include "platform/ProgramFolder.h"
+#include "translate/VSCollectConstants.h"
+#include "translate/unTranslateForm.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using Pairs = QList<QPair<QString, QString>>;
+
+class tst_unTranslateForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void encoding_data();
+    void encoding();
+    void readTranslation_data();
+    void readTranslation();
+    void languageFolder_data();
+    void languageFolder();
+    void translateCollectConstants_data();
+    void translateCollectConstants();
+    void translateFromNamedFile();
+    void excelTemplateMessages();
+
+private:
+    // The folder "Language" beside the (redirected) program file.
+    QString languageRoot() const { return m_dir->path() + u"/Language/"_qs; }
+    void select(const QString &language);
+    void writeTranslations(const QString &file, const Pairs &pairs);
+    static TVSCollectConstants *makeList(QObject *owner, const QString &name,
+                                         const QStringList &texts);
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void tst_unTranslateForm::init()
+{
+    m_dir.emplace();
+    QVERIFY(QDir().mkpath(languageRoot() + u"en"_qs));
+    ProgramFolder::setOverride(m_dir->path());
+}
+
+void tst_unTranslateForm::cleanup()
+{
+    ProgramFolder::setOverride(QString());
+    m_dir.reset();
+}
+
+void tst_unTranslateForm::select(const QString &language)
+{
+    ProfileIni::write(languageRoot() + u"information.ini"_qs, u"language"_qs, u"selected"_qs,
+                      language);
+}
+
+void tst_unTranslateForm::writeTranslations(const QString &file, const Pairs &pairs)
+{
+    ProfileIni ini(file);
+    for (const auto &[key, value] : pairs)
+        ini.writeString(u"translate"_qs, EncodeIniText(key), EncodeIniText(value));
+    ini.save();
+}
+
+TVSCollectConstants *tst_unTranslateForm::makeList(QObject *owner, const QString &name,
+                                                   const QStringList &texts)
+{
+    auto *list = new TVSCollectConstants(owner);
+    list->SetName(name);
+    list->SetWords(texts);
+    return list;
+}
+
+void tst_unTranslateForm::encoding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("crlf") << u"a\r\nb"_qs << u"avsnewrowb"_qs << u"a\r\nb"_qs;
+    QTest::newRow("lone-cr-comes-back-as-crlf") << u"a\rb"_qs << u"avsnewrowb"_qs << u"a\r\nb"_qs;
+    QTest::newRow("lone-lf-untouched") << u"a\nb"_qs << u"a\nb"_qs << u"a\nb"_qs;
+    QTest::newRow("equals") << u"x=y=z"_qs << u"xvsravnoyvsravnoz"_qs << u"x=y=z"_qs;
+    QTest::newRow("cr-crlf-mix") << u"\r\r\n="_qs << u"vsnewrowvsnewrowvsravno"_qs
+                                 << u"\r\n\r\n="_qs;
+    QTest::newRow("markers-case-sensitive") << u"VSNEWROW"_qs << u"VSNEWROW"_qs << u"VSNEWROW"_qs;
+}
+
+void tst_unTranslateForm::encoding()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QFETCH(QString, decoded);
+    QCOMPARE(EncodeIniText(text), encoded);
+    QCOMPARE(DecodeIniText(encoded), decoded);
+}
+
+void tst_unTranslateForm::readTranslation_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("dflt");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("translated") << QByteArray("Печат=Print") << u"Печат"_qs << u"Печат"_qs
+                                << u"Print"_qs;
+    QTest::newRow("missing") << QByteArray("Друг=x") << u"Печат"_qs << u"Печат"_qs << u"Печат"_qs;
+    QTest::newRow("empty") << QByteArray("Печат=") << u"Печат"_qs << u"Печат"_qs << u"Печат"_qs;
+    QTest::newRow("blanks") << QByteArray("Печат=\"  \"") << u"Печат"_qs << u"Печат"_qs
+                            << u"Печат"_qs;
+    QTest::newRow("line-break-marker")
+        << QByteArray("Ред 1vsnewrowРед 2=Line 1vsnewrowLine 2") << u"Ред 1\r\nРед 2"_qs
+        << u"x"_qs << u"Line 1\r\nLine 2"_qs;
+    QTest::newRow("equals-marker") << QByteArray("avsravnob=cvsravnod") << u"a=b"_qs << u"x"_qs
+                                   << u"c=d"_qs;
+    QTest::newRow("result-not-trimmed")
+        << QByteArray("k=\" Print \"") << u"k"_qs << u"x"_qs << u" Print "_qs;
+    // A missing translation gives the text back as it was, lone CR included.
+    QTest::newRow("default-kept-exactly")
+        << QByteArray("Друг=x") << u"Ред 1\rРед 2"_qs << u"Ред 1\rРед 2"_qs << u"Ред 1\rРед 2"_qs;
+}
+
+void tst_unTranslateForm::readTranslation()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, dflt);
+    QFETCH(QString, expected);
+
+    const QString file = m_dir->filePath(u"t.ini"_qs);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("[translate]\r\n" + line + "\r\n");
+    out.close();
+
+    QCOMPARE(ReadTranslation(ProfileIni(file), u"translate"_qs, key, dflt), expected);
+}
+
+void tst_unTranslateForm::languageFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const QString program = ProgramFolder::withTrailingSeparator(QDir::toNativeSeparators(
+        QCoreApplication::applicationDirPath()));
+    QTest::newRow("blank") << u" \t"_qs << program + u"Language"_qs + QDir::separator();
+    QTest::newRow("with-separator") << u"/data/lang/"_qs << u"/data/lang/"_qs;
+    QTest::newRow("without-separator") << u"/data/lang"_qs << u"/data/lang"_qs + QDir::separator();
+}
+
+void tst_unTranslateForm::languageFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    ProgramFolder::setOverride(QString());
+    QCOMPARE(TTranslate::LanguageFolder(path), expected);
+}
+
+void tst_unTranslateForm::translateCollectConstants_data()
+{
+    QTest::addColumn<QString>("selected"); // empty: no information.ini at all
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList bulgarian{u"Печат"_qs, u"Изход"_qs, u"Ред 1\rРед 2"_qs};
+    const QStringList english{u"Print"_qs, u"Изход"_qs, u"Line 1\r\nLine 2"_qs};
+    QTest::newRow("translated") << u"en"_qs << true << english;
+    QTest::newRow("no-information-ini") << QString() << true << bulgarian;
+    QTest::newRow("blank-selection") << u"  "_qs << true << bulgarian;
+    QTest::newRow("no-translation-file") << u"en"_qs << false << bulgarian;
+    QTest::newRow("selected-folder-missing") << u"de"_qs << true << bulgarian;
+}
+
+void tst_unTranslateForm::translateCollectConstants()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, withFile);
+    QFETCH(QStringList, expected);
+
+    if (!selected.isNull())
+        select(selected);
+    if (withFile) {
+        writeTranslations(languageRoot() + u"en/fList.ini"_qs,
+                          {{u"fList_Печат"_qs, u"Print"_qs},
+                           {u"fList_Изход"_qs, u"   "_qs},
+                           {u"fList_Ред 1\rРед 2"_qs, u"Line 1\rLine 2"_qs},
+                           {u"Печат"_qs, u"wrong key"_qs}});
+    }
+
+    QObject owner;
+    TVSCollectConstants *list =
+        makeList(&owner, u"fList"_qs, {u"Печат"_qs, u"Изход"_qs, u"Ред 1\rРед 2"_qs});
+    TTranslate::Translate_CollectConstants(list, QString(), QString());
+
+    QStringList values;
+    for (qsizetype i = 0; i < list->Words().count(); ++i) {
+        values.append(list->Words().valueAt(i));
+        QCOMPARE(list->Words().keyAt(i), (QStringList{u"Печат"_qs, u"Изход"_qs,
+                                                      u"Ред 1\rРед 2"_qs}.at(i)));
+    }
+    QCOMPARE(values, expected);
+}
+
+void tst_unTranslateForm::translateFromNamedFile()
+{
+    // An explicit language path and file name: the list's own name picks only the keys.
+    const QString folder = m_dir->filePath(u"elsewhere"_qs);
+    QVERIFY(QDir().mkpath(folder + u"/ru"_qs));
+    ProfileIni::write(folder + u"/information.ini"_qs, u"Language"_qs, u"Selected"_qs, u"ru"_qs);
+    writeTranslations(folder + u"/ru/words.ini"_qs, {{u"fList_Печат"_qs, u"Печать"_qs}});
+    writeTranslations(folder + u"/ru/fList.ini"_qs, {{u"fList_Печат"_qs, u"wrong file"_qs}});
+
+    QObject owner;
+    TVSCollectConstants *list = makeList(&owner, u"fList"_qs, {u"Печат"_qs});
+    TTranslate::Translate_CollectConstants(list, folder, u"words.ini"_qs);
+    QCOMPARE(list->GetValue(u"Печат"_qs), u"Печать"_qs);
+}
+
+void tst_unTranslateForm::excelTemplateMessages()
+{
+    const QString file = m_dir->filePath(u"excel.ini"_qs);
+    writeTranslations(file, {{u"fExcel_ПАРТИДЕН №"_qs, u"BATCH No"_qs},
+                             {u"fExcel_Бензинов"_qs, u"   "_qs}});
+
+    QObject owner;
+    TVSCollectConstants *list =
+        makeList(&owner, u"fExcel"_qs, {u"ПАРТИДЕН №"_qs, u"Бензинов"_qs, u"Хечбек"_qs});
+    TTranslate::TranslateExcelTemplateMessages(list, file);
+    QCOMPARE(list->GetValue(u"ПАРТИДЕН №"_qs), u"BATCH No"_qs);
+    QCOMPARE(list->GetValue(u"Бензинов"_qs), u"Бензинов"_qs);
+    QCOMPARE(list->GetValue(u"Хечбек"_qs), u"Хечбек"_qs);
+
+    // A blank or missing file name changes nothing and raises nothing.
+    TTranslate::TranslateExcelTemplateMessages(list, u" "_qs);
+    TTranslate::TranslateExcelTemplateMessages(list, m_dir->filePath(u"none.ini"_qs));
+    QCOMPARE(list->GetValue(u"ПАРТИДЕН №"_qs), u"BATCH No"_qs);
+}
+
+QTEST_GUILESS_MAIN(tst_unTranslateForm)
+#include "tst_untranslateform.moc"
