@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The one reader and writer of INI files in the system, with the rules of the Windows profile
 // functions: section and key names match regardless of case, the first matching section and
@@ -11,7 +12,7 @@
 //
 // Open a file once and read or write as many keys as needed: writes change the object, and
 // save() puts them into the file in one go, keeping every line it did not change. Failures
-// are raised as VelmarError naming the file.
+// are raised as VelmarError naming the file. An object is for one thread at a time.
 class ProfileIni
 {
 public:
@@ -27,6 +28,8 @@ public:
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = QString()) const;
     bool containsKey(const QString &section, const QString &key) const;
+    // The value of the first matching key, or nothing when there is none.
+    std::optional<QString> find(const QString &section, const QString &key) const;
 
     // Replaces the first matching key, or adds it at the end of its section (and the section
     // at the end of the file) when missing.

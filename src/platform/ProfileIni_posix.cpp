@@ -35,9 +35,28 @@ QStringView trimmed(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// Names are matched by their case-folded form. Latin and Cyrillic letters, which nearly all
+// names here are made of, fold with a table-free step; QString::toCaseFolded() is several
+// times slower and dominated the parsing of large translation files.
 QString nameKey(QStringView name)
 {
-    return trimmed(name).toString().toCaseFolded();
+    const QStringView text = trimmed(name);
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *out++ = (u >= u'A' && u <= u'Z') ? char16_t(u + 0x20) : u;
+        else if (u >= 0x0410 && u <= 0x042F) // А..Я
+            *out++ = char16_t(u + 0x20);
+        else if (u >= 0x0400 && u <= 0x040F) // Ѐ..Џ
+            *out++ = char16_t(u + 0x50);
+        else if (u >= 0x0430 && u <= 0x045F) // а..я, ѐ..џ
+            *out++ = u;
+        else
+            *out++ = QChar::isSurrogate(u) ? u : QChar::toCaseFolded(u);
+    }
+    return folded;
 }
 
 // Later sections and keys of the same name are kept in the file but never found.
@@ -74,6 +93,9 @@ struct ProfileIni::Private
     bool changed = false;
     std::vector<Section> sections;              // [0] holds the lines before the first header
     QHash<QString, size_t> sectionIndex;        // folded name -> first section with it
+    mutable bool lastSectionKnown = false;      // findKey() remembers its last section
+    mutable QString lastSectionName;
+    mutable const Section *lastSection = nullptr;
 
     void load();
     void parse(const QString &text, const QByteArray &bytes);
@@ -188,12 +210,17 @@ void ProfileIni::Private::parse(const QString &text, const QByteArray &bytes)
 
 const Line *ProfileIni::Private::findKey(const QString &section, const QString &key) const
 {
-    const auto s = sectionIndex.constFind(nameKey(section));
-    if (s == sectionIndex.cend())
+    // Callers read many keys of one section in a row; its position is remembered.
+    if (!lastSectionKnown || section != lastSectionName) {
+        const auto s = sectionIndex.constFind(nameKey(section));
+        lastSectionName = section;
+        lastSection = s == sectionIndex.cend() ? nullptr : &sections[*s];
+        lastSectionKnown = true;
+    }
+    if (!lastSection)
         return nullptr;
-    const Section &found = sections[*s];
-    const auto k = found.keys.constFind(nameKey(key));
-    return k == found.keys.cend() ? nullptr : &found.lines[*k];
+    const auto k = lastSection->keys.constFind(nameKey(key));
+    return k == lastSection->keys.cend() ? nullptr : &lastSection->lines[*k];
 }
 
 void ProfileIni::Private::ensureTerminated(QByteArray &raw) const
@@ -217,22 +244,16 @@ const QString &ProfileIni::fileName() const
     return d->fileName;
 }
 
-QString ProfileIni::readString(const QString &section, const QString &key,
-                               const QString &defaultValue) const
+std::optional<QString> ProfileIni::find(const QString &section, const QString &key) const
 {
     const Line *line = d->findKey(section, key);
     if (!line)
-        return defaultValue;
+        return std::nullopt;
     QStringView value = line->value;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
         && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
     return value.first(qMin(value.size(), MaxReadLength)).toString();
-}
-
-bool ProfileIni::containsKey(const QString &section, const QString &key) const
-{
-    return d->findKey(section, key) != nullptr;
 }
 
 void ProfileIni::writeString(const QString &section, const QString &key, const QString &value)
@@ -258,6 +279,7 @@ void ProfileIni::writeString(const QString &section, const QString &key, const Q
                                  + QString::fromLatin1(lineBreak));
         s = d->sectionIndex.insert(sectionName, d->sections.size());
         d->sections.push_back(std::move(added));
+        d->lastSectionKnown = false;
     }
 
     Section &target = d->sections[*s];

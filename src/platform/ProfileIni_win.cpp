@@ -35,26 +35,20 @@ const QString &ProfileIni::fileName() const
     return d->fileName;
 }
 
-QString ProfileIni::readString(const QString &section, const QString &key,
-                               const QString &defaultValue) const
-{
-    if (!containsKey(section, key))
-        return defaultValue;
-    std::vector<wchar_t> buffer(MaxReadLength + 1);
-    const DWORD length = GetPrivateProfileStringW(wide(section), wide(key), L"", buffer.data(),
-                                                  DWORD(buffer.size()), wide(d->fileName));
-    return QString::fromWCharArray(buffer.data(), int(length));
-}
-
-bool ProfileIni::containsKey(const QString &section, const QString &key) const
+std::optional<QString> ProfileIni::find(const QString &section, const QString &key) const
 {
     // Two different defaults tell a missing key from one whose value equals a default.
     wchar_t probe[2] = {};
     GetPrivateProfileStringW(wide(section), wide(key), L"\x1", probe, 2, wide(d->fileName));
-    if (probe[0] != L'\x1')
-        return true;
-    GetPrivateProfileStringW(wide(section), wide(key), L"\x2", probe, 2, wide(d->fileName));
-    return probe[0] != L'\x2';
+    if (probe[0] == L'\x1') {
+        GetPrivateProfileStringW(wide(section), wide(key), L"\x2", probe, 2, wide(d->fileName));
+        if (probe[0] == L'\x2')
+            return std::nullopt;
+    }
+    std::vector<wchar_t> buffer(MaxReadLength + 1);
+    const DWORD length = GetPrivateProfileStringW(wide(section), wide(key), L"", buffer.data(),
+                                                  DWORD(buffer.size()), wide(d->fileName));
+    return QString::fromWCharArray(buffer.data(), int(length));
 }
 
 void ProfileIni::writeString(const QString &section, const QString &key, const QString &value)

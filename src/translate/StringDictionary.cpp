@@ -4,11 +4,14 @@
 
 void TStringDictionary::add(const QString &key, const QString &value)
 {
-    if (m_index.contains(key))
+    // One hash look-up: a new key grows the index, a present one leaves its size as it was.
+    const qsizetype before = m_index.size();
+    qsizetype &slot = m_index[key];
+    if (m_index.size() == before)
         throw VelmarError(QStringLiteral("Duplicates not allowed: the key \"%1\" is already in "
                                          "the table.")
                               .arg(key));
-    m_index.insert(key, m_keys.size());
+    slot = m_keys.size();
     m_keys.append(key);
     m_values.append(value);
 }

@@ -4,44 +4,48 @@ TStringList::TStringList(Order order, Qt::CaseSensitivity caseSensitivity, const
     : m_order(order)
     , m_caseSensitivity(caseSensitivity)
     , m_collator(locale)
+    , m_sorted(Less{caseSensitivity})
 {
     m_collator.setCaseSensitivity(caseSensitivity);
 }
 
-int TStringList::compare(const QString &text, const QCollatorSortKey &key, qsizetype i) const
+bool TStringList::Less::operator()(const Entry &a, const Entry &b) const
 {
-    // Sort keys are computed once per text: a sorted insert then costs one collation instead
-    // of one per comparison of the binary search.
-    const int collated = key.compare(m_sortKeys[size_t(i)]);
+    // Sort keys are computed once per text, so a comparison costs no collation.
+    const int collated = a.key.compare(b.key);
     if (collated != 0)
-        return collated;
-    return QString::compare(text, m_texts.at(i), m_caseSensitivity);
+        return collated < 0;
+    return QString::compare(a.text, b.text, caseSensitivity) < 0;
 }
 
-qsizetype TStringList::add(const QString &text)
+bool TStringList::add(const QString &text)
 {
     if (m_order == Order::AsAdded) {
         m_texts.append(text);
-        return m_texts.size() - 1;
+        return true;
     }
-
     // A case-insensitive list collates the folded text, so texts equal but for case get equal
     // keys whatever the collation backend makes of the case setting.
     QCollatorSortKey key = m_collator.sortKey(
         m_caseSensitivity == Qt::CaseInsensitive ? text.toCaseFolded() : text);
-    qsizetype low = 0;
-    qsizetype high = m_texts.size();
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        const int c = compare(text, key, middle);
-        if (c == 0)
-            return middle;
-        if (c < 0)
-            high = middle;
-        else
-            low = middle + 1;
+    const bool added = m_sorted.insert(Entry{std::move(key), text}).second;
+    m_textsStale = m_textsStale || added;
+    return added;
+}
+
+qsizetype TStringList::count() const
+{
+    return m_order == Order::AsAdded ? m_texts.size() : qsizetype(m_sorted.size());
+}
+
+const QStringList &TStringList::texts() const
+{
+    if (m_textsStale) {
+        m_texts.clear();
+        m_texts.reserve(qsizetype(m_sorted.size()));
+        for (const Entry &entry : m_sorted)
+            m_texts.append(entry.text);
+        m_textsStale = false;
     }
-    m_texts.insert(low, text);
-    m_sortKeys.insert(m_sortKeys.begin() + low, std::move(key));
-    return low;
+    return m_texts;
 }

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <vector>
+#include <set>
 
 // A list of texts that either keeps the order of addition and accepts repeats, or stays sorted
 // by the locale's collation and drops a text that equals one already present. Equality is
@@ -20,19 +20,32 @@ public:
                          Qt::CaseSensitivity caseSensitivity = Qt::CaseSensitive,
                          const QLocale &locale = QLocale());
 
-    // Returns the position of the text: where it was put, or where its equal already stands.
-    qsizetype add(const QString &text);
+    // False when a sorted list already holds an equal text and so drops this one.
+    bool add(const QString &text);
 
-    qsizetype count() const { return m_texts.size(); }
-    const QString &at(qsizetype i) const { return m_texts.at(i); }
-    const QStringList &texts() const { return m_texts; }
+    qsizetype count() const;
+    const QString &at(qsizetype i) const { return texts().at(i); }
+    // The texts in list order.
+    const QStringList &texts() const;
 
 private:
-    int compare(const QString &text, const QCollatorSortKey &key, qsizetype i) const;
+    struct Entry
+    {
+        QCollatorSortKey key;
+        QString text;
+    };
+    struct Less
+    {
+        Qt::CaseSensitivity caseSensitivity;
+        bool operator()(const Entry &a, const Entry &b) const;
+    };
 
     Order m_order;
     Qt::CaseSensitivity m_caseSensitivity;
     QCollator m_collator;
-    QStringList m_texts;
-    std::vector<QCollatorSortKey> m_sortKeys; // parallel to m_texts when sorted
+    // A sorted list keeps its texts in a tree, so an addition costs no shifting of the texts
+    // after it; the flat list is made again when asked for after a change.
+    std::set<Entry, Less> m_sorted;
+    mutable QStringList m_texts;
+    mutable bool m_textsStale = false;
 };

@@ -19,6 +19,9 @@ QString wordKey(const TVSCollectConstants *list, qsizetype i)
 
 QString EncodeIniText(const QString &text)
 {
+    // Most texts hold neither: one scan instead of three replacements.
+    if (!text.contains(u'\r') && !text.contains(u'='))
+        return text;
     QString encoded = text;
     encoded.replace(QStringLiteral("\r\n"), NewRowMarker);
     encoded.replace(u'\r', NewRowMarker);
@@ -28,6 +31,8 @@ QString EncodeIniText(const QString &text)
 
 QString DecodeIniText(const QString &text)
 {
+    if (!text.contains(u"vs"))
+        return text;
     QString decoded = text;
     decoded.replace(NewRowMarker, QStringLiteral("\r\n"));
     decoded.replace(EqualsMarker, QStringLiteral("="));
@@ -48,10 +53,10 @@ QString ReadTranslation(const ProfileIni &ini, const QString &section, const QSt
 {
     // A missing key yields the caller's text as it is: passing it through the encoding would
     // turn a lone CR into CR LF.
-    const QString encodedKey = EncodeIniText(key);
-    if (!ini.containsKey(section, encodedKey))
+    const std::optional<QString> stored = ini.find(section, EncodeIniText(key));
+    if (!stored)
         return defaultValue;
-    const QString decoded = DecodeIniText(ini.readString(section, encodedKey));
+    const QString decoded = DecodeIniText(*stored);
     return IsBlankText(decoded) ? defaultValue : decoded;
 }
 

@@ -66,6 +66,8 @@ void tst_ProfileIni::readRules_data()
         << QByteArray("[Settings]\nLanguage=bg\n") << u"SETTINGS"_qs << u"language"_qs << u"bg"_qs;
     QTest::newRow("cyrillic-case")
         << QByteArray("[Превод]\nПЕЧАТ=Print\n") << u"превод"_qs << u"печат"_qs << u"Print"_qs;
+    QTest::newRow("greek-case")
+        << QByteArray("[ΣΕΛΙΔΑ]\nΚλειδί=v\n") << u"σελιδα"_qs << u"ΚΛΕΙΔΊ"_qs << u"v"_qs;
     QTest::newRow("blanks-around-names-and-value")
         << QByteArray(" [ s ] \n\t k \t=  v w \x1a\r\n") << u" s "_qs << u"k "_qs << u"v w"_qs;
     QTest::newRow("double-quotes") << QByteArray("[s]\nk=\" v \"\n") << u"s"_qs << u"k"_qs
@@ -164,8 +166,11 @@ void tst_ProfileIni::writeAddsKeyAtEndOfSectionAndSectionAtEnd()
     writeFile("[a]\r\nk=1\r\n; about b\r\n\r\n[b]\r\nx=2\r\n");
     ProfileIni ini(m_file);
     ini.writeString(u"A"_qs, u"n"_qs, u"3"_qs);
+    QCOMPARE(ini.readString(u"c"_qs, u"m"_qs, u"none"_qs), u"none"_qs);
     ini.writeString(u"c"_qs, u"m"_qs, u"4"_qs);
+    QCOMPARE(ini.readString(u"c"_qs, u"m"_qs), u"4"_qs);
     ini.writeString(u"c"_qs, u"o"_qs, u"5"_qs);
+    QCOMPARE(ini.readString(u"a"_qs, u"n"_qs), u"3"_qs);
     ini.save();
     QCOMPARE(readFile(),
              QByteArray("[a]\r\nk=1\r\nn=3\r\n; about b\r\n\r\n[b]\r\nx=2\r\n[c]\r\nm=4\r\no=5\r\n"));

@@ -49,17 +49,20 @@ void tst_StringList::sortedIgnoringDuplicates()
 
     TStringList list(TStringList::Order::SortedIgnoringDuplicates, caseSensitivity,
                      QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    qsizetype kept = 0;
     for (const QString &text : added)
-        list.add(text);
+        kept += list.add(text);
     QCOMPARE(list.texts(), expected);
+    QCOMPARE(kept, expected.size());
+    QCOMPARE(list.count(), expected.size());
 }
 
 void tst_StringList::asAddedKeepsOrderAndRepeats()
 {
     TStringList list;
-    QCOMPARE(list.add(u"б"_qs), 0);
-    QCOMPARE(list.add(u"а"_qs), 1);
-    QCOMPARE(list.add(u"б"_qs), 2);
+    QVERIFY(list.add(u"б"_qs));
+    QVERIFY(list.add(u"а"_qs));
+    QVERIFY(list.add(u"б"_qs));
     QCOMPARE(list.texts(), (QStringList{u"б"_qs, u"а"_qs, u"б"_qs}));
 }
 
