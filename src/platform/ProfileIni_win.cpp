@@ -2,6 +2,7 @@
 
 #include "VelmarError.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <windows.h>
@@ -25,7 +26,7 @@ const wchar_t *wide(const QString &text)
 ProfileIni::ProfileIni(const QString &fileName)
     : d(std::make_unique<Private>())
 {
-    d->fileName = QFileInfo(fileName).absoluteFilePath();
+    d->fileName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
 ProfileIni::~ProfileIni() = default;
