@@ -1,0 +1,246 @@
+#include "HttpTransport.h"
+
+#include "platform/VelmarError.h"
+
+#include <QEventLoop>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// What QNetworkReply buffers before it stops reading from the socket: enough to keep a
+// loopback transfer streaming, small enough to bound the client's memory.
+constexpr qint64 ReadBufferSize = 1024 * 1024;
+constexpr qint64 ReadPieceSize = 256 * 1024;
+
+// Errors that QNetworkReply derives from an HTTP status; the reply itself did arrive.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied
+            && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError
+               && error <= QNetworkReply::UnknownServerError);
+}
+
+QString shown(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+// One request, run on the calling thread until its reply has finished.
+class Call : public QObject
+{
+public:
+    Call(QNetworkReply *reply, std::chrono::milliseconds timeout,
+         const HttpTransport::DataHandler &onData)
+        : m_reply(reply)
+        , m_onData(onData)
+        , m_buffer(ReadPieceSize, Qt::Uninitialized)
+    {
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(timeout);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            m_reply->abort();
+        });
+        const auto progress = [this] {
+            m_idle.start();
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+        connect(reply, &QNetworkReply::uploadProgress, this, progress);
+        connect(reply, &QNetworkReply::downloadProgress, this, progress);
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            m_idle.start();
+            drain();
+        });
+        connect(reply, &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
+    }
+
+    void run()
+    {
+        m_idle.start();
+        if (!m_reply->isFinished())
+            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_idle.stop();
+        if (!m_failure && m_reply->error() == QNetworkReply::NoError)
+            drain();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    // Called through the event loop of the calling thread, from abort() on any thread.
+    void cancel() { m_reply->abort(); }
+
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    void drain()
+    {
+        while (!m_failure && m_reply->bytesAvailable() > 0) {
+            const qint64 size = m_reply->read(m_buffer.data(), m_buffer.size());
+            if (size <= 0)
+                return;
+            try {
+                m_onData(QByteArrayView(m_buffer.constData(), size));
+            } catch (...) {
+                // Exceptions must not cross the event loop: keep it for run() to raise.
+                m_failure = std::current_exception();
+                m_reply->abort();
+            }
+        }
+    }
+
+    QNetworkReply *m_reply;
+    const HttpTransport::DataHandler &m_onData;
+    QByteArray m_buffer;
+    QEventLoop m_loop;
+    QTimer m_idle;
+    std::exception_ptr m_failure;
+    bool m_timedOut = false;
+};
+
+} // namespace
+
+struct HttpTransport::Private
+{
+    Reply execute(const QUrl &url, const QByteArray *body, const QByteArray &soapAction,
+                  const DataHandler &onData);
+    [[noreturn]] void throwCancelled(const QUrl &url) const;
+
+    mutable QMutex mutex;
+    bool aborted = false;
+    Call *inFlight = nullptr;
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+};
+
+HttpTransport::HttpTransport()
+    : d(std::make_unique<Private>())
+{
+}
+
+HttpTransport::~HttpTransport() = default;
+
+std::chrono::milliseconds HttpTransport::idleTimeout() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->idleTimeout;
+}
+
+void HttpTransport::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    QMutexLocker lock(&d->mutex);
+    d->idleTimeout = timeout;
+}
+
+void HttpTransport::abort()
+{
+    QMutexLocker lock(&d->mutex);
+    d->aborted = true;
+    // Queued to the thread that runs the call; the call's object lives until it has
+    // unregistered under this lock, and Qt drops the event if the object is gone by then.
+    if (Call *call = d->inFlight)
+        QMetaObject::invokeMethod(
+            call, [call] { call->cancel(); }, Qt::QueuedConnection);
+}
+
+bool HttpTransport::isAborted() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->aborted;
+}
+
+HttpTransport::Reply HttpTransport::post(const QUrl &url, const QByteArray &soapAction,
+                                         const QByteArray &body, const DataHandler &onData)
+{
+    return d->execute(url, &body, soapAction, onData);
+}
+
+QByteArray HttpTransport::get(const QUrl &url)
+{
+    QByteArray document;
+    const Reply reply = d->execute(url, nullptr, QByteArray(),
+                                   [&document](QByteArrayView bytes) { document.append(bytes); });
+    if (reply.status != 200) {
+        throw VelmarError(QStringLiteral("Reading %1 failed: HTTP %2 %3.")
+                              .arg(shown(url))
+                              .arg(reply.status)
+                              .arg(QString::fromLatin1(reply.reason)));
+    }
+    return document;
+}
+
+void HttpTransport::Private::throwCancelled(const QUrl &url) const
+{
+    throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(shown(url)));
+}
+
+HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByteArray *body,
+                                                     const QByteArray &soapAction,
+                                                     const DataHandler &onData)
+{
+    // Other schemes would let an address read local files or resources.
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        throw VelmarError(
+            QStringLiteral("\"%1\" is not an http or https address.").arg(shown(url)));
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QByteArrayLiteral("Velmar live-update client"));
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("text/xml; charset=utf-8"));
+        request.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction);
+    }
+
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<Call> call;
+    std::chrono::milliseconds timeout;
+    {
+        QMutexLocker lock(&mutex);
+        if (aborted)
+            throwCancelled(url);
+        timeout = idleTimeout;
+        reply.reset(body ? manager.post(request, *body) : manager.get(request));
+        reply->setReadBufferSize(ReadBufferSize);
+        call = std::make_unique<Call>(reply.get(), timeout, onData);
+        inFlight = call.get();
+    }
+    const auto unregister = qScopeGuard([this] {
+        QMutexLocker lock(&mutex);
+        inFlight = nullptr;
+    });
+
+    call->run();
+
+    if (QMutexLocker lock(&mutex); aborted)
+        throwCancelled(url);
+    if (call->timedOut()) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
+                                         "seconds.")
+                              .arg(shown(url))
+                              .arg(double(timeout.count()) / 1000.0));
+    }
+    Reply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(result.status != 0 && isStatusError(error))) {
+        if (result.status != 0) {
+            throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
+                                             "complete: %2")
+                                  .arg(shown(url), reply->errorString()));
+        }
+        throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
+                              .arg(shown(url), reply->errorString()));
+    }
+    return result;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+
+// The HTTP side of the SOAP client: posts a request and hands the reply's body over as it
+// arrives. Each call blocks the calling thread (running a local event loop on it), which is
+// how the installer's worker uses it.
+//
+// Two things end a call early, each with a VelmarError: no progress (no byte sent or received)
+// for the idle timeout, and abort(), which any other thread may call while a call blocks.
+// Aborting is final: the call in flight fails at once, and so does every later call on this
+// transport, so that a cancelled installation cannot start another download in between.
+//
+// Redirects are not followed: a reply never sends the client to another URL.
+class HttpTransport
+{
+public:
+    using DataHandler = std::function<void(QByteArrayView)>;
+
+    struct Reply
+    {
+        int status = 0;    // the HTTP status code
+        QByteArray reason; // its reason phrase
+    };
+
+    HttpTransport();
+    ~HttpTransport();
+    HttpTransport(const HttpTransport &) = delete;
+    HttpTransport &operator=(const HttpTransport &) = delete;
+
+    std::chrono::milliseconds idleTimeout() const;
+    void setIdleTimeout(std::chrono::milliseconds timeout);
+
+    // Thread-safe.
+    void abort();
+    bool isAborted() const;
+
+    // Posts a SOAP request. `onData` gets the body of whatever reply comes (an HTTP error's
+    // too); an exception it raises aborts the request and propagates. Failures of the
+    // transport itself (no connection, a dropped connection, a timeout, an abort) raise
+    // VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
+    // fault travels with one.
+    Reply post(const QUrl &url, const QByteArray &soapAction, const QByteArray &body,
+               const DataHandler &onData);
+
+    // Fetches a document with GET; any status but 200 raises VelmarError.
+    QByteArray get(const QUrl &url);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "liveUpdate.h"
+
+#include <QUrl>
+
+struct XmlElement;
+class SoapWriter;
+
+// liveUpdateSoap over HTTP: document/literal SOAP 1.1 in UTF-8, posted to one endpoint with
+// the SOAPAction "<namespace><operation>".
+class LiveUpdateClient final : public liveUpdateSoap
+{
+public:
+    LiveUpdateClient(QUrl endpoint, QString serviceNamespace,
+                     std::shared_ptr<HttpTransport> transport);
+    ~LiveUpdateClient() override;
+
+    const QUrl &endpoint() const { return m_endpoint; }
+    const QString &serviceNamespace() const { return m_namespace; }
+    HttpTransport &transport() const { return *m_transport; }
+
+    void send_email(const QString &customerNumb, const QString &email, const QString &osnovanie,
+                    const QString &text, const QString &ip_host) override;
+    ArrayOfLive_update_patches_info get_live_update_patches_info(bool demo,
+                                                                 int firm_level) override;
+    ArrayOfLive_update_version_scripts
+    get_live_update_version_scripts(const QDateTime &dt, bool demo, int firm_level) override;
+    ArrayOfLive_update_metadata get_live_update_metadata(bool demo, int firm_level) override;
+    ArrayOfLive_update_store_proc get_live_update_live_update_store_proc(bool demo,
+                                                                         int firm_level) override;
+    ArrayOfLive_update_trigers get_live_update_live_update_trigers(bool demo,
+                                                                   int firm_level) override;
+    ArrayOfLive_update_version_scripts
+    get_live_update_version_scripts_2(const QDateTime &dt, bool demo, int firm_level) override;
+    double get_live_update_version(bool demo, int firm_level) override;
+    update_file_information get_actual_live_update_file(bool demo, int firm_level) override;
+    qint64 get_actual_live_update_control_version(bool demo, int firm_level) override;
+    QByteArray get_live_update_new_file(const QString &file_name, const QString &folder, bool demo,
+                                        int firm_level) override;
+    void set_live_update_firm_information(const QString &customerNumb, const QString &pc_name,
+                                          qint64 new_version, const QString &update_errors,
+                                          bool demo, const QString &live_update_version,
+                                          int more_mode) override;
+    qint64 get_live_update_control_version(bool demo, int firm_level) override;
+    void stop_and_delete_file(const QString &file_name) override;
+    int get_live_update_timer(bool demo) override;
+    QByteArray get_stream(const QString &file_name, qint64 offset, qint64 count) override;
+    dir_info get_install_files_information() override;
+    dir_info get_print_install_files_information() override;
+    qint64 get_stream_length(const QString &file_name) override;
+    ArrayOfPredefine_database_info get_predefine_databases_info(const QString &language) override;
+    ArrayOfPredefine_database_info
+    get_predefine_databases_info_fb4(const QString &language) override;
+    predefine_database_data get_predefine_database_data(const QString &database_name,
+                                                        const QString &resolution,
+                                                        bool only_options_ex,
+                                                        const QString &language_) override;
+    predefine_database_data get_predefine_database_data_fb4(const QString &database_name,
+                                                            const QString &resolution,
+                                                            bool only_options_ex,
+                                                            const QString &language_) override;
+
+    using liveUpdateSoap::get_stream_into;
+    qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
+                           const ByteSink &sink) override;
+
+private:
+    using ParameterWriter = std::function<void(SoapWriter &)>;
+
+    // Posts the operation and returns its response element.
+    XmlElement call(const QString &operation, const ParameterWriter &parameters);
+    // An operation with an optional array result, whose items are named `itemName`.
+    template <typename T>
+    std::vector<T> callForArray(const QString &operation, const ParameterWriter &parameters,
+                                QStringView itemName);
+    // An operation with a required result, read by `read`.
+    template <typename Read>
+    auto callForValue(const QString &operation, const ParameterWriter &parameters, Read read);
+    XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
+                         const QString &operation) const;
+
+    QUrl m_endpoint;
+    QString m_namespace;
+    std::shared_ptr<HttpTransport> m_transport;
+};

@@ -1,0 +1,38 @@
+#include "LiveUpdateSettings.h"
+
+#include "platform/ProfileIni.h"
+#include "platform/ProgramFolder.h"
+
+QString LiveUpdateSettings::wsdlUrl() const
+{
+    return url + QStringLiteral("?wsdl");
+}
+
+LiveUpdateSettings LiveUpdateSettings::defaults()
+{
+    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout};
+}
+
+QString LiveUpdateSettings::settingsFile()
+{
+    return ProgramFolder::path() + QStringLiteral("velmar_install.ini");
+}
+
+LiveUpdateSettings LiveUpdateSettings::load()
+{
+    LiveUpdateSettings settings = defaults();
+    const ProfileIni ini(settingsFile());
+    const QString section = QStringLiteral("liveupdate");
+    // An empty value counts as none: an endpoint or namespace cannot be empty.
+    const QString url = ini.readString(section, QStringLiteral("url"));
+    if (!url.isEmpty())
+        settings.url = url;
+    const QString serviceNamespace = ini.readString(section, QStringLiteral("namespace"));
+    if (!serviceNamespace.isEmpty())
+        settings.serviceNamespace = serviceNamespace;
+    bool ok = false;
+    const int seconds = ini.readString(section, QStringLiteral("timeout")).toInt(&ok);
+    if (ok && seconds > 0)
+        settings.idleTimeout = std::chrono::seconds(seconds);
+    return settings;
+}

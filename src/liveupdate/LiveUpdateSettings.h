@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// Where the live-update service is and how it is spoken to. The compiled-in defaults are
+// overridden by "velmar_install.ini" beside the program, section "liveupdate":
+//   url=https://host/ComunicationService/liveUpdate.asmx   the endpoint
+//   namespace=http://tempuri.org/                           the service namespace
+//   timeout=60                                              seconds a request may make no progress
+struct LiveUpdateSettings
+{
+    QString url;
+    QString serviceNamespace;
+    std::chrono::milliseconds idleTimeout;
+
+    // The service description: the endpoint with the query "wsdl".
+    QString wsdlUrl() const;
+
+    static LiveUpdateSettings defaults();
+    // The defaults with whatever the settings file beside the program overrides.
+    static LiveUpdateSettings load();
+
+    static QString settingsFile();
+
+    inline static const QString DefaultUrl =
+        QStringLiteral("https://liveupdate.velmarsoft.example/ComunicationService/liveUpdate.asmx");
+    inline static const QString DefaultNamespace = QStringLiteral("http://tempuri.org/");
+    static constexpr std::chrono::seconds DefaultIdleTimeout{60};
+};

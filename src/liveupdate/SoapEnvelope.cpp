@@ -1,0 +1,164 @@
+#include "SoapEnvelope.h"
+
+#include "platform/VelmarError.h"
+
+#include <QXmlStreamWriter>
+
+namespace SoapEnvelope {
+
+namespace {
+
+const QString XsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString XsdNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+
+void startEnvelope(QXmlStreamWriter &xml)
+{
+    xml.writeStartDocument();
+    xml.writeNamespace(Namespace, QStringLiteral("soap"));
+    xml.writeNamespace(XsiNamespace, QStringLiteral("xsi"));
+    xml.writeNamespace(XsdNamespace, QStringLiteral("xsd"));
+    xml.writeStartElement(Namespace, QStringLiteral("Envelope"));
+    xml.writeStartElement(Namespace, QStringLiteral("Body"));
+}
+
+// The operation element declares the service namespace as the default one, so that its
+// children (qualified, as the schema's elementFormDefault says) carry no prefixes.
+void startOperation(QXmlStreamWriter &xml, const QString &serviceNamespace, const QString &name)
+{
+    xml.writeDefaultNamespace(serviceNamespace);
+    xml.writeStartElement(serviceNamespace, name);
+}
+
+QByteArray message(const QString &serviceNamespace, const QString &element,
+                   const BodyWriter &writeContent)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    startEnvelope(xml);
+    startOperation(xml, serviceNamespace, element);
+    SoapWriter writer(xml, serviceNamespace);
+    writeContent(writer);
+    xml.writeEndDocument();
+    return bytes;
+}
+
+QString describe(const XmlElement &element)
+{
+    return element.namespaceUri.isEmpty()
+               ? element.name
+               : QStringLiteral("{%1}%2").arg(element.namespaceUri, element.name);
+}
+
+const XmlElement &bodyContent(const XmlElement &document, const QString &what)
+{
+    if (document.namespaceUri != Namespace || document.name != u"Envelope")
+        throw VelmarError(QStringLiteral("%1 is not a SOAP 1.1 envelope: it starts with %2.")
+                              .arg(what, describe(document)));
+    const XmlElement *body = document.child(u"Body");
+    if (!body)
+        throw VelmarError(QStringLiteral("%1 has no SOAP body.").arg(what));
+    const XmlElement *content = body->firstChild();
+    if (!content)
+        throw VelmarError(QStringLiteral("%1 has an empty SOAP body.").arg(what));
+    return *content;
+}
+
+// Fault children are unqualified in SOAP 1.1; some stacks qualify them all the same.
+QString faultPart(const XmlElement &fault, QStringView name)
+{
+    for (const XmlElement &child : fault.children) {
+        if (child.name == name)
+            return child.text.trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+QByteArray soapAction(const QString &serviceNamespace, const QString &operation)
+{
+    return '"' + (serviceNamespace + operation).toUtf8() + '"';
+}
+
+QByteArray request(const QString &serviceNamespace, const QString &operation,
+                   const BodyWriter &writeParameters)
+{
+    return message(serviceNamespace, operation, writeParameters);
+}
+
+QByteArray response(const QString &serviceNamespace, const QString &operation,
+                    const BodyWriter &writeResult)
+{
+    return message(serviceNamespace, operation + QStringLiteral("Response"), writeResult);
+}
+
+Frame responseFrame(const QString &serviceNamespace, const QString &operation,
+                    const QString &resultElement)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    startEnvelope(xml);
+    startOperation(xml, serviceNamespace, operation + QStringLiteral("Response"));
+    xml.writeStartElement(serviceNamespace, resultElement);
+    xml.writeCharacters(QString()); // closes the start tag: the payload follows it
+    Frame frame;
+    frame.prefix = bytes;
+    xml.writeEndDocument();
+    frame.suffix = bytes.mid(frame.prefix.size());
+    return frame;
+}
+
+QByteArray fault(const QString &faultCode, const QString &faultString)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    startEnvelope(xml);
+    xml.writeStartElement(Namespace, QStringLiteral("Fault"));
+    xml.writeTextElement(QStringLiteral("faultcode"), faultCode);
+    xml.writeTextElement(QStringLiteral("faultstring"), faultString);
+    xml.writeEmptyElement(QStringLiteral("detail"));
+    xml.writeEndDocument();
+    return bytes;
+}
+
+bool isFault(const XmlElement &document)
+{
+    if (document.namespaceUri != Namespace || document.name != u"Envelope")
+        return false;
+    const XmlElement *body = document.child(u"Body");
+    const XmlElement *content = body ? body->firstChild() : nullptr;
+    return content && content->namespaceUri == Namespace && content->name == u"Fault";
+}
+
+const XmlElement &responseElement(const XmlElement &document, const QString &serviceNamespace,
+                                  const QString &operation)
+{
+    const XmlElement &content = bodyContent(document, QStringLiteral("The reply"));
+    if (content.namespaceUri == Namespace && content.name == u"Fault") {
+        const QString text = faultPart(content, u"faultstring");
+        if (text.isEmpty()) {
+            throw VelmarError(QStringLiteral("The live-update service reported a fault (%1).")
+                                  .arg(faultPart(content, u"faultcode")));
+        }
+        throw VelmarError(QStringLiteral("The live-update service reported a fault: %1").arg(text));
+    }
+    const QString expected = operation + QStringLiteral("Response");
+    if (content.namespaceUri != serviceNamespace || content.name != expected) {
+        throw VelmarError(QStringLiteral("The reply holds %1 where {%2}%3 was expected.")
+                              .arg(describe(content), serviceNamespace, expected));
+    }
+    return content;
+}
+
+const XmlElement &requestElement(const XmlElement &document, const QString &serviceNamespace)
+{
+    const XmlElement &content = bodyContent(document, QStringLiteral("The request"));
+    if (content.namespaceUri != serviceNamespace) {
+        throw VelmarError(QStringLiteral("The request holds %1, which is not in the service "
+                                         "namespace %2.")
+                              .arg(describe(content), serviceNamespace));
+    }
+    return content;
+}
+
+} // namespace SoapEnvelope

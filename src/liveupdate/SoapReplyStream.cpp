@@ -1,0 +1,126 @@
+#include "SoapReplyStream.h"
+
+#include "Base64Decoder.h"
+#include "SoapEnvelope.h"
+#include "SoapXml.h"
+#include "platform/VelmarError.h"
+
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString qualified(QStringView namespaceUri, QStringView name)
+{
+    return u'{' + namespaceUri.toString() + u'}' + name.toString();
+}
+
+const QString ReplyName = QStringLiteral("The reply");
+
+} // namespace
+
+SoapReplyStream::SoapReplyStream(QString serviceNamespace, QString operation, QString resultElement,
+                                 Sink sink)
+    : m_namespace(std::move(serviceNamespace))
+    , m_response(std::move(operation) + QStringLiteral("Response"))
+    , m_result(std::move(resultElement))
+    , m_reader(std::make_unique<QXmlStreamReader>())
+    , m_decoder(std::make_unique<Base64Decoder>(std::move(sink)))
+{
+}
+
+SoapReplyStream::~SoapReplyStream() = default;
+
+qint64 SoapReplyStream::payloadBytes() const
+{
+    return m_decoder->decodedBytes();
+}
+
+void SoapReplyStream::feed(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        if (m_inPayload) {
+            // Base64 text never holds "<", so the first one ends the payload.
+            const qsizetype markup = bytes.indexOf('<');
+            if (markup < 0) {
+                m_decoder->feed(bytes);
+                return;
+            }
+            m_decoder->feed(bytes.first(markup));
+            m_decoder->finish();
+            m_inPayload = false;
+            m_afterPayload = true;
+            bytes = bytes.sliced(markup);
+            continue;
+        }
+        // Markup goes to the reader up to each ">", so that the start tag of the payload
+        // element is reported before any byte after it has been given to the reader.
+        const qsizetype tagEnd = bytes.indexOf('>');
+        const qsizetype size = tagEnd < 0 ? bytes.size() : tagEnd + 1;
+        feedMarkup(bytes.first(size));
+        bytes = bytes.sliced(size);
+    }
+}
+
+void SoapReplyStream::feedMarkup(QByteArrayView bytes)
+{
+    if (m_envelope.size() + bytes.size() > MaxEnvelopeSize) {
+        if (!m_scanning)
+            return; // not SOAP anyway: what was kept is enough to tell so
+        throw VelmarError(QStringLiteral("The reply holds more than %1 bytes besides its payload.")
+                              .arg(MaxEnvelopeSize));
+    }
+    m_envelope.append(bytes);
+    if (!m_scanning)
+        return;
+    m_reader->addData(bytes.toByteArray());
+    scanTokens();
+}
+
+void SoapReplyStream::scanTokens()
+{
+    for (;;) {
+        const auto token = m_reader->readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            // Waiting for more data, or not XML: the final parse will say what is wrong.
+            if (m_reader->error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                m_scanning = false;
+            return;
+        }
+        refuseDtd(*m_reader, ReplyName);
+        const bool inResult = m_afterPayload && m_path.size() == 4;
+        if (inResult && token != QXmlStreamReader::EndElement) {
+            throw VelmarError(QStringLiteral("The reply's %1 element holds more than base64 text.")
+                                  .arg(m_result));
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            m_path.append(qualified(m_reader->namespaceUri(), m_reader->name()));
+            const bool isResult = m_path.size() == 4
+                                  && m_path.at(0) == qualified(SoapEnvelope::Namespace, u"Envelope")
+                                  && m_path.at(1) == qualified(SoapEnvelope::Namespace, u"Body")
+                                  && m_path.at(2) == qualified(m_namespace, m_response)
+                                  && m_path.at(3) == qualified(m_namespace, m_result);
+            if (isResult) {
+                if (m_payloadSeen) {
+                    throw VelmarError(
+                        QStringLiteral("The reply holds more than one %1 element.").arg(m_result));
+                }
+                m_inPayload = true;
+                m_payloadSeen = true;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            // An empty element (<result/>) ends in the same tag that started it.
+            m_inPayload = false;
+            if (!m_path.isEmpty())
+                m_path.removeLast();
+            m_afterPayload = false;
+        }
+    }
+}
+
+QByteArray SoapReplyStream::finish()
+{
+    if (m_inPayload)
+        throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(ReplyName));
+    return m_envelope;
+}

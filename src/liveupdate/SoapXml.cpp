@@ -1,0 +1,285 @@
+#include "SoapXml.h"
+
+#include "Base64Decoder.h"
+#include "platform/VelmarError.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString XsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+[[noreturn]] void invalidValue(const XmlElement &element, QStringView type)
+{
+    throw VelmarError(
+        QStringLiteral("The reply is malformed: element \"%1\" holds \"%2\", which is "
+                       "not a valid %3.")
+            .arg(element.name, element.text.left(64), type));
+}
+
+QStringView trimmed(const XmlElement &element)
+{
+    // The simple types of XML Schema collapse surrounding whitespace.
+    return QStringView(element.text).trimmed();
+}
+
+XmlElement readElement(QXmlStreamReader &reader, const QString &what)
+{
+    XmlElement element;
+    element.namespaceUri = reader.namespaceUri().toString();
+    element.name = reader.name().toString();
+    for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+        if (attribute.namespaceUri().isEmpty())
+            element.attributes.emplace_back(attribute.name().toString(),
+                                            attribute.value().toString());
+        else if (attribute.namespaceUri() == XsiNamespace && attribute.name() == u"nil")
+            element.nil = attribute.value() == u"true" || attribute.value() == u"1";
+    }
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            element.children.push_back(readElement(reader, what));
+            break;
+        case QXmlStreamReader::EndElement:
+            return element;
+        case QXmlStreamReader::Characters:
+            element.text += reader.text();
+            break;
+        default:
+            refuseDtd(reader, what);
+            break;
+        }
+    }
+    return element;
+}
+
+} // namespace
+
+const XmlElement *XmlElement::child(QStringView childName) const
+{
+    return child(namespaceUri, childName);
+}
+
+const XmlElement *XmlElement::child(QStringView childNamespace, QStringView childName) const
+{
+    for (const XmlElement &c : children) {
+        if (c.name == childName && c.namespaceUri == childNamespace)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString XmlElement::attribute(QStringView attributeName) const
+{
+    for (const auto &[name, value] : attributes) {
+        if (name == attributeName)
+            return value;
+    }
+    return QString();
+}
+
+const XmlElement *XmlElement::firstChild() const
+{
+    return children.empty() ? nullptr : &children.front();
+}
+
+void refuseDtd(const QXmlStreamReader &reader, const QString &what)
+{
+    if (reader.tokenType() == QXmlStreamReader::DTD
+        || reader.tokenType() == QXmlStreamReader::EntityReference)
+        throw VelmarError(QStringLiteral("%1 carries a document type declaration or an entity, "
+                                         "which is refused.")
+                              .arg(what));
+}
+
+XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
+{
+    if (document.trimmed().isEmpty())
+        throw VelmarError(QStringLiteral("%1 is empty.").arg(what));
+    QXmlStreamReader reader(document);
+    XmlElement root;
+    bool haveRoot = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        refuseDtd(reader, what);
+        if (token == QXmlStreamReader::StartElement) {
+            if (haveRoot)
+                break; // a second root element: the reader reports it as an error below
+            root = readElement(reader, what);
+            haveRoot = true;
+        }
+    }
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(what));
+    if (reader.hasError()) {
+        throw VelmarError(QStringLiteral("%1 is not well-formed XML (line %2, column %3: %4).")
+                              .arg(what)
+                              .arg(reader.lineNumber())
+                              .arg(reader.columnNumber())
+                              .arg(reader.errorString()));
+    }
+    return root;
+}
+
+QString readText(const XmlElement &element)
+{
+    return element.text;
+}
+
+bool readBoolean(const XmlElement &element)
+{
+    const QStringView text = trimmed(element);
+    if (text == u"true" || text == u"1")
+        return true;
+    if (text == u"false" || text == u"0")
+        return false;
+    invalidValue(element, u"xs:boolean");
+}
+
+int readInt(const XmlElement &element)
+{
+    bool ok = false;
+    const int value = trimmed(element).toInt(&ok);
+    if (!ok)
+        invalidValue(element, u"xs:int");
+    return value;
+}
+
+qint64 readLong(const XmlElement &element)
+{
+    bool ok = false;
+    const qint64 value = trimmed(element).toLongLong(&ok);
+    if (!ok)
+        invalidValue(element, u"xs:long");
+    return value;
+}
+
+double readDouble(const XmlElement &element)
+{
+    const QStringView text = trimmed(element);
+    if (text == u"INF")
+        return std::numeric_limits<double>::infinity();
+    if (text == u"-INF")
+        return -std::numeric_limits<double>::infinity();
+    if (text == u"NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // toDouble() also accepts spellings of infinity that xs:double does not.
+    if (!ok || !std::isfinite(value))
+        invalidValue(element, u"xs:double");
+    return value;
+}
+
+QDateTime readDateTime(const XmlElement &element)
+{
+    const QDateTime value = QDateTime::fromString(trimmed(element).toString(), Qt::ISODateWithMs);
+    if (!value.isValid())
+        invalidValue(element, u"xs:dateTime");
+    return value;
+}
+
+QByteArray readBase64(const XmlElement &element)
+{
+    return Base64Decoder::decode(element.text.toLatin1());
+}
+
+SoapWriter::SoapWriter(QXmlStreamWriter &writer, QString namespaceUri)
+    : m_writer(writer)
+    , m_namespace(std::move(namespaceUri))
+{
+}
+
+void SoapWriter::begin(const QString &name)
+{
+    m_writer.writeStartElement(m_namespace, name);
+}
+
+void SoapWriter::end()
+{
+    m_writer.writeEndElement();
+}
+
+void SoapWriter::simple(const QString &name, const QString &value)
+{
+    // A literal CR would be read back as a line feed (XML normalizes line ends), so it goes
+    // out as a character reference.
+    m_writer.writeStartElement(m_namespace, name);
+    const QList<QStringView> lines = QStringView(value).split(u'\r');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            m_writer.writeEntityReference(QStringLiteral("#13"));
+        m_writer.writeCharacters(lines[i].toString());
+    }
+    m_writer.writeEndElement();
+}
+
+void SoapWriter::text(const QString &name, const QString &value)
+{
+    simple(name, value);
+}
+
+void SoapWriter::boolean(const QString &name, bool value)
+{
+    simple(name, XsdText::fromBoolean(value));
+}
+
+void SoapWriter::int32(const QString &name, int value)
+{
+    simple(name, QString::number(value));
+}
+
+void SoapWriter::int64(const QString &name, qint64 value)
+{
+    simple(name, QString::number(value));
+}
+
+void SoapWriter::real(const QString &name, double value)
+{
+    simple(name, XsdText::fromDouble(value));
+}
+
+void SoapWriter::dateTime(const QString &name, const QDateTime &value)
+{
+    simple(name, XsdText::fromDateTime(value));
+}
+
+void SoapWriter::base64(const QString &name, const QByteArray &value)
+{
+    simple(name, QString::fromLatin1(value.toBase64()));
+}
+
+namespace XsdText {
+
+QString fromBoolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString fromDouble(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // The shortest text that reads back as the same double.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString fromDateTime(const QDateTime &value)
+{
+    // A date-time field is always written; an unset one goes out as the smallest dateTime
+    // value, as .NET services write an unset DateTime.
+    if (!value.isValid())
+        return QStringLiteral("0001-01-01T00:00:00");
+    // A local time goes out with its offset, or the service could not tell which time it is.
+    if (value.timeSpec() == Qt::LocalTime)
+        return value.toOffsetFromUtc(value.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return value.toString(Qt::ISODateWithMs);
+}
+
+} // namespace XsdText

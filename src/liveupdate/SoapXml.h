@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// A parsed XML element: enough of a tree to read SOAP messages, which are small once the large
+// stream payloads are taken out of them (see SoapReplyStream).
+struct XmlElement
+{
+    QString namespaceUri;
+    QString name;
+    QString text;     // the character data directly inside, CDATA included
+    bool nil = false; // xsi:nil="true": reads as absent
+    std::vector<std::pair<QString, QString>> attributes; // the unqualified ones, name and value
+    std::vector<XmlElement> children;
+
+    // The value of an unqualified attribute, or a null string.
+    QString attribute(QStringView attributeName) const;
+
+    // The first child with this name in this element's namespace (the contract qualifies
+    // every element with the service namespace), or null.
+    const XmlElement *child(QStringView childName) const;
+    const XmlElement *child(QStringView childNamespace, QStringView childName) const;
+    // The first child element, or null.
+    const XmlElement *firstChild() const;
+};
+
+// Parses a whole document. Refuses a document type declaration (and with it every entity
+// but the predefined ones); tells a document that stops early from one that is not
+// well-formed. `what` names the document in messages ("the reply", "the request").
+XmlElement parseXmlDocument(const QByteArray &document, const QString &what);
+
+// Throws when the reader met a document type declaration; call after each readNext().
+void refuseDtd(const QXmlStreamReader &reader, const QString &what);
+
+// Readers of the schema's simple types. Each raises VelmarError naming the element when its
+// text is not a valid value of the type.
+QString readText(const XmlElement &element);
+bool readBoolean(const XmlElement &element);
+int readInt(const XmlElement &element);
+qint64 readLong(const XmlElement &element);
+double readDouble(const XmlElement &element);
+QDateTime readDateTime(const XmlElement &element);
+QByteArray readBase64(const XmlElement &element);
+
+// Writes elements of one namespace, each child with the XML form of its schema type.
+class SoapWriter
+{
+public:
+    SoapWriter(QXmlStreamWriter &writer, QString namespaceUri);
+
+    void begin(const QString &name);
+    void end();
+
+    void text(const QString &name, const QString &value);
+    void boolean(const QString &name, bool value);
+    void int32(const QString &name, int value);
+    void int64(const QString &name, qint64 value);
+    void real(const QString &name, double value);
+    void dateTime(const QString &name, const QDateTime &value);
+    void base64(const QString &name, const QByteArray &value);
+
+    const QString &namespaceUri() const { return m_namespace; }
+
+private:
+    void simple(const QString &name, const QString &value);
+
+    QXmlStreamWriter &m_writer;
+    QString m_namespace;
+};
+
+// The XML form of the schema's simple types, shared by the writer and the tests.
+namespace XsdText {
+QString fromBoolean(bool value);
+QString fromDouble(double value);
+QString fromDateTime(const QDateTime &value);
+} // namespace XsdText

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A small HTTP server on 127.0.0.1 for client tests: it answers each request with the next
+// scripted reply (the last one repeats) and can misbehave in the ways a real network does.
+// It lives in the test's thread; a client call that blocks that thread runs a local event
+// loop, which serves this server too.
+class FaultServer : public QTcpServer
+{
+public:
+    enum class Behaviour {
+        Complete,   // send the whole reply, then close
+        DropAfter,  // send `bytes` bytes of it, then drop the connection
+        StallAfter, // send `bytes` bytes of it, then say nothing more
+        Trickle,    // send it `bytes` bytes at a time, every 100 ms
+    };
+
+    struct Reply
+    {
+        QByteArray bytes; // the raw HTTP response
+        Behaviour behaviour = Behaviour::Complete;
+        qsizetype count = 0;
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const;
+    };
+
+    FaultServer();
+
+    QUrl url() const;
+    void setReplies(QList<Reply> replies);
+    void setReply(Reply reply) { setReplies({std::move(reply)}); }
+    const QList<Request> &requests() const { return m_requests; }
+
+    // An HTTP response with a Content-Length, or without one (the body then ends with the
+    // connection) when `withLength` is false.
+    static QByteArray http(int status, const QByteArray &body,
+                           const QByteArray &contentType = "text/xml; charset=utf-8",
+                           bool withLength = true);
+
+private:
+    void readRequest(QTcpSocket *socket);
+    void respond(QTcpSocket *socket);
+
+    QList<Reply> m_replies;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,132 @@
+#include "liveupdate/Base64Decoder.h"
+#include "platform/VelmarError.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+class tst_Base64Decoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesValidText_data();
+    void decodesValidText();
+    void anySplitGivesTheSameBytes();
+    void largeInputInSmallPieces();
+    void refusesInvalidText_data();
+    void refusesInvalidText();
+};
+
+void tst_Base64Decoder::decodesValidText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("one-byte") << QByteArray("QQ==") << QByteArray("A");
+    QTest::newRow("two-bytes") << QByteArray("QUI=") << QByteArray("AB");
+    QTest::newRow("three-bytes") << QByteArray("QUJD") << QByteArray("ABC");
+    QTest::newRow("all-byte-values") <<
+        [] {
+            QByteArray all;
+            for (int i = 0; i < 256; ++i)
+                all.append(char(i));
+            return all.toBase64();
+        }()
+                                     << [] {
+                                            QByteArray all;
+                                            for (int i = 0; i < 256; ++i)
+                                                all.append(char(i));
+                                            return all;
+                                        }();
+    QTest::newRow("line-breaks-every-76") << QByteArray("QUJD\r\nREVG\r\n") << QByteArray("ABCDEF");
+    QTest::newRow("whitespace-inside-a-group") << QByteArray(" Q U\tJ\nD ") << QByteArray("ABC");
+    QTest::newRow("whitespace-between-padding") << QByteArray("QQ= =") << QByteArray("A");
+    QTest::newRow("whitespace-after-padding") << QByteArray("QQ==\n  ") << QByteArray("A");
+    QTest::newRow("only-whitespace") << QByteArray(" \r\n\t") << QByteArray();
+}
+
+void tst_Base64Decoder::decodesValidText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(Base64Decoder::decode(text), expected);
+}
+
+void tst_Base64Decoder::anySplitGivesTheSameBytes()
+{
+    // The streaming path must not depend on where the network cuts the text.
+    QByteArray bytes(1000, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    for (const QByteArray &text :
+         {bytes.toBase64(), bytes.left(998).toBase64(), bytes.left(999).toBase64(),
+          bytes.toBase64().replace("AB", "A\r\nB")}) {
+        const QByteArray expected = QByteArray::fromBase64(text);
+        for (qsizetype split = 0; split <= text.size(); ++split) {
+            QByteArray out;
+            Base64Decoder decoder([&out](QByteArrayView piece) { out.append(piece); });
+            decoder.feed(QByteArrayView(text).first(split));
+            decoder.feed(QByteArrayView(text).sliced(split));
+            decoder.finish();
+            QCOMPARE(out, expected);
+            QCOMPARE(decoder.decodedBytes(), expected.size());
+        }
+    }
+}
+
+void tst_Base64Decoder::largeInputInSmallPieces()
+{
+    // More than the decoder's output block, fed in odd-sized pieces: the sink sees every byte
+    // once, in order, in several blocks.
+    QByteArray bytes(3 * 1024 * 1024 + 1, Qt::Uninitialized);
+    QRandomGenerator generator(11);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QByteArray text = bytes.toBase64();
+    QByteArray out;
+    int blocks = 0;
+    Base64Decoder decoder([&](QByteArrayView piece) {
+        out.append(piece);
+        ++blocks;
+    });
+    for (qsizetype at = 0; at < text.size(); at += 4099)
+        decoder.feed(QByteArrayView(text).sliced(at, std::min<qsizetype>(4099, text.size() - at)));
+    decoder.finish();
+    QCOMPARE(out, bytes);
+    QVERIFY(blocks > 1);
+}
+
+void tst_Base64Decoder::refusesInvalidText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("outside-alphabet") << QByteArray("QU$D") << u"outside the base64 alphabet"_qs;
+    QTest::newRow("url-safe-alphabet") << QByteArray("QU-_") << u"outside the base64 alphabet"_qs;
+    QTest::newRow("entity-reference") << QByteArray("QU&amp;") << u"outside the base64 alphabet"_qs;
+    QTest::newRow("nul-byte") << QByteArray("QU\0D", 4) << u"outside the base64 alphabet"_qs;
+    QTest::newRow("padding-first") << QByteArray("=QUJ") << u"misplaced"_qs;
+    QTest::newRow("padding-after-one-char") << QByteArray("Q===") << u"misplaced"_qs;
+    QTest::newRow("triple-padding") << QByteArray("QQ===") << u"misplaced"_qs;
+    QTest::newRow("data-after-padding") << QByteArray("QQ==QUJD") << u"after the padding"_qs;
+    QTest::newRow("missing-second-padding") << QByteArray("QQ=") << u"inside a group"_qs;
+    QTest::newRow("unpadded-tail") << QByteArray("QUJDQQ") << u"inside a group"_qs;
+    QTest::newRow("one-char-tail") << QByteArray("QUJDQ") << u"inside a group"_qs;
+    QTest::newRow("spare-bits-set-one-byte") << QByteArray("QR==") << u"non-zero bits"_qs;
+    QTest::newRow("spare-bits-set-two-bytes") << QByteArray("QUJ=") << u"non-zero bits"_qs;
+}
+
+void tst_Base64Decoder::refusesInvalidText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    try {
+        Base64Decoder::decode(text);
+        QFAIL("invalid base64 was accepted");
+    } catch (const VelmarError &error) {
+        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_Base64Decoder)
+#include "tst_base64decoder.moc"

@@ -1,0 +1,560 @@
+#include "FaultServer.h"
+#include "TestSupport.h"
+#include "liveupdate/HttpTransport.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/ServiceDescription.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/liveUpdate.h"
+#include "platform/ProgramFolder.h"
+#include "platform/VelmarError.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimeZone>
+
+using namespace std::chrono_literals;
+
+using Invocation = std::function<void(liveUpdateSoap &)>;
+Q_DECLARE_METATYPE(Invocation)
+Q_DECLARE_METATYPE(FaultServer::Behaviour)
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Ns = LiveUpdateSettings::DefaultNamespace;
+
+QByteArray response(const QString &operation, const QByteArray &result = QByteArray())
+{
+    return FaultServer::http(200, soapEnvelope("<" + operation.toUtf8() + "Response xmlns=\""
+                                               + Ns.toUtf8() + "\">" + result + "</"
+                                               + operation.toUtf8() + "Response>"));
+}
+
+QByteArray streamResponse(const QByteArray &base64)
+{
+    return response(QStringLiteral("get_stream"),
+                    "<get_streamResult>" + base64 + "</get_streamResult>");
+}
+
+} // namespace
+
+class tst_LiveUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void requestsOnTheWire_data();
+    void requestsOnTheWire();
+    void parameterValues();
+    void readsResults();
+    void absentResults_data();
+    void absentResults();
+    void failures_data();
+    void failures();
+    void streamIntoDevice();
+    void sinkFailureEndsTheRequest();
+    void slowButSteadyReplyIsNotCut();
+    void stalledRequestTimesOut_data();
+    void stalledRequestTimesOut();
+    void abortFromAnotherThreadEndsTheCallAtOnce();
+    void abortIsFinal();
+    void clientOwnsItsTransport();
+    void wsdlModePostsToTheDescribedAddress();
+    void wsdlModeRefusesOtherSchemes();
+    void settingsComeFromTheIniFile();
+    void defaultsWithoutIniFile();
+
+private:
+    std::unique_ptr<liveUpdateSoap> client(std::chrono::milliseconds timeout = 5s);
+
+    std::unique_ptr<FaultServer> m_server;
+    std::shared_ptr<HttpTransport> m_transport;
+    QTemporaryDir m_programFolder;
+};
+
+void tst_LiveUpdate::init()
+{
+    // No settings file beside the program unless a test writes one.
+    QFile::remove(m_programFolder.filePath(QStringLiteral("velmar_install.ini")));
+    ProgramFolder::setOverride(m_programFolder.path());
+    m_server = std::make_unique<FaultServer>();
+}
+
+void tst_LiveUpdate::cleanup()
+{
+    m_transport.reset();
+    m_server.reset();
+    ProgramFolder::setOverride(QString());
+}
+
+std::unique_ptr<liveUpdateSoap> tst_LiveUpdate::client(std::chrono::milliseconds timeout)
+{
+    m_transport = std::make_shared<HttpTransport>();
+    m_transport->setIdleTimeout(timeout);
+    return get_live_update_service(false, m_server->url().toString(), m_transport);
+}
+
+void tst_LiveUpdate::requestsOnTheWire_data()
+{
+    QTest::addColumn<Invocation>("invoke");
+    QTest::addColumn<QStringList>("parameters");
+
+    const QDateTime dt(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+    const QStringList demoFirm = {u"demo"_qs, u"firm_level"_qs};
+    const QStringList dtDemoFirm = {u"dt"_qs, u"demo"_qs, u"firm_level"_qs};
+    const QStringList database = {u"database_name"_qs, u"resolution"_qs, u"only_options_ex"_qs,
+                                  u"language_"_qs};
+    QTest::newRow("send_email") << Invocation([](liveUpdateSoap &c) {
+        c.send_email(u"1"_qs, u"e"_qs, u"o"_qs, u"t"_qs, u"h"_qs);
+    }) << QStringList{u"customerNumb"_qs, u"email"_qs, u"osnovanie"_qs, u"text"_qs, u"ip_host"_qs};
+    QTest::newRow("get_live_update_patches_info")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_patches_info(true, 1); })
+        << demoFirm;
+    QTest::newRow("get_live_update_version_scripts")
+        << Invocation([dt](liveUpdateSoap &c) { c.get_live_update_version_scripts(dt, true, 1); })
+        << dtDemoFirm;
+    QTest::newRow("get_live_update_metadata")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_metadata(true, 1); }) << demoFirm;
+    QTest::newRow("get_live_update_live_update_store_proc")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_live_update_store_proc(true, 1); })
+        << demoFirm;
+    QTest::newRow("get_live_update_live_update_trigers")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_live_update_trigers(true, 1); })
+        << demoFirm;
+    QTest::newRow("get_live_update_version_scripts_2")
+        << Invocation([dt](liveUpdateSoap &c) { c.get_live_update_version_scripts_2(dt, true, 1); })
+        << dtDemoFirm;
+    QTest::newRow("get_live_update_version")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_version(true, 1); }) << demoFirm;
+    QTest::newRow("get_actual_live_update_file")
+        << Invocation([](liveUpdateSoap &c) { c.get_actual_live_update_file(true, 1); })
+        << demoFirm;
+    QTest::newRow("get_actual_live_update_control_version")
+        << Invocation([](liveUpdateSoap &c) { c.get_actual_live_update_control_version(true, 1); })
+        << demoFirm;
+    QTest::newRow("get_live_update_new_file") << Invocation([](liveUpdateSoap &c) {
+        c.get_live_update_new_file(u"f"_qs, u"d"_qs, true, 1);
+    }) << QStringList{u"file_name"_qs, u"folder"_qs, u"demo"_qs, u"firm_level"_qs};
+    QTest::newRow("set_live_update_firm_information") << Invocation([](liveUpdateSoap &c) {
+        c.set_live_update_firm_information(u"1"_qs, u"pc"_qs, 2, u"e"_qs, true, u"v"_qs, 3);
+    }) << QStringList{u"customerNumb"_qs,  u"pc_name"_qs, u"new_version"_qs,
+                      u"update_errors"_qs, u"demo"_qs,    u"live_update_version"_qs,
+                      u"more_mode"_qs};
+    QTest::newRow("get_live_update_control_version")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_control_version(true, 1); })
+        << demoFirm;
+    QTest::newRow("stop_and_delete_file")
+        << Invocation([](liveUpdateSoap &c) { c.stop_and_delete_file(u"f"_qs); })
+        << QStringList{u"file_name"_qs};
+    QTest::newRow("get_live_update_timer")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_timer(true); })
+        << QStringList{u"demo"_qs};
+    QTest::newRow("get_stream") << Invocation([](liveUpdateSoap &c) {
+        c.get_stream(u"f"_qs, 0, 50000000);
+    }) << QStringList{u"file_name"_qs, u"offset"_qs, u"count"_qs};
+    QTest::newRow("get_install_files_information")
+        << Invocation([](liveUpdateSoap &c) { c.get_install_files_information(); })
+        << QStringList();
+    QTest::newRow("get_print_install_files_information")
+        << Invocation([](liveUpdateSoap &c) { c.get_print_install_files_information(); })
+        << QStringList();
+    QTest::newRow("get_stream_length")
+        << Invocation([](liveUpdateSoap &c) { c.get_stream_length(u"f"_qs); })
+        << QStringList{u"file_name"_qs};
+    QTest::newRow("get_predefine_databases_info")
+        << Invocation([](liveUpdateSoap &c) { c.get_predefine_databases_info(u"bg"_qs); })
+        << QStringList{u"language"_qs};
+    QTest::newRow("get_predefine_databases_info_fb4")
+        << Invocation([](liveUpdateSoap &c) { c.get_predefine_databases_info_fb4(u"bg"_qs); })
+        << QStringList{u"language"_qs};
+    QTest::newRow("get_predefine_database_data") << Invocation([](liveUpdateSoap &c) {
+        c.get_predefine_database_data(u"d"_qs, u"r"_qs, true, u"bg"_qs);
+    }) << database;
+    QTest::newRow("get_predefine_database_data_fb4") << Invocation([](liveUpdateSoap &c) {
+        c.get_predefine_database_data_fb4(u"d"_qs, u"r"_qs, true, u"bg"_qs);
+    }) << database;
+}
+
+void tst_LiveUpdate::requestsOnTheWire()
+{
+    QFETCH(Invocation, invoke);
+    QFETCH(QStringList, parameters);
+    const QString operation = QString::fromLatin1(QTest::currentDataTag());
+    // Whatever the reply lacks does not matter here: only the request is looked at.
+    m_server->setReply({response(u"other"_qs)});
+    failureOf([&] { invoke(*client()); });
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const FaultServer::Request &request = m_server->requests().front();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.target, QByteArray("/ComunicationService/liveUpdate.asmx"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+    QCOMPARE(request.header("SOAPAction"), '"' + Ns.toUtf8() + operation.toUtf8() + '"');
+    QVERIFY(request.body.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    const XmlElement document = parseXmlDocument(request.body, QStringLiteral("The request"));
+    const XmlElement &element = SoapEnvelope::requestElement(document, Ns);
+    QCOMPARE(element.name, operation);
+    QStringList sent;
+    for (const XmlElement &child : element.children) {
+        QCOMPARE(child.namespaceUri, Ns);
+        sent.append(child.name);
+    }
+    QCOMPARE(sent, parameters);
+}
+
+void tst_LiveUpdate::parameterValues()
+{
+    m_server->setReply({response(u"set_live_update_firm_information"_qs)});
+    client()->set_live_update_firm_information(u"C-1"_qs, u"\u041f\u041a"_qs, -9000000000LL,
+                                               u"a & b"_qs, false, u"6.0"_qs, -1);
+    QVERIFY(m_server->requests().front().body.contains(
+        "<customerNumb>C-1</customerNumb><pc_name>\xd0\x9f\xd0\x9a</pc_name>"
+        "<new_version>-9000000000</new_version><update_errors>a &amp; b</update_errors>"
+        "<demo>false</demo><live_update_version>6.0</live_update_version>"
+        "<more_mode>-1</more_mode>"));
+
+    m_server->setReply({response(u"get_live_update_version_scripts"_qs)});
+    client()->get_live_update_version_scripts(
+        QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), QTimeZone(3600)), true, 2);
+    QVERIFY(m_server->requests().back().body.contains(
+        "<dt>2024-01-02T03:04:05.006+01:00</dt><demo>true</demo><firm_level>2</firm_level>"));
+    // A local time carries its offset.
+    m_server->setReply({response(u"get_live_update_version_scripts_2"_qs)});
+    const QDateTime local(QDate(2024, 7, 1), QTime(12, 0));
+    client()->get_live_update_version_scripts_2(local, false, 0);
+    const QByteArray offset =
+        local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).toUtf8();
+    QVERIFY(m_server->requests().back().body.contains("<dt>" + offset.left(19) + ".000"
+                                                      + offset.mid(19) + "</dt>"));
+    QVERIFY(offset.size() > 19);
+}
+
+void tst_LiveUpdate::readsResults()
+{
+    m_server->setReplies({
+        {response(u"get_live_update_version"_qs,
+                  "<get_live_update_versionResult>6.25</get_live_update_versionResult>")},
+        {response(u"get_live_update_timer"_qs,
+                  "<get_live_update_timerResult>-3</get_live_update_timerResult>")},
+        {response(u"get_stream_length"_qs,
+                  "<get_stream_lengthResult>5000000000</get_stream_lengthResult>")},
+        {response(u"get_live_update_new_file"_qs,
+                  "<get_live_update_new_fileResult>QUJD</get_live_update_new_fileResult>")},
+        {streamResponse("QUJD")},
+        {response(u"get_predefine_databases_info"_qs,
+                  "<get_predefine_databases_infoResult><predefine_database_info><database_name>QQ=="
+                  "</database_name>"
+                  "</predefine_database_info><predefine_database_info "
+                  "xsi:nil=\"true\"/></get_predefine_databases_infoResult>")},
+    });
+    auto c = client();
+    QCOMPARE(c->get_live_update_version(false, 0), 6.25);
+    QCOMPARE(c->get_live_update_timer(false), -3);
+    QCOMPARE(c->get_stream_length(u"f"_qs), 5000000000LL);
+    QCOMPARE(c->get_live_update_new_file(u"f"_qs, u"d"_qs, false, 0), QByteArray("ABC"));
+    QCOMPARE(c->get_stream(u"f"_qs, 0, 3), QByteArray("ABC"));
+    const ArrayOfPredefine_database_info infos = c->get_predefine_databases_info(u"bg"_qs);
+    QCOMPARE(int(infos.size()), 2);
+    QCOMPARE(*infos[0].database_name, QByteArray("A"));
+    QVERIFY(!infos[1].database_name.isSpecified());
+}
+
+void tst_LiveUpdate::absentResults_data()
+{
+    QTest::addColumn<Invocation>("invoke");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("get_stream") << Invocation([](liveUpdateSoap &c) {
+        if (!c.get_stream(u"f"_qs, 0, 1).isEmpty())
+            throw VelmarError(u"not empty"_qs);
+    }) << QString();
+    QTest::newRow("get_stream_into") << Invocation([](liveUpdateSoap &c) {
+        if (c.get_stream_into(u"f"_qs, 0, 1,
+                              [](QByteArrayView) { throw VelmarError(u"sink called"_qs); })
+            != 0)
+            throw VelmarError(u"not empty"_qs);
+    }) << QString();
+    QTest::newRow("get_install_files_information") << Invocation([](liveUpdateSoap &c) {
+        const dir_info root = c.get_install_files_information();
+        if (!root.files->empty() || !root.directories->empty() || root.name_.isSpecified())
+            throw VelmarError(u"not empty"_qs);
+    }) << QString();
+    QTest::newRow("get_live_update_metadata") << Invocation([](liveUpdateSoap &c) {
+        if (!c.get_live_update_metadata(false, 0).empty())
+            throw VelmarError(u"not empty"_qs);
+    }) << QString();
+    QTest::newRow("get_live_update_new_file") << Invocation([](liveUpdateSoap &c) {
+        if (!c.get_live_update_new_file(u"f"_qs, u"d"_qs, false, 0).isNull())
+            throw VelmarError(u"not empty"_qs);
+    }) << QString();
+    QTest::newRow("get_stream_length")
+        << Invocation([](liveUpdateSoap &c) { c.get_stream_length(u"f"_qs); })
+        << u"The reply to get_stream_length lacks its get_stream_lengthResult element."_qs;
+    QTest::newRow("get_live_update_version")
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_version(false, 0); })
+        << u"lacks its get_live_update_versionResult"_qs;
+    QTest::newRow("get_actual_live_update_file")
+        << Invocation([](liveUpdateSoap &c) { c.get_actual_live_update_file(false, 0); })
+        << u"lacks its get_actual_live_update_fileResult"_qs;
+}
+
+void tst_LiveUpdate::absentResults()
+{
+    QFETCH(Invocation, invoke);
+    QFETCH(QString, failure);
+    m_server->setReply(
+        {response(QString::fromLatin1(QTest::currentDataTag()).remove(u"_into"_qs))});
+    const QString message = failureOf([&] { invoke(*client()); });
+    QVERIFY2(failure.isEmpty() ? message.isEmpty() : message.contains(failure),
+             qPrintable(message));
+}
+
+void tst_LiveUpdate::failures_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<FaultServer::Behaviour>("behaviour");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray fault = soapEnvelope(
+        "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Server was unable to process "
+        "request. ---&gt; Disk is full</faultstring><detail /></soap:Fault>");
+    const QByteArray good = streamResponse(QByteArray(4000, 'A'));
+    const auto complete = FaultServer::Behaviour::Complete;
+
+    QTest::newRow("http-500-with-fault")
+        << FaultServer::http(500, fault) << complete << 0
+        << u"The live-update service reported a fault: Server was unable to process request. "
+           u"---> Disk is full"_qs;
+    QTest::newRow("fault-with-200") << FaultServer::http(200, fault) << complete << 0
+                                    << u"reported a fault: Server was unable"_qs;
+    QTest::newRow("http-404-page")
+        << FaultServer::http(404, "<html><body>Not Found</body></html>", "text/html") << complete
+        << 0 << u"answered HTTP 404"_qs;
+    QTest::newRow("http-500-empty")
+        << FaultServer::http(500, QByteArray()) << complete << 0 << u"answered HTTP 500"_qs;
+    QTest::newRow("http-503-malformed")
+        << FaultServer::http(503, "<soap:Envelope") << complete << 0 << u"answered HTTP 503"_qs;
+    QTest::newRow("redirect-not-followed")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: "
+                      "http://127.0.0.1:1/elsewhere\r\nContent-Length: 0\r\n\r\n")
+        << complete << 0 << u"answered HTTP 302"_qs;
+    QTest::newRow("drop-mid-response") << good << FaultServer::Behaviour::DropAfter << 2000
+                                       << u"broke before the reply was complete"_qs;
+    QTest::newRow("drop-before-reply") << good << FaultServer::Behaviour::DropAfter << 0
+                                       << u"Cannot reach the live-update service"_qs;
+    QTest::newRow("truncated-without-length") << FaultServer::http(
+        200, streamResponse("QUJD").mid(streamResponse("QUJD").indexOf("<?xml")).left(300),
+        "text/xml", false) << complete << 0 << u"The reply ended before it was complete."_qs;
+    QTest::newRow("malformed-xml")
+        << FaultServer::http(200, soapEnvelope("<get_streamResponse></x>")) << complete << 0
+        << u"The reply is not well-formed XML"_qs;
+    QTest::newRow("doctype") << FaultServer::http(
+        200, "<!DOCTYPE x [<!ENTITY a SYSTEM \"file:///etc/passwd\">]><x>&a;</x>")
+                             << complete << 0 << u"document type declaration"_qs;
+    QTest::newRow("invalid-base64")
+        << streamResponse("QUJD$$$$") << complete << 0
+        << u"Invalid base64 data: a character outside the base64 alphabet."_qs;
+    QTest::newRow("truncated-base64") << streamResponse("QUJDQ") << complete << 0
+                                      << u"Invalid base64 data: the text ends inside a group"_qs;
+    QTest::newRow("wrong-operation")
+        << response(u"get_stream_length"_qs) << complete << 0
+        << u"where {http://tempuri.org/}get_streamResponse was expected"_qs;
+    QTest::newRow("html-with-200")
+        << FaultServer::http(200, "<html><body>Welcome</body></html>", "text/html") << complete << 0
+        << u"The reply is not a SOAP 1.1 envelope"_qs;
+}
+
+void tst_LiveUpdate::failures()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(FaultServer::Behaviour, behaviour);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    m_server->setReply({reply, behaviour, count});
+    const QString failure = failureOf([&] { client()->get_stream(u"f"_qs, 0, 3000); });
+    QVERIFY2(failure.contains(message), qPrintable(failure));
+    // The client never retries. (Qt itself sends a request again, once, when a connection
+    // closes before the first byte of the reply, as a stale kept-alive connection does.)
+    if (behaviour != FaultServer::Behaviour::DropAfter || count > 0)
+        QCOMPARE(m_server->requests().size(), 1);
+}
+
+void tst_LiveUpdate::streamIntoDevice()
+{
+    QByteArray bytes(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    m_server->setReply({streamResponse(bytes.toBase64())});
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QCOMPARE(client()->get_stream_into(u"f"_qs, 0, bytes.size(), device), bytes.size());
+    QCOMPARE(device.data(), bytes);
+}
+
+void tst_LiveUpdate::sinkFailureEndsTheRequest()
+{
+    m_server->setReply({streamResponse(QByteArray(4000000, 'A'))});
+    const QString failure = failureOf([&] {
+        client()->get_stream_into(u"f"_qs, 0, 3000000, [](QByteArrayView) {
+            throw VelmarError(u"The disk is full."_qs);
+        });
+    });
+    QCOMPARE(failure, u"The disk is full."_qs);
+}
+
+void tst_LiveUpdate::slowButSteadyReplyIsNotCut()
+{
+    // The timeout counts time without progress, not the length of the whole request.
+    m_server->setReply({streamResponse("QUJD"), FaultServer::Behaviour::Trickle, 40});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(client(400ms)->get_stream(u"f"_qs, 0, 3), QByteArray("ABC"));
+    QVERIFY(clock.elapsed() > 600);
+}
+
+void tst_LiveUpdate::stalledRequestTimesOut_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::newRow("no-reply-at-all") << 0;
+    QTest::newRow("stalls-in-headers") << 30;
+    QTest::newRow("stalls-in-payload") << 400;
+}
+
+void tst_LiveUpdate::stalledRequestTimesOut()
+{
+    QFETCH(int, sent);
+    m_server->setReply(
+        {streamResponse(QByteArray(4000, 'A')), FaultServer::Behaviour::StallAfter, sent});
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = failureOf([&] { client(300ms)->get_stream(u"f"_qs, 0, 3000); });
+    QVERIFY2(failure.contains(u"made no progress for 0.3 seconds"_qs), qPrintable(failure));
+    QVERIFY(clock.elapsed() < 3000);
+}
+
+void tst_LiveUpdate::abortFromAnotherThreadEndsTheCallAtOnce()
+{
+    // The installer's worker blocks in a call while the user-interface thread cancels.
+    m_server->setReply(
+        {streamResponse(QByteArray(4000, 'A')), FaultServer::Behaviour::StallAfter, 400});
+    auto c = client(60s);
+    QString failure;
+    QElapsedTimer clock;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { failure = failureOf([&] { c->get_stream(u"f"_qs, 0, 3000); }); }));
+    worker->start();
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QTest::qWait(100);
+    clock.start();
+    m_transport->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY2(failure.contains(u"was cancelled"_qs), qPrintable(failure));
+}
+
+void tst_LiveUpdate::abortIsFinal()
+{
+    m_server->setReply({streamResponse("QUJD")});
+    auto c = client();
+    m_transport->abort();
+    const QString failure = failureOf([&] { c->get_stream(u"f"_qs, 0, 3); });
+    QVERIFY2(failure.contains(u"was cancelled"_qs), qPrintable(failure));
+    QVERIFY(m_server->requests().isEmpty());
+    // A new client on the same transport cannot start a download either.
+    auto next = get_live_update_service(false, m_server->url().toString(), m_transport);
+    QVERIFY(failureOf([&] { next->get_stream(u"f"_qs, 0, 3); }).contains(u"was cancelled"_qs));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void tst_LiveUpdate::clientOwnsItsTransport()
+{
+    m_server->setReply({streamResponse("QUJD")});
+    std::weak_ptr<HttpTransport> watched;
+    {
+        auto transport = std::make_shared<HttpTransport>();
+        watched = transport;
+        auto c = get_live_update_service(false, m_server->url().toString(), std::move(transport));
+        QCOMPARE(c->get_stream(u"f"_qs, 0, 3), QByteArray("ABC"));
+        QVERIFY(!watched.expired());
+    }
+    QVERIFY(watched.expired());
+    // A client that cannot be obtained frees the transport it was given at once.
+    auto transport = std::make_shared<HttpTransport>();
+    watched = transport;
+    m_server->setReply({FaultServer::http(404, QByteArray())});
+    QVERIFY(!failureOf([&] {
+                 get_live_update_service(true, m_server->url().toString(), std::move(transport));
+             }).isEmpty());
+    QVERIFY(watched.expired());
+}
+
+void tst_LiveUpdate::wsdlModePostsToTheDescribedAddress()
+{
+    QUrl endpoint = m_server->url();
+    endpoint.setPath(u"/elsewhere/liveUpdate.asmx"_qs);
+    m_server->setReplies({
+        {FaultServer::http(200, ServiceDescription::document(Ns, endpoint.toString()))},
+        {response(u"get_stream_length"_qs, "<get_stream_lengthResult>7</get_stream_lengthResult>")},
+    });
+    const QString wsdl = m_server->url().toString() + u"?wsdl"_qs;
+    auto c = get_live_update_service(true, wsdl);
+    QCOMPARE(c->get_stream_length(u"f"_qs), 7);
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->requests()[0].method, QByteArray("GET"));
+    QCOMPARE(m_server->requests()[0].target,
+             QByteArray("/ComunicationService/liveUpdate.asmx?wsdl"));
+    QCOMPARE(m_server->requests()[1].method, QByteArray("POST"));
+    QCOMPARE(m_server->requests()[1].target, QByteArray("/elsewhere/liveUpdate.asmx"));
+}
+
+void tst_LiveUpdate::wsdlModeRefusesOtherSchemes()
+{
+    m_server->setReply(
+        {FaultServer::http(200, ServiceDescription::document(Ns, u"file:///etc/passwd"_qs))});
+    const QString failure =
+        failureOf([&] { get_live_update_service(true, m_server->url().toString() + u"?wsdl"_qs); });
+    QVERIFY2(failure.contains(u"not an http or https address"_qs), qPrintable(failure));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void tst_LiveUpdate::settingsComeFromTheIniFile()
+{
+    QFile ini(m_programFolder.filePath(u"velmar_install.ini"_qs));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[other]\nurl=http://127.0.0.1:1/\n[LiveUpdate]\nurl=" + m_server->url().toEncoded()
+              + "\nnamespace=urn:velmar:test:\ntimeout=7\n");
+    ini.close();
+
+    m_server->setReply({FaultServer::http(
+        200, soapEnvelope(
+                 "<get_stream_lengthResponse xmlns=\"urn:velmar:test:\"><get_stream_lengthResult>4"
+                 "</get_stream_lengthResult></get_stream_lengthResponse>"))});
+    QCOMPARE(get_live_update_service()->get_stream_length(u"f"_qs), 4);
+    const FaultServer::Request &request = m_server->requests().front();
+    QCOMPARE(request.header("SOAPAction"), QByteArray("\"urn:velmar:test:get_stream_length\""));
+    QVERIFY(request.body.contains("xmlns=\"urn:velmar:test:\"><get_stream_length>"));
+    QCOMPARE(new_live_update_transport()->idleTimeout(), 7s);
+}
+
+void tst_LiveUpdate::defaultsWithoutIniFile()
+{
+    const LiveUpdateSettings settings = LiveUpdateSettings::load();
+    QCOMPARE(settings.url, LiveUpdateSettings::DefaultUrl);
+    QVERIFY(settings.url.startsWith(u"https://"_qs));
+    QVERIFY(settings.url.endsWith(u"/ComunicationService/liveUpdate.asmx"_qs));
+    QCOMPARE(settings.wsdlUrl(), settings.url + u"?wsdl"_qs);
+    QCOMPARE(settings.serviceNamespace, LiveUpdateSettings::DefaultNamespace);
+    QCOMPARE(settings.idleTimeout, 60s);
+}
+
+QTEST_GUILESS_MAIN(tst_LiveUpdate)
+#include "tst_liveupdate.moc"

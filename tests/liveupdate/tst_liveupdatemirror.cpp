@@ -1,0 +1,352 @@
+#include "ServerProcess.h"
+#include "TestSupport.h"
+#include "liveupdate/HttpTransport.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/ServiceDescription.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/liveUpdate.h"
+#include "platform/ProgramFolder.h"
+#include "platform/VelmarError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Invocation = std::function<void(liveUpdateSoap &)>;
+Q_DECLARE_METATYPE(Invocation)
+
+using namespace TestSupport;
+
+namespace {
+
+} // namespace
+
+class tst_LiveUpdateMirror : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listsTheTree();
+    void streamsFilesInChunks_data();
+    void streamsFilesInChunks();
+    void streamLength();
+    void neverServesOutsideItsRoot_data();
+    void neverServesOutsideItsRoot();
+    void refusesOtherOperations_data();
+    void refusesOtherOperations();
+    void refusesBadRequests_data();
+    void refusesBadRequests();
+    void servesItsServiceDescription();
+    void otherNamespace();
+    void commandLineErrors_data();
+    void commandLineErrors();
+    void endsCleanlyOnSigterm();
+
+private:
+    void writeFile(const QString &relative, const QByteArray &bytes);
+    std::unique_ptr<liveUpdateSoap> client() const;
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    std::unique_ptr<ServerProcess> m_mirror;
+};
+
+void tst_LiveUpdateMirror::writeFile(const QString &relative, const QByteArray &bytes)
+{
+    const QString path = m_root + u'/' + relative;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void tst_LiveUpdateMirror::initTestCase()
+{
+    ProgramFolder::setOverride(m_dir.path()); // no settings file: the default namespace
+    m_root = m_dir.filePath(u"root"_qs);
+    writeFile(u"a.ini"_qs, "[s]\r\nk=v\r\n");
+    writeFile(u"LOGIN.GDB"_qs, pattern(1000));
+    writeFile(u"Bin/big.bin"_qs, pattern(1000001));
+    writeFile(u"Bin/empty.dat"_qs, QByteArray());
+    writeFile(u"Bin/\u041f\u0430\u043f\u043a\u0430/deep.txt"_qs, "deep");
+    QVERIFY(QDir().mkpath(m_root + u"/Options/Languages/Empty"_qs));
+    writeFile(u"../outside.txt"_qs, "secret");
+    QVERIFY(QFile::link(m_dir.filePath(u"outside.txt"_qs), m_root + u"/link.txt"_qs));
+    QVERIFY(QFile::link(m_dir.path(), m_root + u"/Bin/up"_qs));
+    m_mirror = std::make_unique<ServerProcess>(ServerProcess::mirrorProgram(),
+                                               QStringList{u"--root"_qs, m_root});
+    QVERIFY2(m_mirror->isReady(), qPrintable(m_mirror->output()));
+    QCOMPARE(m_mirror->url().host(), u"127.0.0.1"_qs);
+    QCOMPARE(m_mirror->url().path(), u"/ComunicationService/liveUpdate.asmx"_qs);
+}
+
+void tst_LiveUpdateMirror::cleanupTestCase()
+{
+    m_mirror.reset();
+    ProgramFolder::setOverride(QString());
+}
+
+std::unique_ptr<liveUpdateSoap> tst_LiveUpdateMirror::client() const
+{
+    return get_live_update_service(false, m_mirror->url().toString());
+}
+
+void tst_LiveUpdateMirror::listsTheTree()
+{
+    const dir_info root = client()->get_install_files_information();
+    QStringList files;
+    for (const file_information &file : *root.files)
+        files << *file.file_name + u':' + QString::number(file.length);
+    QCOMPARE(files, QStringList({u"LOGIN.GDB:1000"_qs, u"a.ini:10"_qs}));
+
+    QStringList folders;
+    for (const dir_info &folder : *root.directories)
+        folders << *folder.name_;
+    QCOMPARE(folders, QStringList({u"Bin"_qs, u"Options"_qs}));
+
+    const dir_info &bin = root.directories->at(0);
+    QStringList binFiles;
+    for (const file_information &file : *bin.files)
+        binFiles << *file.file_name + u':' + QString::number(file.length);
+    QCOMPARE(binFiles, QStringList({u"Bin\\big.bin:1000001"_qs, u"Bin\\empty.dat:0"_qs}));
+    QCOMPARE(int(bin.directories->size()), 1); // the link leading up is not listed
+    const dir_info &cyrillic = bin.directories->front();
+    QCOMPARE(*cyrillic.name_, u"\u041f\u0430\u043f\u043a\u0430"_qs);
+    QCOMPARE(*cyrillic.files->front().file_name,
+             u"Bin\\\u041f\u0430\u043f\u043a\u0430\\deep.txt"_qs);
+
+    // Three levels down to an empty folder, which lists no files and no subfolders.
+    const dir_info &empty = root.directories->at(1).directories->front().directories->front();
+    QCOMPARE(*empty.name_, u"Empty"_qs);
+    QVERIFY(!empty.files.isSpecified());
+    QVERIFY(!empty.directories.isSpecified());
+}
+
+void tst_LiveUpdateMirror::streamsFilesInChunks_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("chunk");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("big-odd-chunks") << u"Bin\\big.bin"_qs << qint64(300001) << pattern(1000001);
+    QTest::newRow("one-chunk") << u"LOGIN.GDB"_qs << qint64(50000000) << pattern(1000);
+    QTest::newRow("chunk-of-one-byte") << u"a.ini"_qs << qint64(1) << QByteArray("[s]\r\nk=v\r\n");
+    QTest::newRow("empty-file") << u"Bin\\empty.dat"_qs << qint64(50000000) << QByteArray();
+    QTest::newRow("cyrillic-name")
+        << u"Bin\\\u041f\u0430\u043f\u043a\u0430\\deep.txt"_qs << qint64(3) << QByteArray("deep");
+}
+
+void tst_LiveUpdateMirror::streamsFilesInChunks()
+{
+    QFETCH(QString, fileName);
+    QFETCH(qint64, chunk);
+    QFETCH(QByteArray, expected);
+    // As the installer does: a fresh client per chunk until an empty chunk ends the file.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    for (;;) {
+        const qint64 got = client()->get_stream_into(fileName, file.size(), chunk, file);
+        QVERIFY(got <= chunk);
+        if (got == 0)
+            break;
+    }
+    QCOMPARE(file.data(), expected);
+    // The plain call returns the same bytes.
+    QCOMPARE(client()->get_stream(fileName, 0, chunk), expected.left(chunk));
+    QCOMPARE(client()->get_stream(fileName, expected.size() + 5, chunk), QByteArray());
+}
+
+void tst_LiveUpdateMirror::streamLength()
+{
+    QCOMPARE(client()->get_stream_length(u"Bin\\big.bin"_qs), 1000001);
+    QCOMPARE(client()->get_stream_length(u"Bin\\empty.dat"_qs), 0);
+}
+
+void tst_LiveUpdateMirror::neverServesOutsideItsRoot_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("parent") << u"..\\outside.txt"_qs;
+    QTest::newRow("parent-inside-path") << u"Bin\\..\\..\\outside.txt"_qs;
+    QTest::newRow("forward-slashes") << u"Bin/../../outside.txt"_qs;
+    QTest::newRow("absolute-posix") << m_dir.filePath(u"outside.txt"_qs);
+    QTest::newRow("absolute-windows") << u"C:\\Windows\\win.ini"_qs;
+    QTest::newRow("leading-backslash") << u"\\etc\\passwd"_qs;
+    QTest::newRow("link-to-outside-file") << u"link.txt"_qs;
+    QTest::newRow("through-linked-folder") << u"Bin\\up\\outside.txt"_qs;
+    QTest::newRow("folder-not-file") << u"Bin"_qs;
+    QTest::newRow("missing") << u"nothing.txt"_qs;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("control-character") << u"a.ini\n"_qs;
+}
+
+void tst_LiveUpdateMirror::neverServesOutsideItsRoot()
+{
+    QFETCH(QString, fileName);
+    const QString expected = u"The live-update service reported a fault: The mirror has no file"_qs;
+    QString failure = failureOf([&] { client()->get_stream(fileName, 0, 100); });
+    QVERIFY2(failure.startsWith(expected), qPrintable(failure));
+    failure = failureOf([&] { client()->get_stream_length(fileName); });
+    QVERIFY2(failure.startsWith(expected), qPrintable(failure));
+}
+
+void tst_LiveUpdateMirror::refusesOtherOperations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<Invocation>("invoke");
+    QTest::newRow("send_email") << u"send_email"_qs << Invocation([](liveUpdateSoap &c) {
+        c.send_email({}, {}, {}, {}, {});
+    });
+    QTest::newRow("get_print_install_files_information")
+        << u"get_print_install_files_information"_qs
+        << Invocation([](liveUpdateSoap &c) { c.get_print_install_files_information(); });
+    QTest::newRow("get_predefine_database_data_fb4")
+        << u"get_predefine_database_data_fb4"_qs << Invocation([](liveUpdateSoap &c) {
+               c.get_predefine_database_data_fb4({}, {}, false, {});
+           });
+}
+
+void tst_LiveUpdateMirror::refusesOtherOperations()
+{
+    QFETCH(QString, operation);
+    QFETCH(Invocation, invoke);
+    const QString failure = failureOf([&] { invoke(*client()); });
+    QCOMPARE(failure,
+             u"The live-update service reported a fault: The live-update mirror does not offer "_qs
+                 + operation + u'.');
+}
+
+void tst_LiveUpdateMirror::refusesBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("soapAction");
+    QTest::addColumn<QString>("fault");
+
+    const QByteArray start =
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+    const QByteArray end = "</soap:Body></soap:Envelope>";
+    QTest::newRow("not-xml") << QByteArray("hello") << QByteArray() << u"not well-formed"_qs;
+    QTest::newRow("doctype") << QByteArray("<!DOCTYPE a [<!ENTITY b \"c\">]><a>&b;</a>")
+                             << QByteArray() << u"document type declaration"_qs;
+    QTest::newRow("other-namespace") << start + "<get_stream xmlns=\"urn:x\"/>" + end
+                                     << QByteArray() << u"not in the service namespace"_qs;
+    QTest::newRow("unknown-operation")
+        << start + "<format_disk xmlns=\"http://tempuri.org/\"/>" + end << QByteArray()
+        << u"has no operation format_disk"_qs;
+    QTest::newRow("missing-parameter")
+        << start
+               + "<get_stream "
+                 "xmlns=\"http://tempuri.org/\"><file_name>a.ini</file_name></get_stream>"
+               + end
+        << QByteArray() << u"lacks the parameter \"offset\""_qs;
+    QTest::newRow("negative-offset")
+        << start
+               + "<get_stream xmlns=\"http://tempuri.org/\"><file_name>a.ini</file_name>"
+                 "<offset>-1</offset><count>5</count></get_stream>"
+               + end
+        << QByteArray() << u"must not be negative"_qs;
+    QTest::newRow("soapaction-of-other-operation")
+        << start
+               + "<get_stream_length "
+                 "xmlns=\"http://tempuri.org/\"><file_name>a.ini</file_name></get_stream_length>"
+               + end
+        << QByteArray("\"http://tempuri.org/get_stream\"") << u"does not name the operation"_qs;
+}
+
+void tst_LiveUpdateMirror::refusesBadRequests()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, soapAction);
+    QFETCH(QString, fault);
+    QNetworkAccessManager manager;
+    QNetworkRequest request(m_mirror->url());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/xml; charset=utf-8"));
+    if (!soapAction.isEmpty())
+        request.setRawHeader("SOAPAction", soapAction);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+    const XmlElement document = parseXmlDocument(reply->readAll(), u"The reply"_qs);
+    const QString failure = failureOf([&] {
+        SoapEnvelope::responseElement(document, LiveUpdateSettings::DefaultNamespace, u"x"_qs);
+    });
+    QVERIFY2(failure.contains(fault), qPrintable(failure));
+}
+
+void tst_LiveUpdateMirror::servesItsServiceDescription()
+{
+    HttpTransport transport;
+    QUrl wsdl = m_mirror->url();
+    wsdl.setQuery(u"wsdl"_qs);
+    const QByteArray description = transport.get(wsdl);
+    QCOMPARE(ServiceDescription::endpoint(description), m_mirror->url().toString());
+    QVERIFY(description.contains("targetNamespace=\"http://tempuri.org/\""));
+    // The client's description mode finds the mirror through it.
+    QCOMPARE(get_live_update_service(true, wsdl.toString())->get_stream_length(u"a.ini"_qs), 10);
+}
+
+void tst_LiveUpdateMirror::otherNamespace()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--namespace"_qs, u"urn:velmar:mirror:"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    // A client set up for another namespace is told so rather than reading nothing.
+    QString failure = failureOf([&] {
+        get_live_update_service(false, mirror.url().toString())->get_stream_length(u"a.ini"_qs);
+    });
+    QVERIFY2(failure.contains(u"not in the service namespace urn:velmar:mirror:"_qs),
+             qPrintable(failure));
+
+    QFile ini(m_dir.filePath(u"velmar_install.ini"_qs));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[liveupdate]\nnamespace=urn:velmar:mirror:\nurl=" + mirror.url().toEncoded() + "\n");
+    ini.close();
+    const qint64 length = get_live_update_service()->get_stream_length(u"a.ini"_qs);
+    QFile::remove(ini.fileName());
+    QCOMPARE(length, 10);
+    const QByteArray description = HttpTransport().get(QUrl(mirror.url().toString() + u"?wsdl"_qs));
+    QVERIFY(description.contains("targetNamespace=\"urn:velmar:mirror:\""));
+    QVERIFY(description.contains("soapAction=\"urn:velmar:mirror:get_stream\""));
+    QVERIFY(!description.contains("tempuri"));
+}
+
+void tst_LiveUpdateMirror::commandLineErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no-root") << QStringList() << u"--root is required"_qs;
+    QTest::newRow("missing-root") << QStringList{u"--root"_qs, u"/nonexistent/velmar"_qs}
+                                  << u"is not a readable folder"_qs;
+    QTest::newRow("bad-address") << QStringList{u"--root"_qs, u"."_qs, u"--listen"_qs, u"here"_qs}
+                                 << u"is not an IP address"_qs;
+    QTest::newRow("bad-port") << QStringList{u"--root"_qs, u"."_qs, u"--port"_qs, u"70000"_qs}
+                              << u"is not a port number"_qs;
+}
+
+void tst_LiveUpdateMirror::commandLineErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess process;
+    process.start(ServerProcess::mirrorProgram(), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+void tst_LiveUpdateMirror::endsCleanlyOnSigterm()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, m_root});
+    QVERIFY(mirror.isReady());
+    QCOMPARE(mirror.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_LiveUpdateMirror)
+#include "tst_liveupdatemirror.moc"

@@ -1,0 +1,169 @@
+#include "TestSupport.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/SoapReplyStream.h"
+#include "platform/VelmarError.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+const QString Ns = QStringLiteral("http://tempuri.org/");
+
+QByteArray reply(const QByteArray &result)
+{
+    return TestSupport::soapEnvelope("<get_streamResponse xmlns=\"http://tempuri.org/\">" + result
+                                     + "</get_streamResponse>");
+}
+
+struct Outcome
+{
+    QByteArray payload;
+    QByteArray envelope;
+    QString failure;
+};
+
+// Feeds `bytes` in pieces of `piece` bytes, as the network might deliver them.
+Outcome stream(const QByteArray &bytes, qsizetype piece)
+{
+    Outcome outcome;
+    SoapReplyStream reader(Ns, QStringLiteral("get_stream"), QStringLiteral("get_streamResult"),
+                           [&outcome](QByteArrayView b) { outcome.payload.append(b); });
+    try {
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            reader.feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+        outcome.envelope = reader.finish();
+        if (reader.payloadBytes() != outcome.payload.size())
+            outcome.failure = QStringLiteral("payloadBytes() disagrees with the sink");
+    } catch (const VelmarError &error) {
+        outcome.failure = error.message();
+    }
+    return outcome;
+}
+
+} // namespace
+
+class tst_SoapReplyStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void payloadGoesToTheSink_data();
+    void payloadGoesToTheSink();
+    void refusesWhatIsNotAPlainPayload_data();
+    void refusesWhatIsNotAPlainPayload();
+    void envelopeIsBounded();
+    void errorPagesAreKeptForTheCaller();
+};
+
+void tst_SoapReplyStream::payloadGoesToTheSink_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("payload");
+
+    QByteArray random(70000, Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+
+    QTest::newRow("plain") << reply("<get_streamResult>" + random.toBase64()
+                                    + "</get_streamResult>")
+                           << random;
+    QTest::newRow("line-wrapped") << reply(
+        "<get_streamResult>\r\n" + random.toBase64(QByteArray::Base64Encoding).insert(76, "\r\n")
+        + "\r\n</get_streamResult>")
+                                  << random;
+    QTest::newRow("prefixed-elements")
+        << QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                      "<t:get_streamResponse xmlns:t=\"http://tempuri.org/\"><t:get_streamResult>"
+                      "QUJD</t:get_streamResult></t:get_streamResponse></s:Body></s:Envelope>")
+        << QByteArray("ABC");
+    QTest::newRow("attribute-with-angle-bracket")
+        << reply("<get_streamResult note=\"a>b\">QUJD</get_streamResult>") << QByteArray("ABC");
+    QTest::newRow("empty-element") << reply("<get_streamResult />") << QByteArray();
+    QTest::newRow("empty-pair") << reply("<get_streamResult></get_streamResult>") << QByteArray();
+    QTest::newRow("nil") << reply("<get_streamResult xsi:nil=\"true\"/>") << QByteArray();
+    QTest::newRow("absent") << reply("") << QByteArray();
+    QTest::newRow("same-name-elsewhere-is-markup")
+        << reply("<other><get_streamResult>QUJD</get_streamResult></other>") << QByteArray();
+    QTest::newRow("header-before-body")
+        << QByteArray("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                      "<soap:Header><x>&lt;</x></soap:Header><soap:Body>"
+                      "<get_streamResponse xmlns=\"http://tempuri.org/\"><get_streamResult>QUJD"
+                      "</get_streamResult></get_streamResponse></soap:Body></soap:Envelope>")
+        << QByteArray("ABC");
+}
+
+void tst_SoapReplyStream::payloadGoesToTheSink()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, payload);
+    for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), bytes.size()}) {
+        const Outcome outcome = stream(bytes, piece);
+        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+        QCOMPARE(outcome.payload, payload);
+        // What is left parses as a reply whose result element is empty or absent.
+        const XmlElement document = parseXmlDocument(outcome.envelope, QStringLiteral("The reply"));
+        const XmlElement &response =
+            SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream"));
+        const XmlElement *result = response.child(u"get_streamResult");
+        QVERIFY(!result || result->text.isEmpty());
+        QVERIFY(outcome.envelope.size() < 1000);
+    }
+}
+
+void tst_SoapReplyStream::refusesWhatIsNotAPlainPayload_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("invalid-character")
+        << reply("<get_streamResult>QU$D</get_streamResult>") << u"outside the base64 alphabet"_qs;
+    QTest::newRow("entity-in-payload") << reply("<get_streamResult>QU&#74;D</get_streamResult>")
+                                       << u"outside the base64 alphabet"_qs;
+    QTest::newRow("cut-group") << reply("<get_streamResult>QUJDQ</get_streamResult>")
+                               << u"inside a group"_qs;
+    QTest::newRow("child-element") << reply("<get_streamResult><b>QUJD</b></get_streamResult>")
+                                   << u"holds more than base64 text"_qs;
+    QTest::newRow("comment-then-text")
+        << reply("<get_streamResult>QUJD<!-- x -->QUJD</get_streamResult>")
+        << u"holds more than base64 text"_qs;
+    QTest::newRow("cdata") << reply("<get_streamResult><![CDATA[QUJD]]></get_streamResult>")
+                           << u"holds more than base64 text"_qs;
+    QTest::newRow("two-results") << reply(
+        "<get_streamResult>QUJD</get_streamResult><get_streamResult>QUJD</get_streamResult>")
+                                 << u"more than one get_streamResult"_qs;
+    QTest::newRow("ends-inside-payload")
+        << reply("<get_streamResult>" + QByteArray(1000, 'Q')).left(600) << u"ended before"_qs;
+    QTest::newRow("doctype") << QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]>") + reply("")
+                             << u"document type declaration"_qs;
+}
+
+void tst_SoapReplyStream::refusesWhatIsNotAPlainPayload()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    for (qsizetype piece : {qsizetype(1), bytes.size()}) {
+        const Outcome outcome = stream(bytes, piece);
+        QVERIFY2(outcome.failure.contains(message), qPrintable(outcome.failure));
+    }
+}
+
+void tst_SoapReplyStream::envelopeIsBounded()
+{
+    // A reply may carry any payload, but not endless markup around it.
+    const QByteArray filler = "<soap:Header>" + QByteArray(SoapReplyStream::MaxEnvelopeSize, 'x');
+    const Outcome outcome =
+        stream(reply("").insert(reply("").indexOf("<soap:Body>"), filler), 65536);
+    QVERIFY2(outcome.failure.contains(u"besides its payload"_qs), qPrintable(outcome.failure));
+}
+
+void tst_SoapReplyStream::errorPagesAreKeptForTheCaller()
+{
+    // An HTML error page is not judged while it arrives: the caller knows the HTTP status.
+    const QByteArray page = "<html><body><p>Service Unavailable</body></html>";
+    const Outcome outcome = stream(page, 5);
+    QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+    QCOMPARE(outcome.envelope, page);
+}
+
+QTEST_APPLESS_MAIN(tst_SoapReplyStream)
+#include "tst_soapreplystream.moc"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "liveupdate/liveUpdateTypes.h"
+
+#include <QString>
+
+// The folder a mirror serves. Files are named by their path relative to the root with "\"
+// separators, as the installer expects; nothing outside the root is listed or resolved,
+// whatever name a request carries and wherever a symbolic link points.
+class MirrorTree
+{
+public:
+    // Raises VelmarError when `root` is not a readable folder.
+    explicit MirrorTree(const QString &root);
+
+    const QString &root() const { return m_root; }
+
+    // The tree as get_install_files_information returns it: each folder's files and
+    // subfolders by name; empty lists are left out.
+    dir_info listing() const;
+
+    // The local path of a file named as in the listing, or an empty string when the name
+    // names no regular file inside the root.
+    QString resolve(const QString &fileName) const;
+
+private:
+    dir_info listFolder(const QString &path, const QString &prefix) const;
+    bool isInside(const QString &canonicalPath) const;
+
+    QString m_root; // canonical, without a trailing separator
+};

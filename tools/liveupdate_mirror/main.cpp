@@ -1,0 +1,101 @@
+// velmar_liveupdate_mirror: serves a folder tree through the live-update contract, for sites
+// that want an on-premises mirror, for the demo and for the tests.
+
+#include "MirrorServer.h"
+#include "MirrorTree.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "platform/VelmarError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "velmar_liveupdate_mirror: %s\n", qUtf8Printable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmar_liveupdate_mirror"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Serves the files under a folder through the live-update web service."));
+    parser.addHelpOption();
+    const QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("The folder to serve."), QStringLiteral("DIR"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("The address to listen on."),
+                                          QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("The port; 0 takes any free one."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption namespaceOption(
+        QStringLiteral("namespace"), QStringLiteral("The service namespace."), QStringLiteral("NS"),
+        LiveUpdateSettings::DefaultNamespace);
+    parser.addOptions({rootOption, listenOption, portOption, namespaceOption});
+    parser.process(app);
+
+    if (!parser.isSet(rootOption))
+        return fail(QStringLiteral("--root is required."));
+    const QHostAddress address(parser.value(listenOption));
+    if (address.isNull())
+        return fail(QStringLiteral("\"%1\" is not an IP address.").arg(parser.value(listenOption)));
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return fail(QStringLiteral("\"%1\" is not a port number.").arg(parser.value(portOption)));
+
+    std::optional<MirrorTree> tree;
+    try {
+        tree.emplace(parser.value(rootOption));
+    } catch (const VelmarError &error) {
+        return fail(error.message());
+    }
+    MirrorServer server(std::move(*tree), parser.value(namespaceOption));
+    const quint16 boundPort = server.listen(address, static_cast<quint16>(port));
+    if (boundPort == 0) {
+        return fail(
+            QStringLiteral("Cannot listen on %1 port %2.").arg(address.toString()).arg(port));
+    }
+
+    // Signal handlers may only set a flag; the event loop looks at it.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address.toString());
+    url.setPort(boundPort);
+    url.setPath(MirrorServer::EndpointPath);
+    std::printf("listening on %s\n", qUtf8Printable(url.toString()));
+    std::fflush(stdout);
+
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    stopWatch.start(50);
+    return app.exec();
+}
