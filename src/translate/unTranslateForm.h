@@ -5,6 +5,7 @@
 
 class ProfileIni;
 class TVSCollectConstants;
+class TVSForm;
 
 // Translation files store keys and values with line breaks and "=" replaced by marker words,
 // so that both survive the line-oriented INI format.
@@ -31,6 +32,9 @@ public:
     // selected or the file does not exist.
     static QString TranslationFile(const QString &LanguagePath, const QString &fileName);
 
+    // Puts the selected language's texts onto the form's registered items, from the file named
+    // after the form's class. Silent: an error stops it, keeping what was translated before.
+    static void Translate_form(TVSForm *form, const QString &LanguagePath);
     // Replaces, in place, every word of the list that has a translation in the selected
     // language's file (`TranslatedWordsFile`, or the list's name + ".ini"). Lets errors pass.
     static void Translate_CollectConstants(TVSCollectConstants *TranslateVSCollectConstants,

@@ -1,0 +1,101 @@
+#include "VsBoxForm.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+QColor fromBgr(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+} // namespace
+
+TVsBoxForm::TVsBoxForm(QWidget *parent)
+    : TVSForm(parent)
+{
+}
+
+TMonitorInformation TVsBoxForm::get_monitor_information()
+{
+    TMonitorInformation monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect bounds = screen->geometry();
+        monitors.append({screen == primary ? 0 : 1, bounds.left(), bounds.width()});
+    }
+    std::stable_sort(monitors.begin(), monitors.end(),
+                     [](const TMonitorInfo &a, const TMonitorInfo &b) {
+                         return a.monitor_type < b.monitor_type;
+                     });
+    return monitors;
+}
+
+void TVsBoxForm::reject()
+{
+    done(mrCancel);
+}
+
+void TVsBoxForm::setPixelFont(QWidget *widget, int pixels, bool bold, const QString &family)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+void TVsBoxForm::setTextColor(QWidget *widget, quint32 bgr)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, fromBgr(bgr));
+    palette.setColor(QPalette::ButtonText, fromBgr(bgr));
+    palette.setColor(QPalette::Text, fromBgr(bgr));
+    widget->setPalette(palette);
+}
+
+void TVsBoxForm::setBackground(QWidget *widget, quint32 bgr)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, fromBgr(bgr));
+    palette.setColor(QPalette::Base, fromBgr(bgr));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void TVsBoxForm::focusButton(QPushButton *button)
+{
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(true);
+    button->setFocus();
+}
+
+void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines)
+{
+    QTextCursor cursor(edit->document());
+    bool first = edit->document()->isEmpty();
+    for (const TVsMessageBoxLineInformation &line : lines) {
+        QTextCharFormat format;
+        format.setForeground(fromBgr(quint32(line.color)));
+        cursor.movePosition(QTextCursor::End);
+        if (first)
+            cursor.setBlockCharFormat(format);
+        else
+            cursor.insertBlock(QTextBlockFormat(), format);
+        first = false;
+        QString text = line.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        cursor.insertText(text, format);
+    }
+}
+
+void TVsBoxForm::placeOnPrimaryMonitor()
+{
+    const TMonitorInformation monitors = get_monitor_information();
+    if (monitors.isEmpty())
+        return;
+    move(monitors.first().width / 2 - width() / 2, y());
+}

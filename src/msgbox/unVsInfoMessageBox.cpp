@@ -1,0 +1,92 @@
+#include "unVsInfoMessageBox.h"
+
+#include "ui_unVsInfoMessageBox.h"
+#include "widgets/FileDialogs.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+constexpr quint32 Grey = 0x808080;
+}
+
+TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
+    : TVsBoxForm(parent)
+    , ui(std::make_unique<Ui::TfmVsInfoMessageBox>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setBackground(this, 0xB78C5A);
+    setBackground(ui->Panel2, 0xFFFFFF);
+    setPixelFont(ui->Label1, 27);
+    setTextColor(ui->Label1, 0xB78C5A);
+    setPixelFont(ui->RichEdit1, 24);
+    setBackground(ui->RichEdit1, 0xFFFFFF);
+    setPixelFont(ui->Button1, 19);
+    setPixelFont(ui->Button2, 13);
+    setPixelFont(ui->Button3, 13);
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setFilter(QStringLiteral("Text|*.txt"));
+
+    addAction(ui->Action1);
+    connect(ui->Action1, &QAction::triggered, this, [this] { done(mrCancel); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(ui->Button3, &QPushButton::clicked, this, &TfmVsInfoMessageBox::copyToClipboard);
+    connect(ui->Button2, &QPushButton::clicked, this, &TfmVsInfoMessageBox::saveToFile);
+
+    DoCreate();
+}
+
+TfmVsInfoMessageBox::~TfmVsInfoMessageBox() = default;
+
+bool TfmVsInfoMessageBox::execute(const QString &caption_,
+                                  const TVsMessageBoxLines &VsMessageBoxLineInformation,
+                                  bool error_image, bool focus_button_,
+                                  bool showAditionalsButtons)
+{
+    Q_UNUSED(error_image);
+    TfmVsInfoMessageBox box;
+    box.focus_button = focus_button_;
+    box.ui->Label1->setText(caption_);
+    box.ui->Button2->setVisible(showAditionalsButtons);
+    box.ui->Button3->setVisible(showAditionalsButtons);
+    addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
+    return box.ShowModal() == mrOk;
+}
+
+void TfmVsInfoMessageBox::showEvent(QShowEvent *event)
+{
+    TVsBoxForm::showEvent(event);
+    if (focus_button)
+        focusButton(ui->Button1);
+    placeOnPrimaryMonitor();
+}
+
+void TfmVsInfoMessageBox::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setText(ui->RichEdit1->toPlainText());
+    setTextColor(ui->Button3, Grey);
+}
+
+void TfmVsInfoMessageBox::saveToFile()
+{
+    if (!SaveDialog1->execute())
+        return;
+    // The extension is always added, as the suite has always done.
+    const QString fileName = SaveDialog1->fileName() + QStringLiteral(".txt");
+    QSaveFile file(fileName);
+    const QByteArray text = ui->RichEdit1->toPlainText().toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size()
+        || !file.commit()) {
+        QMessageBox::critical(this, windowTitle(),
+                              QStringLiteral("Cannot write the file \"%1\": %2")
+                                  .arg(fileName, file.errorString()));
+        return;
+    }
+    setTextColor(ui->Button2, Grey);
+}

@@ -1,0 +1,57 @@
+#include "unVsQuestionBox.h"
+
+#include "ui_unVsQuestionBox.h"
+
+#include <QAction>
+
+TfmVsQuestionBox::TfmVsQuestionBox(QWidget *parent)
+    : TVsBoxForm(parent)
+    , ui(std::make_unique<Ui::TfmVsQuestionBox>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setBackground(this, 0xD6BD9E);
+    setBackground(ui->Panel2, 0xFFFFFF);
+    setPixelFont(ui->Label1, 27);
+    setTextColor(ui->Label1, 0xB78C5A);
+    setPixelFont(ui->RichEdit1, 21);
+    setBackground(ui->RichEdit1, 0xFFFFFF);
+    setPixelFont(ui->Button1, 19, true);
+    setPixelFont(ui->Button2, 19);
+    setTextColor(ui->Button2, 0x0000FF);
+    setPixelFont(ui->Button3, 11);
+    setTextColor(ui->Button3, 0x0000FF);
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(mrIgnore); });
+    // Esc answers "Не", also while the third button is shown.
+    auto *escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(escape, &QAction::triggered, ui->Button2, &QPushButton::click);
+    addAction(escape);
+
+    DoCreate();
+}
+
+TfmVsQuestionBox::~TfmVsQuestionBox() = default;
+
+int TfmVsQuestionBox::execute(const QString &caption_,
+                              const TVsMessageBoxLines &VsMessageBoxLineInformation,
+                              const QString &SpecialLinkText)
+{
+    TfmVsQuestionBox box;
+    box.ui->Label1->setText(caption_);
+    box.ui->Button3->setText(SpecialLinkText);
+    box.ui->Button3->setVisible(!SpecialLinkText.isEmpty());
+    addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
+    return box.ShowModal();
+}
+
+void TfmVsQuestionBox::showEvent(QShowEvent *event)
+{
+    TVsBoxForm::showEvent(event);
+    ui->Button1->setFocus();
+    placeOnPrimaryMonitor();
+}

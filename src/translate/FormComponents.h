@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObjectList>
+#include <QString>
+
+class QWidget;
+class TVSForm;
+struct TComponentInfo;
+
+// The components of a base form as the framework sees them: its named descendants in
+// pre-order (the order of the form's design), without Qt's own helper objects.
+namespace FormComponents {
+
+QObjectList of(const QObject *form);
+// Matched regardless of letter case, as component names are.
+QObject *find(const QObject *form, const QString &name);
+
+// Whether the component is of a kind whose font the base form switches to Arial.
+bool takesFontSwitch(const QWidget &component);
+
+// The form's translatable items: the form itself first, then each component's texts under
+// their keys, in component order.
+QList<TComponentInfo> registerTexts(const TVSForm *form);
+
+} // namespace FormComponents

@@ -1,0 +1,342 @@
+#include "msgbox/MsgBUnit.h"
+#include "msgbox/unVsInfoMessageBox.h"
+#include "msgbox/unVsMessageBox.h"
+#include "msgbox/unVsQuestionBox.h"
+#include "translate/ApplicationMainForm.h"
+#include "widgets/FileDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the modal box as soon as it is on screen and active. A box that `act` leaves
+// open (a failed check returns early) is closed, so a failure never hangs the test.
+void whenShown(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QPointer<QWidget> guard(box);
+        box->activateWindow();
+        [box] { QVERIFY(QTest::qWaitForWindowActive(box, 2000)); }();
+        act(box);
+        if (guard && guard->isVisible())
+            QMetaObject::invokeMethod(guard, "reject");
+    });
+    timer->start();
+}
+
+QPushButton *button(QWidget *box, const char *name)
+{
+    return box->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+void saveScreenshot(QWidget *box, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!folder.isEmpty())
+        box->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The paragraphs of a box's text and the colour of each (0x00BBGGRR).
+QList<QPair<QString, quint32>> paragraphs(QWidget *box)
+{
+    QList<QPair<QString, quint32>> result;
+    auto *edit = box->findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        const QColor shown = block.text().isEmpty() ? block.charFormat().foreground().color()
+                                                    : cursor.charFormat().foreground().color();
+        result.append({block.text(),
+                       quint32(shown.red()) | quint32(shown.green()) << 8
+                           | quint32(shown.blue()) << 16});
+    }
+    return result;
+}
+
+// A main form that shows errors itself.
+class HostForm : public QWidget, public TErrorHandOverTarget
+{
+public:
+    bool showsErrorsItself() const override { return true; }
+    void showHandedOverError(const QString &text) override { received.append(text); }
+    QStringList received;
+};
+
+} // namespace
+
+class tst_MsgBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void errorBoxResults_data();
+    void errorBoxResults();
+    void errorMessageShowsThreeLines();
+    void errorBoxStopsBeingTopMostOnScreen();
+    void infoBoxResults_data();
+    void infoBoxResults();
+    void infoBoxCopiesAndSaves_data();
+    void infoBoxCopiesAndSaves();
+    void questionBoxResults_data();
+    void questionBoxResults();
+    void boxesTitleAndPlace();
+    void boxFromWorkerThread();
+    void errorHandedOverToMainForm();
+};
+
+void tst_MsgBox::errorBoxResults_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("focusButton");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("ok-button") << u"click"_qs << false << true;
+    QTest::newRow("escape") << u"esc"_qs << false << false;
+    QTest::newRow("enter-with-focused-button") << u"enter"_qs << true << true;
+    QTest::newRow("close-button") << u"close"_qs << false << false;
+}
+
+void tst_MsgBox::errorBoxResults()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, focusButton);
+    QFETCH(bool, expected);
+
+    whenShown([input](QWidget *box) {
+        if (input == u"click")
+            QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+        else if (input == u"esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (input == u"enter")
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        else
+            box->close();
+    });
+    QCOMPARE(TfmVsMessageBox::execute(u"ГРЕШКА"_qs, {{u"текст"_qs, 0}}, true, focusButton),
+             expected);
+}
+
+void tst_MsgBox::errorMessageShowsThreeLines()
+{
+    // Enter without a focused button does nothing; only the click closes the box.
+    whenShown([](QWidget *box) {
+        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
+        QVERIFY(box->findChild<QLabel *>(u"Image2"_qs)->isVisible());
+        QVERIFY(!box->findChild<QLabel *>(u"Image1"_qs)->isVisible());
+        QCOMPARE(paragraphs(box),
+                 (QList<QPair<QString, quint32>>{{u"ВНИМАНИЕ !!!!"_qs, 0x5555FF},
+                                                {QString(), 0},
+                                                {u"Първи ред"_qs, 0},
+                                                {u"втори ред"_qs, 0}}));
+        saveScreenshot(box, u"error-box"_qs);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    show_error_message(u"Първи ред\r\nвтори ред"_qs, u"ГРЕШКА"_qs);
+}
+
+void tst_MsgBox::errorBoxStopsBeingTopMostOnScreen()
+{
+    whenShown([](QWidget *box) {
+        QTRY_VERIFY(!box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    QVERIFY(TfmVsMessageBox::execute(u"ГРЕШКА"_qs, {}, false, false));
+}
+
+void tst_MsgBox::infoBoxResults_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("ok-button") << u"click"_qs << true;
+    QTest::newRow("enter") << u"enter"_qs << true;
+    QTest::newRow("escape") << u"esc"_qs << false;
+    QTest::newRow("close-button") << u"close"_qs << false;
+}
+
+void tst_MsgBox::infoBoxResults()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, expected);
+    whenShown([input](QWidget *box) {
+        QVERIFY(!button(box, "Button2")->isVisible());
+        QVERIFY(!button(box, "Button3")->isVisible());
+        if (input == u"click")
+            QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+        else if (input == u"enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (input == u"esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    QCOMPARE(TfmVsInfoMessageBox::execute(u"ИНФОРМАЦИЯ"_qs, {{u"текст"_qs, 0}}, true, false,
+                                          false),
+             expected);
+}
+
+void tst_MsgBox::infoBoxCopiesAndSaves_data()
+{
+    QTest::addColumn<QString>("typedName");
+    QTest::addColumn<QString>("writtenName");
+    QTest::newRow("no-extension") << u"бележка"_qs << u"бележка.txt"_qs;
+    QTest::newRow("txt-added-again") << u"бележка.txt"_qs << u"бележка.txt.txt"_qs;
+}
+
+void tst_MsgBox::infoBoxCopiesAndSaves()
+{
+    QFETCH(QString, typedName);
+    QFETCH(QString, writtenName);
+    QTemporaryDir dir;
+
+    whenShown([&](QWidget *box) {
+        QPushButton *copy = button(box, "Button3");
+        QPushButton *save = button(box, "Button2");
+        QVERIFY(copy->isVisible() && save->isVisible());
+        saveScreenshot(box, u"info-box"_qs);
+
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"Ред едно\nРед две"_qs);
+        QCOMPARE(copy->palette().color(QPalette::ButtonText), QColor(0x80, 0x80, 0x80));
+
+        // The file dialog is modal over the box; type the name and confirm it.
+        whenShown([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            files->setDirectory(dir.path());
+            files->selectFile(dir.filePath(typedName));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(save->palette().color(QPalette::ButtonText), QColor(0x80, 0x80, 0x80));
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    QVERIFY(TfmVsInfoMessageBox::execute(u"ИНФОРМАЦИЯ"_qs,
+                                         {{u"Ред едно"_qs, 0}, {u"Ред две"_qs, 0xFF0000}}, true,
+                                         false, true));
+
+    QFile written(dir.filePath(writtenName));
+    QVERIFY2(written.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(writtenName));
+    QCOMPARE(QString::fromUtf8(written.readAll()), u"Ред едно\nРед две\n"_qs);
+}
+
+void tst_MsgBox::questionBoxResults_data()
+{
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("yes") << QString() << u"Button1"_qs << int(mrYes);
+    QTest::newRow("no") << QString() << u"Button2"_qs << int(mrNo);
+    QTest::newRow("enter") << QString() << u"enter"_qs << int(mrYes);
+    QTest::newRow("escape") << QString() << u"esc"_qs << int(mrNo);
+    QTest::newRow("escape-with-special") << u"Без бон"_qs << u"esc"_qs << int(mrNo);
+    QTest::newRow("close-button") << QString() << u"close"_qs << int(mrCancel);
+    QTest::newRow("special") << u"Без бон"_qs << u"Button3"_qs << int(mrIgnore);
+}
+
+void tst_MsgBox::questionBoxResults()
+{
+    QFETCH(QString, special);
+    QFETCH(QString, input);
+    QFETCH(int, expected);
+    whenShown([special, input](QWidget *box) {
+        QPushButton *third = button(box, "Button3");
+        QCOMPARE(third->isVisible(), !special.isEmpty());
+        if (!special.isEmpty())
+            QCOMPARE(third->text(), special);
+        QCOMPARE(box->focusWidget(), button(box, "Button1"));
+        if (input.startsWith(u"Button"))
+            QTest::mouseClick(button(box, input.toLatin1().constData()), Qt::LeftButton);
+        else if (input == u"enter")
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        else if (input == u"esc")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    QCOMPARE(show_question_message(u"Желаете ли да прекратите инсталацията?"_qs, u"ВЪПРОС"_qs,
+                                   special),
+             expected);
+}
+
+void tst_MsgBox::boxesTitleAndPlace()
+{
+    const int primaryWidth = QGuiApplication::primaryScreen()->geometry().width();
+    whenShown([primaryWidth](QWidget *box) {
+        QCOMPARE(box->windowTitle(), u"Велмар софт"_qs);
+        QCOMPARE(box->x(), primaryWidth / 2 - box->width() / 2);
+        QCOMPARE(box->size(), QSize(525, 314));
+        // The base form switched the heading and the buttons to Arial, not the text area.
+        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->font().family(), u"Arial"_qs);
+        QCOMPARE(button(box, "Button1")->font().family(), u"Arial"_qs);
+        QCOMPARE(box->findChild<QTextEdit *>(u"RichEdit1"_qs)->font().family(), u"Tahoma"_qs);
+        saveScreenshot(box, u"question-box"_qs);
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    QCOMPARE(TfmVsQuestionBox::execute(u"ВЪПРОС"_qs,
+                                       {{u"Желаете ли да прекратите инсталацията?"_qs, 0},
+                                        {u"Изтеглените файлове ще останат в папката."_qs,
+                                         0x0000C0}},
+                                       u"Приключи без фискален бон"_qs),
+             int(mrYes));
+}
+
+void tst_MsgBox::boxFromWorkerThread()
+{
+    QThread *uiThread = QThread::currentThread();
+    QThread *shownOn = nullptr;
+    whenShown([&](QWidget *box) {
+        shownOn = box->thread();
+        QTest::mouseClick(button(box, "Button2"), Qt::LeftButton);
+    });
+    int result = 0;
+    bool returned = false;
+    QThread *worker = QThread::create([&] {
+        result = show_question_message(u"Да продължи ли?"_qs, u"ВЪПРОС"_qs, QString());
+        returned = true;
+    });
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(returned, 10000);
+    worker->wait();
+    delete worker;
+    QCOMPARE(shownOn, uiThread);
+    QCOMPARE(result, int(mrNo));
+}
+
+void tst_MsgBox::errorHandedOverToMainForm()
+{
+    HostForm host;
+    ApplicationMainForm::set(&host);
+    show_error_message(u"Грешка при запис"_qs, u"ГРЕШКА"_qs);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(host.received.isEmpty()); // handed over later, from the event loop
+    QTRY_COMPARE(host.received, QStringList{u"Грешка при запис"_qs});
+    ApplicationMainForm::set(nullptr);
+}
+
+QTEST_MAIN(tst_MsgBox)
+#include "tst_msgbox.moc"
