@@ -329,7 +329,7 @@ int TVSForm::showVelmarKeyboard()
 
 void TVSForm::show_translate_form()
 {
-    // Opens the translation editor on this form once the editor is part of the framework.
+    TTranslate::Execute(this, FTranslationPath);
 }
 
 void TVSForm::show_static_messages()
@@ -337,9 +337,8 @@ void TVSForm::show_static_messages()
     TVSCollectConstants *native = nullptr;
     TVSCollectConstants *translated = nullptr;
     AssignStaticMessageTranslator(native, translated);
-    if (!native || !translated)
-        return;
-    // Opens the translation editor on the two lists once the editor is part of the framework.
+    if (native && translated)
+        TTranslate::Execute(native, translated, FTranslationPath);
 }
 
 int TVSForm::ShowModal()

@@ -1,11 +1,20 @@
 #pragma once
 
+#include "VSForms.h"
+
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 class ProfileIni;
+class QTimer;
+class TTranslationRowsFilter;
+class TTranslationRowsModel;
 class TVSCollectConstants;
-class TVSForm;
+namespace Ui {
+class TTranslate;
+}
 
 // Translation files store keys and values with line breaks and "=" replaced by marker words,
 // so that both survive the line-oriented INI format.
@@ -20,11 +29,45 @@ bool IsBlankText(QStringView text);
 QString ReadTranslation(const ProfileIni &ini, const QString &section, const QString &key,
                         const QString &defaultValue);
 
-// Puts the selected user-interface language onto constant lists (and, with the base form, onto
-// forms). The routines need no editor window.
-class TTranslate
+// One language the translation editor knows: the base language (position 0, blank folder)
+// or a folder under the language folder whose information.ini names it.
+struct TLanguageInfo
 {
+    QString Folder;
+    QString fullPath;
+    QString Caption;
+    QString iniFilePath; // the edited object's translation file; blank for the base language
+    std::shared_ptr<TTranslateInformation> TranslateInformation;
+};
+
+// The translation editor: a window in which the texts of one form, or the words of one
+// constant list, are translated from a source language into a target language and saved into
+// the target language's file. Its class routines put the selected language onto live objects
+// and need no window.
+class TTranslate : public TVSForm
+{
+    Q_OBJECT
+
 public:
+    enum { TranslateForm = 1, TranslateConstants = 2 };
+
+    // Opens a modeless editor on the form's texts, or on a constant list (its untranslated
+    // origin gives keys and base texts), and returns at once. Either sets the default language
+    // folder that every editor window shares.
+    static TTranslate *Execute(TVSForm *TranslateForm_, const QString &DefaultLanguageFolder_);
+    static TTranslate *Execute(TVSCollectConstants *TranslateVSCollectConstants_origin_,
+                               TVSCollectConstants *TranslateVSCollectConstants_,
+                               const QString &DefaultLanguageFolder_);
+
+    explicit TTranslate(QWidget *parent = nullptr);
+    ~TTranslate() override;
+
+    // The list holding the messages "001" and "002"; none is attached in the installer.
+    TVSCollectConstants *Constant = nullptr;
+
+    const QList<TLanguageInfo> &list_Language() const { return m_languages; }
+    TTranslationRowsFilter *rows() const { return m_filter; }
+
     // The language folder: "Language" beside the program when `LanguagePath` is blank, else
     // `LanguagePath` with a trailing separator.
     static QString LanguageFolder(const QString &LanguagePath);
@@ -45,4 +88,45 @@ public:
                                                const QString &IniFileName);
 
     static constexpr QStringView TranslateSection = u"translate";
+
+protected:
+    void PrepareTranslation() override;
+
+private:
+    void BuildConstantItems();
+    void LoadLanguages();
+    void ScanLanguages();
+    void FillSourceLanguages();
+    void FillTargetLanguages();
+    void LoadRows();
+    void ApplyRowFilter();
+    void EditCurrentRow();
+    void SaveTranslations();
+    void ExportGrid();
+    void applySavedTranslations();
+    void warnAboutPlaceholders();
+    void updateTranslatedCount();
+    void showMessage(const QString &key);
+    const QList<TComponentInfo> &itemList() const;
+    QString translationFileName() const;
+    const TLanguageInfo *chosenLanguage(const class QComboBox *box) const;
+    void AdvGlowButton1Click();
+    void AdvGlowButton2Click();
+    void AdvGlowButton3Click();
+
+    std::unique_ptr<Ui::TTranslate> ui;
+    TVSForm *m_translateForm = nullptr;
+    TVSCollectConstants *m_translated = nullptr;
+    TVSCollectConstants *m_origin = nullptr;
+    QList<TComponentInfo> lsCollectConstants;
+    int TranslateType = TranslateForm;
+    QString DefaultLanguageFolder;
+    QList<TLanguageInfo> m_languages;
+    int selecting_row = -1;
+    TTranslationRowsModel *m_rowsModel;
+    TTranslationRowsFilter *m_filter;
+    class QTableView *DBGridEh1;
+    class QLabel *m_translatedCount;
+    QTimer *tmFirstLoad;
+    QTimer *tmPost;
 };

@@ -59,6 +59,17 @@ QString TMultiLingualManager::GetOriginalText(const QString &AText)
     return IsBlankText(result) ? AText : result;
 }
 
+void TMultiLingualManager::OpenTranslateForm()
+{
+    TMultiLingualManager *self = GetInstance();
+    // The editor reads the tables as it opens; a loader still filling them finishes first.
+    QMutexLocker lock(&self->FWordsListLock);
+    TTranslate::Execute(self->FBulgarianGlobalWordsList.get(),
+                        self->FTranslatedGlobalWordsList.get(), QString());
+    TTranslate::Translate_CollectConstants(self->FTranslatedGlobalWordsList.get(), QString(),
+                                           QString());
+}
+
 TLoadingTranslateSystem::TLoadingTranslateSystem()
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);

@@ -30,6 +30,9 @@ public:
     static QString TranslateText(const QString &AText);
     // The base-language text whose translation is `AText`, or `AText` itself.
     static QString GetOriginalText(const QString &AText);
+    // Opens the translation editor on the keeper's texts and applies the selected language
+    // again. Waits for a loading under way to finish first.
+    static void OpenTranslateForm();
 
 private:
     struct PrivateTag

@@ -1,4 +1,5 @@
 #include "msgbox/MsgBUnit.h"
+#include "support/WhenShown.h"
 #include "msgbox/unVsInfoMessageBox.h"
 #include "msgbox/unVsMessageBox.h"
 #include "msgbox/unVsQuestionBox.h"
@@ -24,28 +25,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `act` on the modal box as soon as it is on screen and active. A box that `act` leaves
-// open (a failed check returns early) is closed, so a failure never hangs the test.
-void whenShown(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> guard(box);
-        box->activateWindow();
-        [box] { QVERIFY(QTest::qWaitForWindowActive(box, 2000)); }();
-        act(box);
-        if (guard && guard->isVisible())
-            QMetaObject::invokeMethod(guard, "reject");
-    });
-    timer->start();
-}
 
 QPushButton *button(QWidget *box, const char *name)
 {

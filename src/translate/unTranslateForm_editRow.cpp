@@ -1,0 +1,35 @@
+#include "unTranslateForm_editRow.h"
+
+#include "ui_unTranslateForm_editRow.h"
+
+enum : int { mrCancel = 2, mrYes = 6 };
+
+TfmTranslateForm_editRow::TfmTranslateForm_editRow(QWidget *parent)
+    : TVSForm(parent)
+    , ui(std::make_unique<Ui::TfmTranslateForm_editRow>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    addAction(ui->Action1);
+    connect(ui->AdvGlowButton1, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(ui->AdvGlowButton2, &QPushButton::clicked, ui->Action1, &QAction::trigger);
+    connect(ui->Action1, &QAction::triggered, this, [this] { done(mrCancel); });
+    DoCreate();
+}
+
+TfmTranslateForm_editRow::~TfmTranslateForm_editRow() = default;
+
+void TfmTranslateForm_editRow::execute(const QString &Text, QString &TranslateText)
+{
+    TfmTranslateForm_editRow dialog;
+    dialog.ui->Memo1->setPlainText(Text);
+    dialog.ui->Memo2->setPlainText(TranslateText);
+    dialog.ui->Memo2->setFocus();
+    if (dialog.ShowModal() == mrYes) {
+        // A plain text edit keeps line breaks as LF; the suite's texts use CR LF.
+        TranslateText = dialog.ui->Memo2->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    }
+}
