@@ -3,7 +3,9 @@
 #include "platform/VelmarError.h"
 #include "translate/unTranslateForm.h"
 #include "translate/unTranslate_core.h"
+#include "translate/TranslationRows.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@ private slots:
     void getOriginalText_data();
     void getOriginalText();
     void secondInitAddsNothing();
+    void openTranslateFormOnGlobalWords();
 
 private:
     QTemporaryDir m_dir;
@@ -133,5 +136,19 @@ void tst_unTranslate_core::secondInitAddsNothing()
     QCOMPARE(TMultiLingualManager::GetOriginalText(u"Print"_qs), u"Печат"_qs);
 }
 
-QTEST_GUILESS_MAIN(tst_unTranslate_core)
+void tst_unTranslate_core::openTranslateFormOnGlobalWords()
+{
+    TMultiLingualManager::OpenTranslateForm();
+    TTranslate *editor = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        editor = editor ? editor : qobject_cast<TTranslate *>(window);
+    QVERIFY(editor);
+    QCOMPARE(editor->windowTitle(), u"Translate - fGlobalConstant.ini"_qs);
+    // The catalogue texts are the rows once the languages have loaded.
+    QTRY_VERIFY(editor->rows()->rowCount() > 2000);
+    QCOMPARE(TMultiLingualManager::TranslateText(u"Печат"_qs), u"Print"_qs);
+    delete editor;
+}
+
+QTEST_MAIN(tst_unTranslate_core)
 #include "tst_untranslate_core.moc"
