@@ -6,6 +6,7 @@
 #include "controls/treeviewnow.h"
 #include "widgets/AdvGlassButton.h"
 #include "widgets/AdvGlowButton.h"
+#include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/ListView.h"
 #include "widgets/RadioGroup.h"
@@ -67,6 +68,11 @@ void registerComponent(Registry &registry, QObject *component)
 
     if (auto *label = qobject_cast<QLabel *>(component)) {
         registry.pending(name, label->text());
+    } else if (auto *grid = qobject_cast<TDBGridEh *>(component)) {
+        registry.atOnce(name, QString());
+        for (int i = 0; i < grid->columnCount(); ++i)
+            registry.subItem(name + QStringLiteral("_column_") + grid->columnFieldName(i),
+                             grid->columnTitle(i));
     } else if (auto *constants = qobject_cast<TVSCollectConstants *>(component)) {
         registry.atOnce(name, QString());
         const TStringDictionary &words = constants->Words();
@@ -163,7 +169,8 @@ bool takesFontSwitch(const QWidget &component)
 {
     // Labels, buttons, edits and the item views; not rich text areas, panels or pictures.
     const QObject *c = &component;
-    return qobject_cast<const QLabel *>(c) || qobject_cast<const QComboBox *>(c)
+    return qobject_cast<const QLabel *>(c) || qobject_cast<const TDBGridEh *>(c)
+           || qobject_cast<const QComboBox *>(c)
            || qobject_cast<const QTabBar *>(c) || qobject_cast<const QPushButton *>(c)
            || qobject_cast<const QLineEdit *>(c) || qobject_cast<const QCheckBox *>(c)
            || qobject_cast<const QGroupBox *>(c) || qobject_cast<const QRadioButton *>(c)

@@ -1,8 +1,8 @@
 #include "TranslationRows.h"
 
 #include "unTranslateForm.h"
+#include "widgets/GridColumnsModel.h"
 
-#include <QColor>
 #include <QLocale>
 
 void TTranslationRowsModel::setRows(QList<TTranslationRow> rows)
@@ -65,9 +65,13 @@ bool TTranslationRowsModel::setData(const QModelIndex &index, const QVariant &va
 QVariant TTranslationRowsModel::headerData(int section, Qt::Orientation orientation,
                                            int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < ColumnCount)
-        return m_titles[section];
+    static const char *const FieldNames[] = {"number", "firstText", "SecondText"};
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
+        if (role == TGridColumnsModel::FieldNameRole)
+            return QString::fromLatin1(FieldNames[section]);
+        if (role == Qt::DisplayRole)
+            return m_titles[section];
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -102,24 +106,11 @@ void TTranslationRowsFilter::setCriteria(bool hideTranslated, const QString &sea
     m_exact = exact;
 }
 
-void TTranslationRowsFilter::setSelectingRow(int id)
-{
-    m_selectingRow = id;
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                         {Qt::BackgroundRole, Qt::ForegroundRole});
-}
-
 QVariant TTranslationRowsFilter::data(const QModelIndex &index, int role) const
 {
     if (index.isValid() && index.column() == TTranslationRowsModel::NumberColumn
         && role == Qt::DisplayRole)
         return QString::number(index.row() + 1);
-    if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
-        const auto *rows = static_cast<const TTranslationRowsModel *>(sourceModel());
-        if (rows->row(mapToSource(index).row()).id == m_selectingRow)
-            return role == Qt::BackgroundRole ? QColor(187, 221, 255) : QColor(Qt::black);
-    }
     return QSortFilterProxyModel::data(index, role);
 }
 

@@ -49,7 +49,7 @@ private:
 
 // The rows in the order of their source text, filtered by "hide translated" and the search
 // phrase (part of, or all of, the source or the translation, compared in upper case). Numbers
-// the rows in the shown order and marks the current row.
+// the rows in the shown order.
 class TTranslationRowsFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -61,8 +61,6 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
     void setCriteria(bool hideTranslated, const QString &search, bool exact);
-    // The `id` of the highlighted row, or -1.
-    void setSelectingRow(int id);
 
     QVariant data(const QModelIndex &index, int role) const override;
 
@@ -74,5 +72,4 @@ private:
     bool m_hideTranslated = false;
     QString m_search; // trimmed and upper-cased; empty: no search
     bool m_exact = false;
-    int m_selectingRow = -1;
 };

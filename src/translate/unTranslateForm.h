@@ -2,6 +2,7 @@
 
 #include "VSForms.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringView>
 
@@ -107,6 +108,8 @@ private:
     void warnAboutPlaceholders();
     void updateTranslatedCount();
     void showMessage(const QString &key);
+    void cancelCellEdit();
+    int sourceRow(const QModelIndex &gridIndex) const;
     const QList<TComponentInfo> &itemList() const;
     QString translationFileName() const;
     const TLanguageInfo *chosenLanguage(const class QComboBox *box) const;
@@ -125,8 +128,10 @@ private:
     int selecting_row = -1;
     TTranslationRowsModel *m_rowsModel;
     TTranslationRowsFilter *m_filter;
-    class QTableView *DBGridEh1;
+    class TDBGridEh *DBGridEh1;
+    class TSaveDialog *SaveDialog1;
     class QLabel *m_translatedCount;
+    QPointer<class QLineEdit> m_cellEditor;
     QTimer *tmFirstLoad;
     QTimer *tmPost;
 };

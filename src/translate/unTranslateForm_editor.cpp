@@ -7,12 +7,14 @@
 #include "unTranslateForm_editRow.h"
 #include "platform/ProfileIni.h"
 #include "platform/VelmarError.h"
+#include "widgets/DBGridEh.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,7 +23,6 @@
 #include <QTableView>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace {
@@ -43,44 +44,6 @@ QList<int> markerCounts(const QString &text)
     return counts;
 }
 
-// The cell editor of the translation column. What is typed is posted to the rows table shortly
-// after the last key, while the editor stays open.
-class PostingDelegate : public QStyledItemDelegate
-{
-public:
-    PostingDelegate(QTimer *post, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_post(post)
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            connect(line, &QLineEdit::textEdited, m_post, qOverload<>(&QTimer::start));
-        m_editor = editor;
-        return editor;
-    }
-
-    void post()
-    {
-        if (m_editor)
-            emit commitData(m_editor);
-    }
-
-    void cancel()
-    {
-        if (m_editor)
-            emit closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
-    }
-
-private:
-    QTimer *m_post;
-    mutable QPointer<QWidget> m_editor;
-};
-
 } // namespace
 
 TTranslate::TTranslate(QWidget *parent)
@@ -88,7 +51,8 @@ TTranslate::TTranslate(QWidget *parent)
     , ui(std::make_unique<Ui::TTranslate>())
     , m_rowsModel(new TTranslationRowsModel(this))
     , m_filter(new TTranslationRowsFilter(this))
-    , DBGridEh1(new QTableView(this))
+    , DBGridEh1(new TDBGridEh(this))
+    , SaveDialog1(new TSaveDialog(this))
     , m_translatedCount(new QLabel(this))
     , tmFirstLoad(new QTimer(this))
     , tmPost(new QTimer(this))
@@ -118,50 +82,60 @@ TTranslate::TTranslate(QWidget *parent)
     m_filter->setSourceModel(m_rowsModel);
     m_filter->sort(TTranslationRowsModel::FirstTextColumn, Qt::AscendingOrder);
     DBGridEh1->setModel(m_filter);
-    DBGridEh1->setColumnWidth(TTranslationRowsModel::NumberColumn, 40);
-    DBGridEh1->setColumnWidth(TTranslationRowsModel::FirstTextColumn, 369);
-    DBGridEh1->setColumnWidth(TTranslationRowsModel::SecondTextColumn, 409);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(40);
-    DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                               | QAbstractItemView::AnyKeyPressed);
-    QPalette grid = DBGridEh1->palette();
-    grid.setColor(QPalette::Highlight, QColor(132, 193, 255));
-    grid.setColor(QPalette::HighlightedText, Qt::black);
-    DBGridEh1->setPalette(grid);
-    m_filter->setHeaderData(TTranslationRowsModel::NumberColumn, Qt::Horizontal,
-                            QStringLiteral("#"));
+    DBGridEh1->addColumn(QStringLiteral("number"), QStringLiteral("#"), 40, true);
+    DBGridEh1->addColumn(QStringLiteral("firstText"), QString(), 369, true);
+    DBGridEh1->addColumn(QStringLiteral("SecondText"), QString(), 409);
+    // The current row is light blue, the focused cell a darker blue over it.
+    DBGridEh1->setCellParamsHandler(
+        [this](const QModelIndex &index, bool focused, TGridCellParams &params) {
+            if (focused) {
+                params.background = QColor(132, 193, 255);
+                params.font = Qt::black;
+            } else if (m_rowsModel->row(sourceRow(index)).id == selecting_row) {
+                params.background = QColor(187, 221, 255);
+                params.font = Qt::black;
+            }
+        });
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setFilter(QStringLiteral(
+        "Текстов файл (*.txt)|*.TXT|Текстов файл с разделител  (*.csv)|*.CSV|HTML файл "
+        "(*.htm)|*.HTM|Rich текстов формат  (*.rtf)|*.RTF|Microsoft Excel Workbook "
+        "(*.xls)|*.XLS"));
+    connect(DBGridEh1, &TDBGridEh::exportRequested, this, &TTranslate::ExportGrid);
 
     tmFirstLoad->setInterval(100);
     tmFirstLoad->setSingleShot(true);
     connect(tmFirstLoad, &QTimer::timeout, this, &TTranslate::LoadLanguages);
     tmPost->setInterval(10);
     tmPost->setSingleShot(true);
-    auto *delegate = new PostingDelegate(tmPost, this);
-    DBGridEh1->setItemDelegateForColumn(TTranslationRowsModel::SecondTextColumn, delegate);
-    connect(tmPost, &QTimer::timeout, delegate, &PostingDelegate::post);
+    // What is typed into a cell is posted to the rows table 10 ms after the last key, while
+    // the cell editor stays open.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        auto *editor = qobject_cast<QLineEdit *>(now);
+        if (!editor || editor == m_cellEditor || !DBGridEh1->viewport()->isAncestorOf(editor))
+            return;
+        m_cellEditor = editor;
+        connect(editor, &QLineEdit::textEdited, tmPost, qOverload<>(&QTimer::start));
+    });
+    connect(tmPost, &QTimer::timeout, this, [this] {
+        if (m_cellEditor)
+            emit DBGridEh1->itemDelegate()->commitData(m_cellEditor);
+    });
 
     // A translation typed while no target language is chosen is refused and dropped.
-    connect(m_rowsModel, &TTranslationRowsModel::editRefused, this, [this, delegate] {
+    connect(m_rowsModel, &TTranslationRowsModel::editRefused, this, [this] {
         tmPost->stop();
-        delegate->cancel();
+        cancelCellEdit();
         showMessage(QStringLiteral("001"));
     });
     connect(m_rowsModel, &QAbstractItemModel::dataChanged, this, &TTranslate::updateTranslatedCount);
     connect(m_rowsModel, &QAbstractItemModel::modelReset, this, &TTranslate::updateTranslatedCount);
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                selecting_row =
-                    current.isValid()
-                        ? m_rowsModel->row(m_filter->mapToSource(current).row()).id
-                        : -1;
-                m_filter->setSelectingRow(selecting_row);
+                selecting_row = current.isValid() ? m_rowsModel->row(sourceRow(current)).id : -1;
+                DBGridEh1->viewport()->update();
             });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.column() != TTranslationRowsModel::SecondTextColumn)
-            EditCurrentRow();
-    });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TTranslate::EditCurrentRow);
 
     const auto chooseLanguage = [this] {
         try {
@@ -187,7 +161,7 @@ TTranslate::TTranslate(QWidget *parent)
         if (current.isValid())
             DBGridEh1->edit(current.siblingAtColumn(TTranslationRowsModel::SecondTextColumn));
     });
-    connect(ui->actCancel, &QAction::triggered, delegate, &PostingDelegate::cancel);
+    connect(ui->actCancel, &QAction::triggered, this, &TTranslate::cancelCellEdit);
     connect(ui->actEditRow, &QAction::triggered, this, &TTranslate::EditCurrentRow);
 
     DoCreate();
@@ -367,10 +341,10 @@ void TTranslate::LoadRows()
     std::unique_ptr<TTranslateInformation> targetWords;
     if (target)
         targetWords = std::make_unique<TTranslateInformation>(itemList(), target->iniFilePath);
-    m_filter->setHeaderData(TTranslationRowsModel::FirstTextColumn, Qt::Horizontal,
-                            source ? source->Caption : QString());
-    m_filter->setHeaderData(TTranslationRowsModel::SecondTextColumn, Qt::Horizontal,
-                            target ? target->Caption : QString());
+    DBGridEh1->setColumnTitle(TTranslationRowsModel::FirstTextColumn,
+                              source ? source->Caption : QString());
+    DBGridEh1->setColumnTitle(TTranslationRowsModel::SecondTextColumn,
+                              target ? target->Caption : QString());
 
     QList<TTranslationRow> rows;
     if (sourceList) {
@@ -391,7 +365,8 @@ void TTranslate::LoadRows()
     m_rowsModel->setRows(std::move(rows));
     m_filter->sort(TTranslationRowsModel::FirstTextColumn, Qt::AscendingOrder);
     if (m_filter->rowCount() > 0)
-        DBGridEh1->setCurrentIndex(m_filter->index(0, TTranslationRowsModel::SecondTextColumn));
+        DBGridEh1->setCurrentIndex(
+            DBGridEh1->model()->index(0, TTranslationRowsModel::SecondTextColumn));
     DBGridEh1->setUpdatesEnabled(true);
 }
 
@@ -400,6 +375,19 @@ void TTranslate::ApplyRowFilter()
     m_filter->setCriteria(ui->CheckBox1->isChecked(), ui->Edit1->text(),
                           ui->rbSearchExact->isChecked());
     m_filter->setFiltered(!(IsBlankText(ui->Edit1->text()) && !ui->CheckBox1->isChecked()));
+}
+
+int TTranslate::sourceRow(const QModelIndex &gridIndex) const
+{
+    // The grid shows the filter's rows under its own columns.
+    return m_filter->mapToSource(m_filter->index(gridIndex.row(), 0)).row();
+}
+
+void TTranslate::cancelCellEdit()
+{
+    if (m_cellEditor && m_cellEditor->isVisible())
+        emit DBGridEh1->itemDelegate()->closeEditor(m_cellEditor,
+                                                     QAbstractItemDelegate::RevertModelCache);
 }
 
 void TTranslate::showMessage(const QString &key)
@@ -414,12 +402,13 @@ void TTranslate::EditCurrentRow()
         const QModelIndex current = DBGridEh1->currentIndex();
         if (!current.isValid())
             throw VelmarError(TVSCollectConstants::GetValue(Constant, QStringLiteral("002")));
-        const TTranslationRow &row = m_rowsModel->row(m_filter->mapToSource(current).row());
+        const int source = sourceRow(current);
+        const TTranslationRow &row = m_rowsModel->row(source);
         QString translation = row.SecondText;
         TfmTranslateForm_editRow::execute(row.firstText, translation);
         if (translation != row.SecondText)
-            m_filter->setData(current.siblingAtColumn(TTranslationRowsModel::SecondTextColumn),
-                              translation, Qt::EditRole);
+            m_rowsModel->setData(m_rowsModel->index(source, TTranslationRowsModel::SecondTextColumn),
+                                 translation, Qt::EditRole);
     } catch (const VelmarError &error) {
         QMessageBox::warning(this, windowTitle(), error.message());
     }
@@ -528,5 +517,20 @@ void TTranslate::updateTranslatedCount()
 
 void TTranslate::ExportGrid()
 {
-    // Wired with the grid's export.
+    try {
+        SaveDialog1->setFileName(QStringLiteral("File1"));
+        if (!SaveDialog1->execute())
+            return;
+        static const TGridExportFormat Formats[] = {TGridExportFormat::Text, TGridExportFormat::Csv,
+                                                    TGridExportFormat::Html, TGridExportFormat::Rtf,
+                                                    TGridExportFormat::Xls};
+        const int chosen = SaveDialog1->filterIndex();
+        if (chosen < 1 || chosen > int(std::size(Formats)))
+            return;
+        const TGridExportFormat format = Formats[chosen - 1];
+        DBGridEh1->exportTo(exportFileName(SaveDialog1->fileName(), exportExtension(format)),
+                            format, DBGridEh1->isEverythingSelected());
+    } catch (const VelmarError &error) {
+        QMessageBox::critical(this, windowTitle(), error.message());
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/ProfileIni.h"
 #include "widgets/AdvGlassButton.h"
 #include "widgets/AdvGlowButton.h"
+#include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/ListView.h"
 #include "widgets/RadioGroup.h"
@@ -56,6 +57,10 @@ void translateComponent(const FormTranslation &tr, QObject *component)
 
     if (auto *label = qobject_cast<QLabel *>(component)) {
         label->setText(tr(name, label->text()));
+    } else if (auto *grid = qobject_cast<TDBGridEh *>(component)) {
+        for (int i = 0; i < grid->columnCount(); ++i)
+            grid->setColumnTitle(i, tr(name + QStringLiteral("_column_") + grid->columnFieldName(i),
+                                       grid->columnTitle(i)));
     } else if (auto *constants = qobject_cast<TVSCollectConstants *>(component)) {
         TStringDictionary &words = constants->Words();
         for (qsizetype i = 0; i < words.count(); ++i)

@@ -43,11 +43,15 @@ bool TOpenDialog::execute()
     const QStringList filters = nameFilters(m_filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    if (m_filterIndex > 0 && m_filterIndex <= dialog.nameFilters().size())
+        dialog.selectNameFilter(dialog.nameFilters().at(m_filterIndex - 1));
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     m_fileName = dialog.selectedFiles().constFirst();
+    // The dialog tidies the filters it is given (blanks folded), so its own list is searched.
+    m_filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }
 

@@ -25,6 +25,9 @@ public:
     QString filter() const { return m_filter; }
     void setFilter(const QString &filter) { m_filter = filter; }
     QString fileName() const { return m_fileName; }
+    // Which pair of the filter was chosen, counted from 1; 0 before any.
+    int filterIndex() const { return m_filterIndex; }
+    void setFilterIndex(int index) { m_filterIndex = index; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
     // Shows the dialog modally over the owning form, preselecting fileName(). True when the
@@ -39,6 +42,7 @@ private:
     QString m_title;
     QString m_filter;
     QString m_fileName;
+    int m_filterIndex = 0;
 };
 
 // The file-save dialog: the same, choosing a file to write. It does not ask before an

@@ -28,6 +28,7 @@
 //   list view            TListView (ListView.h)                 itemCaption(i), groupHeader(i)
 //   open / save dialog   TOpenDialog / TSaveDialog              title(), filter()
 //   tree combo           TTreeCombo (controls/treeviewnow.h)    text(), filterText()
+//   data grid            TDBGridEh (DBGridEh.h)                 columnTitle(i) per field name
 //   on-screen keyboard   TPopupTouchKeyboard                    (no translatable text)
 //
 // Testing a component against these kinds in a table's order with qobject_cast gives the same

@@ -7,11 +7,14 @@
 #include "translate/unTranslateForm.h"
 #include "translate/unTranslateForm_addLanguage.h"
 #include "translate/unTranslateForm_editRow.h"
+#include "widgets/DBGridEh.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/FontSubstitutes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,9 +70,9 @@ QStringList column(TTranslate *editor, int column)
     return texts;
 }
 
-QTableView *grid(TTranslate *editor)
+TDBGridEh *grid(TTranslate *editor)
 {
-    return part<QTableView>(editor, "DBGridEh1");
+    return part<TDBGridEh>(editor, "DBGridEh1");
 }
 
 } // namespace
@@ -90,11 +93,13 @@ private slots:
     void search_data();
     void search();
     void editRowDialog();
+    void editRowFromGrid();
     void addLanguageMessages_data();
     void addLanguageMessages();
     void addLanguageCreatesFolder();
     void constantListEditor();
     void hotKeyOpensEditor();
+    void exportsWithChosenFormat();
     void screenshots();
 
 private:
@@ -201,10 +206,9 @@ void tst_TranslationEditor::rowsInSourceOrder()
              (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
     QCOMPARE(column(editor, TTranslationRowsModel::SecondTextColumn).at(2), u"Print"_qs);
     const QAbstractItemModel *rows = editor->rows();
-    QCOMPARE(rows->headerData(TTranslationRowsModel::FirstTextColumn, Qt::Horizontal).toString(),
-             u"Български"_qs);
-    QCOMPARE(rows->headerData(TTranslationRowsModel::SecondTextColumn, Qt::Horizontal).toString(),
-             u"English"_qs);
+    QCOMPARE(grid(editor)->columnTitle(TTranslationRowsModel::FirstTextColumn), u"Български"_qs);
+    QCOMPARE(grid(editor)->columnTitle(TTranslationRowsModel::SecondTextColumn), u"English"_qs);
+    QCOMPARE(grid(editor)->columnTitle(TTranslationRowsModel::NumberColumn), u"#"_qs);
     // Only the translation can be edited.
     QVERIFY(!(rows->flags(rows->index(0, TTranslationRowsModel::FirstTextColumn))
               & Qt::ItemIsEditable));
@@ -226,12 +230,10 @@ void tst_TranslationEditor::noTargetRefusesTranslation()
         shown = static_cast<QMessageBox *>(box)->text();
         static_cast<QMessageBox *>(box)->accept();
     });
-    QTableView *view = grid(editor);
     const QModelIndex cell = editor->rows()->index(0, TTranslationRowsModel::SecondTextColumn);
     QVERIFY(!editor->rows()->setData(cell, u"Print"_qs, Qt::EditRole));
     QCOMPARE(shown, u"*** (ПРЕВОД) Търсеният текст не е нaмерен ***"_qs);
     QCOMPARE(cell.data().toString(), QString());
-    Q_UNUSED(view);
 
     // Saving with no target writes nothing.
     QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton2"), Qt::LeftButton);
@@ -358,6 +360,22 @@ void tst_TranslationEditor::editRowDialog()
     QCOMPARE(text, u"Ред 1\r\nРед 2\r\nРед 3"_qs);
 }
 
+void tst_TranslationEditor::editRowFromGrid()
+{
+    addLanguage(u"en"_qs, u"English"_qs);
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    // The third row in source order is "Печат".
+    grid(editor)->setCurrentIndex(grid(editor)->model()->index(2, 1));
+    whenShown([](QWidget *dialog) {
+        QCOMPARE(dialog->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText(), u"Печат"_qs);
+        dialog->findChild<QPlainTextEdit *>(u"Memo2"_qs)->setPlainText(u"Print"_qs);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"AdvGlowButton1"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton4"), Qt::LeftButton);
+    QCOMPARE(column(editor, TTranslationRowsModel::SecondTextColumn).at(2), u"Print"_qs);
+}
+
 void tst_TranslationEditor::addLanguageMessages_data()
 {
     QTest::addColumn<QString>("title");
@@ -450,6 +468,30 @@ void tst_TranslationEditor::hotKeyOpensEditor()
     for (QWidget *window : QApplication::topLevelWidgets())
         editors += qobject_cast<TTranslate *>(window) != nullptr;
     QCOMPARE(editors, 1);
+}
+
+void tst_TranslationEditor::exportsWithChosenFormat()
+{
+    addLanguage(u"en"_qs, u"English"_qs);
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    // "Export ..." offers the five formats; the CSV one with a bare name gets ".csv".
+    whenShown([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        QCOMPARE(files->nameFilters().size(), 5);
+        QCOMPARE(files->selectedFiles().value(0).section(u'/', -1), u"File1"_qs);
+        files->selectNameFilter(files->nameFilters().at(1));
+        files->selectFile(m_dir->filePath(u"words"_qs));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    grid(editor)->selectAll(); // the whole grid; otherwise the selected part is exported
+    QVERIFY(grid(editor)->isEverythingSelected());
+    emit grid(editor)->exportRequested();
+    QFile csv(m_dir->filePath(u"words.csv"_qs));
+    QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QDir(m_dir->path()).entryList().join(u' ')));
+    const QString text = QString::fromUtf8(csv.readAll());
+    QVERIFY2(text.contains(u"Продажби"_qs), qPrintable(text));
 }
 
 void tst_TranslationEditor::screenshots()
