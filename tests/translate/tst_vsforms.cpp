@@ -7,6 +7,7 @@
 #include "translate/unTranslateForm.h"
 #include "widgets/AdvGlassButton.h"
 #include "widgets/AdvGlowButton.h"
+#include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/ListView.h"
 #include "widgets/PopupTouchKeyboard.h"
@@ -63,6 +64,9 @@ public:
 
         named<QLabel>(this, u"Label1"_qs)->setText(u"Надпис"_qs);
         named<QLabel>(this, u"Label2"_qs)->setText(u"Label2"_qs);
+        auto *grid = named<TDBGridEh>(this, u"DBGridEh1"_qs);
+        grid->addColumn(u"name"_qs, u"Наименование"_qs, 100);
+        grid->addColumn(u"code"_qs, QString(), 40);
         auto *constants = named<TVSCollectConstants>(this, u"Constants1"_qs);
         constants->SetConstants({u"msg1~Запис"_qs, u"msg2~Изход"_qs});
         auto *radioGroup = named<TRadioGroup>(this, u"RadioGroup1"_qs);
@@ -200,6 +204,8 @@ void tst_VSForms::registersEveryKind()
     const Items expected{
         {u"fmKinds"_qs, u"Видове"_qs},
         {u"Label1"_qs, u"Надпис"_qs},
+        {u"DBGridEh1"_qs, QString()},
+        {u"DBGridEh1_column_name"_qs, u"Наименование"_qs},
         {u"Constants1"_qs, QString()},
         {u"Constants1_msg1"_qs, u"Запис"_qs},
         {u"Constants1_msg2"_qs, u"Изход"_qs},
@@ -258,6 +264,7 @@ void tst_VSForms::translatesEveryKind()
 {
     writeEnglish({{u"fmKinds"_qs, u"Kinds"_qs},
                   {u"label1"_qs, u"Caption"_qs}, // keys match regardless of case
+                  {u"DBGridEh1_column_name"_qs, u"Name"_qs},
                   {u"Constants1_msg1"_qs, u"Save"_qs},
                   {u"RadioGroup1"_qs, u"Mode"_qs},
                   {u"RadioGroup1_Клиент"_qs, u"Client"_qs},
@@ -292,6 +299,7 @@ void tst_VSForms::translatesEveryKind()
 
     QCOMPARE(form.windowTitle(), u"Kinds"_qs);
     QCOMPARE(form.findChild<QLabel *>(u"Label1"_qs)->text(), u"Caption"_qs);
+    QCOMPARE(form.findChild<TDBGridEh *>(u"DBGridEh1"_qs)->columnTitle(0), u"Name"_qs);
     const auto *constants = form.findChild<TVSCollectConstants *>(u"Constants1"_qs);
     QCOMPARE(constants->GetValue(u"msg1"_qs), u"Save"_qs);
     QCOMPARE(constants->GetValue(u"msg2"_qs), u"Изход"_qs);
