@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# An unattended installation of a generated suite of 1 GB (one file of 600 MB, the rest in
+# many small files) from velmar_liveupdate_mirror on loopback, beside curl fetching the same
+# chunks with the same SOAP requests in the same run (curl neither decodes nor writes them).
+# Reports both times, their ratio and the installer's peak resident memory.
+#
+#   bench/install.sh [BUILD_DIR] [SMALL_FILES] [RUNS]
+#
+# SMALL_FILES (default 2000) share the 400 MB beside the large file; RUNS (default 3) are
+# alternated and their medians compared. Everything generated goes to a temporary folder that
+# is removed at the end.
+#
+# Goals: installer time at most 1.3 x curl's; installer peak memory under 100 MB.
+set -euo pipefail
+
+build=${1:-build}
+small_files=${2:-2000}
+runs=${3:-3}
+large_size=600000000
+small_total=400000000
+chunk=50000000
+mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
+installer="$build/bin/velmar_install_cli"
+for program in "$mirror" "$installer"; do
+  [ -x "$program" ] || { echo "missing $program: build the project in $build first" >&2; exit 2; }
+done
+for tool in curl /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup)" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
+mirror_pid=""
+cleanup() {
+  if [ -n "$mirror_pid" ]; then
+    kill "$mirror_pid" 2>/dev/null || true
+    wait "$mirror_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The suite: the large file at the top, the small ones in folders of a hundred, and the
+# language file an installation needs.
+suite="$work/suite"
+mkdir -p "$suite/Options/Languages/bg"
+printf '[settings]\nlanguage=bg\n' > "$suite/Options/Languages/bg/information.ini"
+head -c "$large_size" /dev/urandom > "$suite/large.bin"
+small_size=$((small_total / small_files))
+for ((i = 0; i < small_files; i++)); do
+  mkdir -p "$suite/set$((i / 100))"
+  head -c "$small_size" /dev/urandom > "$suite/set$((i / 100))/file$i.dat"
+done
+
+"$mirror" --root "$suite" > "$work/mirror.out" &
+mirror_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/mirror.out" 2>/dev/null && break
+  sleep 0.1
+done
+url=$(sed -n 's/^listening on //p' "$work/mirror.out")
+[ -n "$url" ] || { echo "the mirror did not start" >&2; exit 1; }
+
+# curl's share: the listing, then for every file its chunks and the empty one that ends it,
+# one request each, as the installer asks for them. curl takes them in batches of five per
+# process: against this server a longer list of transfers in one curl process slows down
+# (from about 2 ms to over 20 ms a transfer), and one process per request pays for starting
+# curl each time; five was its fastest way here.
+envelope() {
+  printf '<?xml version="1.0" encoding="UTF-8"?><soap:Envelope '
+  printf 'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>%s' "$1"
+  printf '</soap:Body></soap:Envelope>'
+}
+mkdir "$work/requests" "$work/batches"
+requests=0
+request() { # action body
+  local body="$work/requests/$requests.xml"
+  local config="$work/batches/$((requests / 5)).config"
+  envelope "$2" > "$body"
+  requests=$((requests + 1))
+  {
+    [ -s "$config" ] && echo "next"
+    echo "url = \"$url\""
+    echo "header = \"Content-Type: text/xml; charset=utf-8\""
+    echo "header = \"SOAPAction: \\\"http://tempuri.org/$1\\\"\""
+    echo "data-binary = \"@$body\""
+    echo "output = \"/dev/null\""
+  } >> "$config"
+}
+request get_install_files_information \
+  '<get_install_files_information xmlns="http://tempuri.org/"/>'
+while IFS= read -r -d '' path; do
+  name=${path#"$suite/"}
+  name=${name//\//\\}
+  size=$(stat -c %s "$path")
+  offset=0
+  while :; do
+    parameters="<file_name>$name</file_name><offset>$offset</offset><count>$chunk</count>"
+    request get_stream "<get_stream xmlns=\"http://tempuri.org/\">$parameters</get_stream>"
+    [ "$offset" -ge "$size" ] && break
+    offset=$((offset + chunk))
+    [ "$offset" -gt "$size" ] && offset=$size
+  done
+done < <(find "$suite" -type f -print0)
+total_bytes=$(du -sb "$suite" | cut -f1)
+
+now() { date +%s%N; }
+curl_times=()
+installer_times=()
+installer_peaks=()
+for run in $(seq "$runs"); do
+  start=$(now)
+  for config in "$work"/batches/*.config; do
+    curl -s -S -K "$config"
+  done
+  curl_times+=($(( ($(now) - start) / 1000000 )))
+
+  rm -rf "$work/program" "$work/installed"
+  mkdir "$work/program"
+  cp "$installer" "$work/program/"
+  start=$(now)
+  /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
+    --folder "$work/installed" --url "$url" > "$work/installer.out" 2>&1 \
+    || { cat "$work/installer.out" >&2; exit 1; }
+  installer_times+=($(( ($(now) - start) / 1000000 )))
+  installer_peaks+=($(cat "$work/peak"))
+  cmp -s "$suite/large.bin" "$work/installed/large.bin" \
+    || { echo "run $run: the large file differs" >&2; exit 1; }
+  echo "run $run: curl ${curl_times[-1]} ms, installer ${installer_times[-1]} ms," \
+    "installer peak ${installer_peaks[-1]} KiB"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+curl_ms=$(median "${curl_times[@]}")
+installer_ms=$(median "${installer_times[@]}")
+peak_kib=$(printf '%s\n' "${installer_peaks[@]}" | sort -n | tail -1)
+awk -v c="$curl_ms" -v i="$installer_ms" -v p="$peak_kib" -v b="$total_bytes" \
+  -v f="$small_files" -v r="$requests" -v runs="$runs" 'BEGIN {
+  printf "suite %d bytes: one file of 600 MB and %d small ones; %d requests\n", b, f, r
+  printf "median of %d runs\n", runs
+  printf "curl:      %d ms\ninstaller: %d ms\nratio:     %.2f (goal <= 1.3)\n", c, i, i / c
+  printf "installer peak memory: %.1f MB (goal < 100 MB)\n", p * 1024 / 1e6
+}'

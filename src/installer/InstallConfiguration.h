@@ -1,0 +1,30 @@
+#pragma once
+
+#include "firebird_metadata.h"
+
+#include <QString>
+
+// The suite's configuration as an installation leaves it: which login database the suite
+// opens, the Firebird version, the desktop shortcuts to create, and the selected language.
+
+// "Login_" followed by a random number from 1000001 to 9999998 (always seven digits) and
+// ".vs": the name the downloaded login database is stored under.
+QString draw_login_name();
+
+// Where the suite finds its login database: for a server installation the installation
+// folder + "DataBases\" + the login name; for a client the server address, ":" and the
+// database path, both as typed.
+QString login_db(const TInstalation_info &info, const QString &login_name);
+
+// Writes, key by key and in this order, "velmarsoft.conf" (`conf_file`), then
+// "VelmarStart_.ini" and "VelmarStart.ini" in the installation folder. Keys already in the
+// files stay unless written here. Raises VelmarError at the first file that cannot be written;
+// the later ones are then left alone.
+void write_configuration(const QString &conf_file, const QString &install_folder,
+                         int firebird_version, const QString &login_db, TActiveShortCuts shortcuts);
+
+// Selects the suite's language: copies "Options\Languages\<bg|en|ru>\information.ini" of the
+// installation folder to "Language\information.ini", creating the folder (whose failure is
+// reported with `cannot_create_folder`, a space and the folder). Raises VelmarError.
+void select_language(const QString &install_folder, TLanguage language,
+                     const QString &cannot_create_folder);

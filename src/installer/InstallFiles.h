@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The file steps of an installation. Folders end with the native separator; relative names
+// that the suite writes with "\" ("Options\Languages\bg\information.ini") are joined with the
+// native one.
+
+// `folder` (ending with a separator) followed by `relative` with its "\" made native.
+QString native_path(const QString &folder, const QString &relative);
+
+// Creates `folder` with every missing parent. Raises VelmarError with `message`, a space and
+// the folder when it does not exist afterwards.
+void make_directory_path(const QString &folder, const QString &message);
+
+// Copies `from` over `to`, replacing it only once the copy is complete, so a failed copy
+// leaves the old file as it was. Raises VelmarError naming the file that failed.
+void copy_file_replacing(const QString &from, const QString &to);

@@ -1,0 +1,348 @@
+#include "InstallProgram.h"
+
+#include "DownloadTrust.h"
+#include "InstallConfiguration.h"
+#include "InstallFiles.h"
+#include "RemoteNames.h"
+#include "liveupdate/HttpTransport.h"
+#include "liveupdate/LiveUpdateClient.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ShellLaunch.h"
+#include "platform/SystemInfo.h"
+#include "platform/VelmarError.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Thrown at the first checkpoint after stop(); never caught where failures are.
+struct Stopped
+{
+};
+
+// A failed chunk is asked for again after a pause that starts short and grows to a few
+// seconds, so a service that is down is not flooded and one that is back is soon used.
+constexpr std::chrono::milliseconds FirstRetryPause = 250ms;
+constexpr std::chrono::milliseconds LongestRetryPause = 4s;
+
+// Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
+qint64 add_size(qint64 sum, qint64 length)
+{
+    length = std::max<qint64>(length, 0);
+    return sum > std::numeric_limits<qint64>::max() - length ? std::numeric_limits<qint64>::max()
+                                                             : sum + length;
+}
+
+qint64 tree_size(const dir_info &folder)
+{
+    qint64 size = 0;
+    for (const file_information &file : *folder.files)
+        size = add_size(size, file.length);
+    for (const dir_info &subfolder : *folder.directories)
+        size = add_size(size, tree_size(subfolder));
+    return size;
+}
+
+// Rounded to the nearest integer, halves to the even neighbour, within 0 to 100. Nothing to
+// download counts as done.
+qint64 percent(qint64 part, qint64 whole)
+{
+    if (whole <= 0)
+        return 100;
+    const double value = std::nearbyint(double(part) * 100.0 / double(whole));
+    return qint64(std::clamp(value, 0.0, 100.0));
+}
+
+// The parameters that give everyone modify rights on a folder and what it will hold.
+QString grant_everyone(const QString &path)
+{
+    return u'"' + path + QStringLiteral("\" /grant \"everyone\":(OI)(CI)M");
+}
+
+QString message_of(const std::exception &failure)
+{
+    if (const auto *error = dynamic_cast<const VelmarError *>(&failure))
+        return error->message();
+    return QString::fromLocal8Bit(failure.what());
+}
+
+} // namespace
+
+TInstallProgram::TInstallProgram(const TInstalation_info &Instalation_info_,
+                                 TActiveShortCuts ActiveShortCuts_, int firebird_version_,
+                                 QString msg_downloading_, QString msg_cannot_create_folder_)
+    : Instalation_info(Instalation_info_)
+    , ActiveShortCuts(ActiveShortCuts_)
+    , firebird_version(firebird_version_)
+    , msg_downloading(std::move(msg_downloading_))
+    , msg_cannot_create_folder(std::move(msg_cannot_create_folder_))
+    , m_service(LiveUpdateSettings::load())
+    , m_transport(std::make_shared<HttpTransport>())
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TInstallProgram::~TInstallProgram()
+{
+    // deleteLater() can run in the holder's thread while slots connected directly to
+    // finished() still run in this one and read the result: let them end first. The worker
+    // only deletes itself once run() has returned, so this waits for no progress message.
+    wait();
+}
+
+void TInstallProgram::set_service(const LiveUpdateSettings &service)
+{
+    Q_ASSERT(!isRunning());
+    m_service = service;
+}
+
+void TInstallProgram::stop()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopped = true;
+        m_wake.wakeAll();
+    }
+    m_transport->abort();
+}
+
+TInstallProgram::Outcome TInstallProgram::outcome() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_outcome;
+}
+
+QString TInstallProgram::failure() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_failure;
+}
+
+void TInstallProgram::finish(Outcome outcome, const QString &failure)
+{
+    QMutexLocker lock(&m_mutex);
+    m_outcome = outcome;
+    m_failure = failure;
+}
+
+void TInstallProgram::check_stopped() const
+{
+    if (m_stopped)
+        throw Stopped();
+}
+
+void TInstallProgram::send(int code, qint64 value, const QString &text)
+{
+    check_stopped();
+    emit progress(code, value, text);
+    // The holder may have stopped the worker while it handled the message.
+    check_stopped();
+}
+
+void TInstallProgram::pause_before_retry(std::chrono::milliseconds &pause)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stopped)
+            m_wake.wait(&m_mutex, QDeadlineTimer(pause));
+    }
+    check_stopped();
+    pause = std::min(pause * 2, LongestRetryPause);
+}
+
+std::unique_ptr<liveUpdateSoap> TInstallProgram::new_client() const
+{
+    return std::make_unique<LiveUpdateClient>(QUrl(m_service.url), m_service.serviceNamespace,
+                                              m_transport);
+}
+
+void TInstallProgram::run()
+{
+    m_transport->setIdleTimeout(m_service.idleTimeout);
+    try {
+        send(8);
+        try {
+            download_ftp_install_files();
+        } catch (const std::exception &failure) {
+            finish(Outcome::FolderNotCreated, message_of(failure));
+            send(5, 0, message_of(failure));
+        }
+        send(9);
+    } catch (const Stopped &) {
+        finish(Outcome::Stopped, QString());
+    }
+}
+
+void TInstallProgram::download_ftp_install_files()
+{
+    const QString &install_folder = Instalation_info.install_folder;
+    make_directory_path(install_folder, msg_cannot_create_folder);
+    const QString login_name = draw_login_name();
+
+    // From here on a failure ends the installation quietly; `reached` says how far it got.
+    Outcome reached = Outcome::TreeNotFetched;
+    try {
+        all_files_size = 0;
+        done_file_size = 0;
+        const dir_info tree = get_download_list_B();
+        reached = Outcome::TreeIncomplete;
+        calculate_all_file_size(tree);
+        send(2, 0);
+        send(3, 100);
+        download_files_b(tree, install_folder, login_name);
+        reached = Outcome::ConfigurationNotWritten;
+        write_configuration(ProgramFolder::path() + QStringLiteral("velmarsoft.conf"),
+                            install_folder, firebird_version,
+                            login_db(Instalation_info, login_name), ActiveShortCuts);
+        reached = Outcome::LanguageNotWritten;
+        select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
+    } catch (const std::exception &failure) {
+        check_stopped(); // a request cut short by stop() is no failure
+        finish(reached, message_of(failure));
+        return;
+    }
+    post_install();
+    if (m_first_miss.isEmpty())
+        finish(Outcome::Installed, QString());
+    else
+        finish(Outcome::TreeIncomplete, m_first_miss);
+}
+
+dir_info TInstallProgram::get_download_list_B()
+{
+    return new_client()->get_install_files_information();
+}
+
+void TInstallProgram::calculate_all_file_size(const dir_info &dir_info_)
+{
+    all_files_size = add_size(all_files_size, tree_size(dir_info_));
+}
+
+void TInstallProgram::not_installed(qint64 bytes, const QString &why)
+{
+    // Counted as done, so that the overall bar still ends full.
+    done_file_size = add_size(done_file_size, bytes);
+    if (m_first_miss.isEmpty())
+        m_first_miss = why;
+}
+
+void TInstallProgram::download_files_b(const dir_info &dir_info_, const QString &root_folder,
+                                       const QString &login_name)
+{
+    if (!QFileInfo(root_folder).isDir())
+        make_directory_path(root_folder, msg_cannot_create_folder);
+
+    for (const file_information &file : *dir_info_.files) {
+        const QString name = last_path_component(*file.file_name);
+        if (!is_plain_remote_name(name)) {
+            not_installed(file.length,
+                          QStringLiteral("The service named a file \"%1\"; it was not installed.")
+                              .arg(*file.file_name));
+            continue;
+        }
+        // The login database is kept under the drawn name, in the Firebird version asked for.
+        const QString upper = name.toUpper();
+        const bool gdb = upper == u"LOGIN.GDB";
+        const bool fb4 = upper == u"LOGIN.FB4";
+        if (!gdb && !fb4)
+            download_file(file, name, root_folder + name, true);
+        else if ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4))
+            download_file(file, name, root_folder + login_name, true);
+        else
+            download_file(file, name, root_folder + name, false);
+    }
+
+    for (const dir_info &subfolder : *dir_info_.directories) {
+        if (!is_plain_remote_name(*subfolder.name_)) {
+            not_installed(tree_size(subfolder),
+                          QStringLiteral("The service named a folder \"%1\"; it was not installed.")
+                              .arg(*subfolder.name_));
+            continue;
+        }
+        download_files_b(subfolder, root_folder + *subfolder.name_ + QDir::separator(), login_name);
+    }
+}
+
+// Streams the file into a temporary file beside `target`, which replaces the target only when
+// complete (and never when `keep` is false): memory stays bounded whatever the file's size,
+// and a download that fails or is stopped leaves an existing file as it was.
+void TInstallProgram::download_file(const file_information &file, const QString &name,
+                                    const QString &target, bool keep)
+{
+    send(4, 0, msg_downloading + u' ' + name);
+    send(1, 0);
+
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        not_installed(file.length,
+                      QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        return;
+    }
+    qint64 received = 0;
+    std::chrono::milliseconds pause = FirstRetryPause;
+    for (;;) {
+        bool writeFailed = false;
+        qint64 chunk = 0;
+        try {
+            chunk = new_client()->get_stream_into(
+                *file.file_name, received, ChunkSize, [&](QByteArrayView bytes) {
+                    if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
+                        writeFailed = true;
+                        throw VelmarError(
+                            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+                    }
+                });
+        } catch (const VelmarError &error) {
+            check_stopped();
+            // A full disk does not get better by asking again; a network failure may.
+            if (writeFailed || !out.resize(received) || !out.seek(received)) {
+                not_installed(file.length - received, error.message());
+                return;
+            }
+            pause_before_retry(pause);
+            continue;
+        }
+        pause = FirstRetryPause;
+        received += chunk;
+        done_file_size = add_size(done_file_size, chunk);
+        send(1, percent(received, file.length));
+        send(2, percent(done_file_size, all_files_size));
+        if (chunk == 0)
+            break;
+    }
+    if (keep && !out.commit())
+        not_installed(0, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+}
+
+void TInstallProgram::post_install()
+{
+    const QString &install_folder = Instalation_info.install_folder;
+    try {
+        // Registering the library runs downloaded code: only when the tree is authentic.
+        if (downloaded_code_may_run(QUrl(m_service.url))) {
+            const QString midas = system_folder() + QStringLiteral("midas.dll");
+            copy_file_replacing(native_path(install_folder, QStringLiteral("midas.dll")), midas);
+            check_stopped();
+            run_elevated_and_wait(QStringLiteral("regsvr32"), u' ' + midas);
+        }
+        check_stopped();
+        const QString folder =
+            QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(install_folder).absoluteFilePath()));
+        run_elevated_and_wait(QStringLiteral("icacls.exe"), grant_everyone(folder));
+        check_stopped();
+        run_elevated_and_wait(QStringLiteral("icacls.exe"),
+                              grant_everyone(QStringLiteral("c:\\temp")));
+    } catch (const std::exception &) {
+        // A failed step skips the steps after it, and nothing else: the suite is in place.
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "firebird_metadata.h"
+#include "liveupdate/LiveUpdateSettings.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class HttpTransport;
+class dir_info;
+class file_information;
+class liveUpdateSoap;
+
+// The worker thread of one installation. It downloads the suite's tree from the live-update
+// service into the installation folder (files first, then subfolders; empty folders too),
+// stores the login database under a freshly drawn name, writes "velmarsoft.conf" beside the
+// program and the suite's start-up files, selects the language file, then copies and
+// registers the runtime library and opens the folders' permissions.
+//
+// It reaches its holder only through progress(), to be connected with
+// Qt::BlockingQueuedConnection so that the worker waits until each message is handled:
+//   1 the current file's percentage       2 the overall percentage
+//   3 the overall maximum (100)           4 the current file's line (text)
+//   5 a failure to show in an error box captioned "ГРЕШКА" (text): the installation folder
+//     cannot be created, the only failure the user is shown
+//   8 the installation starts (start the clock)   9 it ends, also after a failure
+//
+// Create it, connect it and start() it. It deletes itself once it has finished (never delete
+// it yourself): keep a QPointer. What became of the installation can be read from outcome() and
+// failure() in a slot connected to finished() with Qt::DirectConnection, which runs in the worker's
+// thread as it ends; a queued slot may find the worker already gone.
+class TInstallProgram : public QThread
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome {
+        Running,                 // not finished yet
+        Installed,               // tree, configuration and language file all written
+        Stopped,                 // stop() ended it
+        FolderNotCreated,        // the installation folder could not be created
+        TreeNotFetched,          // the service gave no tree: nothing was downloaded
+        TreeIncomplete,          // a file or folder could not be written, or was refused
+        ConfigurationNotWritten, // a configuration file could not be written
+        LanguageNotWritten,      // the language file is missing or could not be copied
+    };
+    Q_ENUM(Outcome)
+
+    // The largest piece of a file one request asks for.
+    static constexpr qint64 ChunkSize = 50000000;
+
+    // `firebird_version` names the login database to keep: 2 keeps "LOGIN.GDB", 4
+    // "LOGIN.FB4"; the other one is dropped. The two texts are the current language's
+    // msg_downloading and msg_cannot_create_folder. The service is the one the settings beside
+    // the program name (LiveUpdateSettings::load()).
+    TInstallProgram(const TInstalation_info &Instalation_info, TActiveShortCuts ActiveShortCuts,
+                    int firebird_version, QString msg_downloading,
+                    QString msg_cannot_create_folder);
+    ~TInstallProgram() override;
+
+    // Another service than the settings' one; call before start().
+    void set_service(const LiveUpdateSettings &service);
+
+    // Ends the installation at once, from any thread: the request in flight is aborted, and
+    // no further step, request or progress message follows. A progress message already on
+    // its way is still delivered, so the holder must not wait() for the worker on the thread
+    // that handles progress(): let its event loop run until finished() instead.
+    void stop();
+
+    Outcome outcome() const;
+    // What went wrong, for the outcomes other than Installed and Stopped.
+    QString failure() const;
+
+signals:
+    void progress(int code, qint64 value, const QString &text);
+
+protected:
+    void run() override;
+
+private:
+    void download_ftp_install_files();
+    dir_info get_download_list_B();
+    void calculate_all_file_size(const dir_info &dir_info_);
+    void download_files_b(const dir_info &dir_info_, const QString &root_folder,
+                          const QString &login_name);
+    void download_file(const file_information &file, const QString &name, const QString &target,
+                       bool keep);
+    void post_install();
+
+    std::unique_ptr<liveUpdateSoap> new_client() const;
+    void send(int code, qint64 value = 0, const QString &text = QString());
+    void check_stopped() const;
+    void pause_before_retry(std::chrono::milliseconds &pause);
+    // A file or folder of the tree that is not installed; the rest goes on.
+    void not_installed(qint64 bytes, const QString &why);
+    void finish(Outcome outcome, const QString &failure);
+
+    const TInstalation_info Instalation_info;
+    const TActiveShortCuts ActiveShortCuts;
+    const int firebird_version;
+    const QString msg_downloading;
+    const QString msg_cannot_create_folder;
+    LiveUpdateSettings m_service;
+    // One transport for every client, so that stop() can abort whichever request is in flight.
+    const std::shared_ptr<HttpTransport> m_transport;
+
+    qint64 all_files_size = 0;
+    qint64 done_file_size = 0;
+    QString m_first_miss; // why the first file or folder was not installed
+
+    std::atomic<bool> m_stopped = false;
+    mutable QMutex m_mutex; // guards the pause and the result
+    QWaitCondition m_wake;
+    Outcome m_outcome = Outcome::Running;
+    QString m_failure;
+};

@@ -1,0 +1,159 @@
+#include "InstallerTexts.h"
+
+// The texts are kept exactly as the suite has always shown them, slips and odd letters
+// included: users and their documentation know them so.
+
+namespace {
+
+// The explanation holds no line feed: its two parts are joined by CR, space, CR.
+QString explanation(const QString &server, const QString &client)
+{
+    return server + QStringLiteral("\r \r") + client;
+}
+
+TInstallerTexts bulgarian()
+{
+    TInstallerTexts t;
+    t.Label2 = QStringLiteral("Велмар Софт - ERP systems");
+    t.Label1 = QStringLiteral("Изберете папка в която да се инсталира програмата");
+    t.Label3 = QStringLiteral("Език");
+    t.Label7 = QStringLiteral("Вид инсталация");
+    t.Label8 = QStringLiteral("Сървър: IP адрес");
+    t.Label9 = QStringLiteral("Път до базата данни в сървъра");
+    t.Label10 = QStringLiteral("Задай път по подразбиране");
+    t.Button1 = QStringLiteral("Откажи");
+    t.Button2 = QStringLiteral("Инсталирай");
+    t.Button5 = QStringLiteral("Откажи");
+    t.Label5 = QStringLiteral("Инсталиране на програма Велмар");
+    t.Caption = QStringLiteral("Велмар Софт 23.01161047");
+    t.msg_enter_server = QStringLiteral("Въведете \"Сървър: IP адрес\"");
+    t.msg_enter_database_path = QStringLiteral("Въведете \"Път до базата данни\"");
+    t.msg_confirm_cancel = QStringLiteral("Желаете ли да спрете инсталирането на програма Велмар?");
+    t.msg_downloading = QStringLiteral("Сваляне на");
+    t.msg_cannot_create_folder = QStringLiteral("Не може да се създаде папката");
+    t.ComboBox1 = {QStringLiteral("Сървър"), QStringLiteral("Клиент")};
+    t.nodes = {
+        QStringLiteral("Създай пряк път на работния плот"),
+        QStringLiteral("Програма Велмар"),
+        QStringLiteral("Продажби"),
+        QStringLiteral("Етикети"),
+        QStringLiteral("Производство"),
+        QStringLiteral("Директна връзка"),
+        QStringLiteral("Кухненски терминал"),
+        QStringLiteral("Приемане на стока"),
+        QStringLiteral("Потвърждаване на приемането"),
+        QStringLiteral("Счетоводство"),
+        QStringLiteral("Велмар Старт"),
+        QStringLiteral("Трансферен сървър"),
+        QStringLiteral("Хотел"),
+        QStringLiteral("Отчитане на оборот"),
+    };
+    t.RichEdit2 =
+        explanation(QStringLiteral("Сървер - създава база данни "),
+                    QStringLiteral("Клиент не се създава база данни. Посочва се път до сървъра. "));
+    return t;
+}
+
+TInstallerTexts english()
+{
+    TInstallerTexts t;
+    t.Label2 = QStringLiteral("Velmar Soft - ERP systems");
+    t.Label1 = QStringLiteral("the program will be installd in folder: ");
+    t.Label3 = QStringLiteral("Language");
+    t.Label7 = QStringLiteral("installation type");
+    t.Label8 = QStringLiteral("Server ip");
+    t.Label9 = QStringLiteral("database path");
+    t.Label10 = QStringLiteral("set default database path");
+    t.Button1 = QStringLiteral("Cancel");
+    t.Button2 = QStringLiteral("install");
+    t.Button5 = QStringLiteral("Cancel");
+    t.Label5 = QStringLiteral("installing Velmar software");
+    t.Caption = QStringLiteral("Velmar Soft 23.01161047");
+    t.msg_enter_server = QStringLiteral("Specify Server IP");
+    t.msg_enter_database_path = QStringLiteral("Specify database path");
+    t.msg_confirm_cancel = QStringLiteral("Cancel installation?");
+    t.msg_downloading = QStringLiteral("Downloading");
+    t.msg_cannot_create_folder = QStringLiteral("Folder could not be created");
+    t.ComboBox1 = {QStringLiteral("Server"), QStringLiteral("Client")};
+    t.nodes = {
+        QStringLiteral("Create a shortcut on the desktop"),
+        QStringLiteral("Store"),
+        QStringLiteral("Sales"),
+        QStringLiteral("Labels"),
+        QStringLiteral("Production"),
+        QStringLiteral("Direct connection"),
+        QStringLiteral("kitchen terminal"),
+        QStringLiteral("Receiving goods"),
+        QStringLiteral("Confirmation of acceptance"),
+        QStringLiteral("\u0410ccounting"), // the first letter is the Cyrillic capital A
+        QStringLiteral("Velmar Start"),
+        QStringLiteral("Transfer server"),
+        QStringLiteral("Hotel"),
+        QStringLiteral("Reporting turnover"),
+    };
+    t.RichEdit2 = explanation(
+        QStringLiteral("Server - creates a database "),
+        QStringLiteral("Client does not create a database. A path to the server is specified. "));
+    return t;
+}
+
+TInstallerTexts russian()
+{
+    TInstallerTexts t;
+    t.Label2 = QStringLiteral("Velmarsoft ERP systems");
+    t.Label1 = QStringLiteral("Программа уснановит Velmar в следующую папку:");
+    t.Label3 = QStringLiteral("Язык");
+    t.Label7 = QStringLiteral("Тип установочная");
+    t.Label8 = QStringLiteral("IP-адрес сервера");
+    t.Label9 = QStringLiteral("Путь к базе данных");
+    t.Label10 = QStringLiteral("Набор путь к базе данных по умолчанию");
+    t.Button1 = QStringLiteral("Отмена");
+    t.Button2 = QStringLiteral("Yстанавливать"); // the first letter is the Latin capital Y
+    t.Button5 = QStringLiteral("Откажи");        // the Bulgarian word in the Russian set too
+    t.Label5 = QStringLiteral("Установка программного обеспечения velmar");
+    t.Caption = QStringLiteral("Velmar Soft 23.01161047");
+    t.msg_enter_server = QStringLiteral("Введите IP-адрес сервера");
+    t.msg_enter_database_path = QStringLiteral("Указать путь к базе данных");
+    t.msg_confirm_cancel = QStringLiteral("Отменить установку программного обеспечения Velmar?");
+    t.msg_downloading = QStringLiteral("загрузка");
+    t.msg_cannot_create_folder = QStringLiteral("Создать папку невозможно");
+    t.ComboBox1 = {QStringLiteral("Сервер"), QStringLiteral("Клиент")};
+    t.nodes = {
+        QStringLiteral("Создайте ярлык на рабочем столе"),
+        QStringLiteral("Программа Велмар"),
+        QStringLiteral("Продажи"),
+        QStringLiteral("Етикетки"),
+        QStringLiteral("Производство"),
+        QStringLiteral("Прямая ссылка"),
+        QStringLiteral("Кухня терминал"),
+        QStringLiteral("Приемка товара"),
+        QStringLiteral("Подтверждение о принятии"),
+        QStringLiteral("Бухгалтерия"),
+        QStringLiteral("Велмар Старт"),
+        QStringLiteral("Трансфер сервер"),
+        QStringLiteral("Отель"),
+        QStringLiteral("Учет оборота"),
+    };
+    t.RichEdit2 = explanation(
+        QStringLiteral("Сервер - создает база данных "),
+        QStringLiteral("Клиент - не создает база данных. Указать путь к базе данных. "));
+    return t;
+}
+
+} // namespace
+
+const TInstallerTexts &installer_texts(TLanguage language)
+{
+    static const TInstallerTexts Bulgarian = bulgarian();
+    static const TInstallerTexts English = english();
+    static const TInstallerTexts Russian = russian();
+    switch (language) {
+    case lEnglish:
+        return English;
+    case lRussian:
+        return Russian;
+    case lBulgara:
+        break;
+    }
+    return Bulgarian;
+}

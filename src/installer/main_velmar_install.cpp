@@ -1,0 +1,475 @@
+#include "main_velmar_install.h"
+
+#include "DownloadTrust.h"
+#include "InstallDefaults.h"
+#include "InstallProgram.h"
+#include "InstallerTexts.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "msgbox/MsgBUnit.h"
+#include "platform/ShellLaunch.h"
+#include "platform/SystemInfo.h"
+#include "platform/VelmarError.h"
+#include "translate/unTranslate_core.h"
+#include "ui_main_velmar_install.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+// Tree node states are the indexes of the state pictures.
+constexpr int StateNone = 0;
+constexpr int StateUnchecked = 1;
+constexpr int StateChecked = 2;
+constexpr int NodeIdRole = Qt::UserRole;
+constexpr int NodeStateRole = Qt::UserRole + 1;
+
+void setPixelFont(QWidget *widget, int pixels, const QString &family = QStringLiteral("Tahoma"))
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+void paint(QWidget *widget, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+    if (role == QPalette::Window)
+        widget->setAutoFillBackground(true);
+}
+
+const QIcon &stateImage(int state)
+{
+    static const QIcon images[] = {QIcon(QStringLiteral(":/installer/images/state_partial.png")),
+                                   QIcon(QStringLiteral(":/installer/images/state_unchecked.png")),
+                                   QIcon(QStringLiteral(":/installer/images/state_checked.png"))};
+    return images[qBound(0, state, 2)];
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm2>())
+    , Timer1(new QTimer(this))
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    setPixelFont(this, 11);
+    for (QWidget *label : std::initializer_list<QWidget *>{ui->Label1, ui->Label3, ui->Label7, ui->Label4, ui->Label8, ui->Label9,
+                           ui->Label6, ui->Label5, ui->Label11, ui->Edit2,
+                           ui->Edit3, ui->TreeView1})
+        setPixelFont(label, 13);
+    for (QWidget *big : std::initializer_list<QWidget *>{ui->Label2, ui->ComboBoxEx1, ui->ComboBox1,
+                         ui->ComboBox2})
+        setPixelFont(big, 19);
+    for (QWidget *button : std::initializer_list<QWidget *>{ui->Edit1, ui->Button1, ui->Button2})
+        setPixelFont(button, 16);
+    setPixelFont(ui->RichEdit2, 12);
+    setPixelFont(ui->Label10, 12);
+    setPixelFont(ui->Button5, 11);
+    paint(ui->Label10, QPalette::WindowText, QColor(0, 128, 192));
+    paint(ui->RichEdit2, QPalette::Base, palette().color(QPalette::Window));
+    paint(ui->RichEdit2, QPalette::Text, QColor(0x60, 0x60, 0x60));
+    const QColor infoTip = QColor(0xFF, 0xFF, 0xE1);
+    paint(ui->Edit2, QPalette::Base, infoTip);
+    paint(ui->Edit3, QPalette::Base, infoTip);
+    paint(ui->Panel1, QPalette::Window, Qt::white);
+    paint(ui->Panel2, QPalette::Window, Qt::white);
+
+    ui->ComboBoxEx1->addItem(QIcon(QStringLiteral(":/installer/images/flag_bg.png")),
+                             QStringLiteral("Български"));
+    ui->ComboBoxEx1->addItem(QIcon(QStringLiteral(":/installer/images/flag_en.png")),
+                             QStringLiteral("English"));
+    ui->ComboBoxEx1->addItem(QIcon(QStringLiteral(":/installer/images/flag_ru.png")),
+                             QStringLiteral("Русский"));
+    for (int i = 0; i < 3; ++i)
+        ui->ComboBoxEx1->addItem(QString());
+    ui->TreeView1->setIconSize(QSize(16, 16));
+    ui->TreeView1->viewport()->installEventFilter(this);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TForm2::ComboBox1Change);
+    connect(ui->ComboBoxEx1, &QComboBox::activated, this, &TForm2::ComboBoxEx1Change);
+    ui->Label10->installEventFilter(this);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    Timer1->setInterval(1000);
+
+    FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+TInstallProgram *TForm2::InstallProgram() const
+{
+    return m_installProgram;
+}
+
+void TForm2::FormCreate()
+{
+    ui->Label11->clear();
+    ui->PageControl1->tabBar()->hide();
+    ui->PageControl1->setCurrentWidget(ui->tb_settings);
+
+    ui->ComboBoxEx1->setCurrentIndex(0);
+    ui->ComboBox1->setCurrentIndex(0);
+    ui->ComboBox2->setCurrentIndex(0);
+    ComboBox1Change();
+    ComboBoxEx1Change();
+    fill_shortcut_tree();
+
+    ui->Edit1->setText(default_install_folder());
+    ui->Edit3->setText(InstallDefaults::database_path());
+
+    // Loading the suite's translations is a convenience; nothing here depends on it.
+    try {
+        new TLoadingTranslateSystem;
+    } catch (...) {
+    }
+}
+
+void TForm2::ComboBox1Change()
+{
+    const bool client = ui->ComboBox1->currentIndex() == 1;
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->Label8, ui->Label9, ui->Label10, ui->Edit2,
+                           ui->Edit3, ui->Button6})
+        field->setVisible(client);
+}
+
+void TForm2::ComboBoxEx1Change()
+{
+    set_language(language_from_index(ui->ComboBoxEx1->currentIndex()));
+}
+
+void TForm2::set_language(TLanguage language)
+{
+    const int kind = ui->ComboBox1->currentIndex();
+    const TInstallerTexts &texts = installer_texts(language);
+    ui->Label2->setText(texts.Label2);
+    ui->Label1->setText(texts.Label1);
+    ui->Label3->setText(texts.Label3);
+    ui->Label7->setText(texts.Label7);
+    ui->Label8->setText(texts.Label8);
+    ui->Label9->setText(texts.Label9);
+    ui->Label10->setText(texts.Label10);
+    ui->Button1->setText(texts.Button1);
+    ui->Button2->setText(texts.Button2);
+    ui->Button5->setText(texts.Button5);
+    ui->Label5->setText(texts.Label5);
+    setWindowTitle(texts.Caption);
+    msg_enter_server = texts.msg_enter_server;
+    msg_enter_database_path = texts.msg_enter_database_path;
+    msg_confirm_cancel = texts.msg_confirm_cancel;
+    msg_downloading = texts.msg_downloading;
+    msg_cannot_create_folder = texts.msg_cannot_create_folder;
+    ui->ComboBox1->setItemText(0, texts.ComboBox1[0]);
+    ui->ComboBox1->setItemText(1, texts.ComboBox1[1]);
+    ui->RichEdit2->setPlainText(texts.RichEdit2);
+    for (int id = 0; id < int(std::size(texts.nodes)); ++id)
+        set_shortcut_caption(id, texts.nodes[id]);
+    ui->ComboBox1->setCurrentIndex(kind);
+    fit_labels();
+}
+
+void TForm2::fit_labels()
+{
+    // Labels size themselves to their text; the link keeps its right edge.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label == ui->Label11 || label == ui->Image1)
+            continue;
+        const int right = label->geometry().right();
+        label->adjustSize();
+        if (label == ui->Label10)
+            label->move(right - label->width() + 1, label->y());
+    }
+}
+
+void TForm2::fill_shortcut_tree()
+{
+    const TInstallerTexts &texts = installer_texts(lBulgara);
+    ui->TreeView1->clear();
+    auto *root = new QTreeWidgetItem(ui->TreeView1, {texts.nodes[0]});
+    root->setData(0, NodeIdRole, 0);
+    show_state(root, StateChecked);
+    for (const TShortcutNode &node : shortcut_tree_nodes())
+        add_shortcut_node(root, texts.nodes[node.id], node.id,
+                          node.checked ? StateChecked : StateUnchecked);
+    root->setExpanded(true);
+}
+
+QTreeWidgetItem *TForm2::add_shortcut_node(QTreeWidgetItem *parent, const QString &caption,
+                                           int id, int state)
+{
+    auto *node = new QTreeWidgetItem(parent, {caption});
+    node->setData(0, NodeIdRole, id);
+    show_state(node, state);
+    return node;
+}
+
+void TForm2::set_shortcut_caption(int id, const QString &caption)
+{
+    for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
+        if ((*it)->data(0, NodeIdRole).toInt() == id) {
+            (*it)->setText(0, caption);
+            return;
+        }
+    }
+}
+
+int TForm2::node_state(const QTreeWidgetItem *node)
+{
+    return node->data(0, NodeStateRole).toInt();
+}
+
+void TForm2::show_state(QTreeWidgetItem *node, int state)
+{
+    node->setData(0, NodeStateRole, state);
+    node->setIcon(0, stateImage(state));
+}
+
+void TForm2::set_node_state(QTreeWidgetItem *node, bool unchecked, bool recursive)
+{
+    show_state(node, unchecked ? StateUnchecked : StateChecked);
+    if (!recursive)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        set_node_state(node->child(i), unchecked, true);
+}
+
+void TForm2::toggle_node_state(QTreeWidgetItem *node)
+{
+    const int state = node_state(node) % 2 + 1;
+    set_node_state(node, state == StateUnchecked, true);
+    if (!node->parent())
+        return;
+    QTreeWidgetItem *top = node;
+    while (top->parent())
+        top = top->parent();
+    show_state(top, state == StateChecked ? StateChecked : get_subtree_state(top, true));
+}
+
+int TForm2::get_subtree_state(QTreeWidgetItem *node, bool startUnchecked) const
+{
+    int result = startUnchecked ? StateUnchecked : node_state(node);
+    if (result == StateChecked || node->childCount() == 0)
+        return result;
+    for (int i = 0; i < node->childCount(); ++i) {
+        result = get_subtree_state(node->child(i), false);
+        if (result == StateChecked)
+            break;
+    }
+    return result;
+}
+
+TActiveShortCuts TForm2::get_active_shortcuts() const
+{
+    TActiveShortCuts shortcuts;
+    for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
+        if (node_state(*it) != StateChecked)
+            continue;
+        if (const auto shortcut = shortcut_of_node((*it)->data(0, NodeIdRole).toInt()))
+            shortcuts.insert(*shortcut);
+    }
+    return shortcuts;
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->TreeView1->viewport() && event->type() == QEvent::MouseButtonPress)
+        return TreeView1MouseDown(static_cast<QMouseEvent *>(event));
+    if (watched == ui->Label10 && event->type() == QEvent::MouseButtonRelease) {
+        Label10Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm2::TreeView1MouseDown(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem *node = ui->TreeView1->itemAt(at);
+    if (!node)
+        return false;
+    ui->TreeView1->setCurrentItem(node);
+    if (event->button() != Qt::LeftButton)
+        return true;
+    // The state picture is drawn at the left of the node's cell.
+    const QRect cell = ui->TreeView1->visualItemRect(node);
+    const int pictureEnd = cell.left() + ui->TreeView1->iconSize().width() + 4;
+    if (at.x() >= cell.left() && at.x() < pictureEnd)
+        toggle_node_state(node);
+    return true;
+}
+
+void TForm2::Label10Click()
+{
+    const QString x86 = InstallDefaults::DatabasePathX86;
+    ui->Edit3->setText(ui->Edit3->text().trimmed() == x86 ? InstallDefaults::DatabasePath : x86);
+}
+
+void TForm2::Button3Click()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), ui->Edit1->text());
+    if (!folder.isEmpty())
+        ui->Edit1->setText(QDir::toNativeSeparators(folder));
+}
+
+void TForm2::Button6Click()
+{
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QDir::fromNativeSeparators(ui->Edit3->text()));
+    if (!file.isEmpty())
+        ui->Edit3->setText(QDir::toNativeSeparators(file));
+}
+
+void TForm2::Button1Click()
+{
+    close();
+}
+
+void TForm2::Button2Click()
+{
+    try {
+        const bool client = ui->ComboBox1->currentIndex() == 1;
+        if (client && ui->Edit2->text().trimmed().isEmpty())
+            throw VelmarError(msg_enter_server);
+        if (client && ui->Edit3->text().trimmed().isEmpty())
+            throw VelmarError(msg_enter_database_path);
+
+        ui->PageControl1->setCurrentWidget(ui->tb_install);
+        QCoreApplication::processEvents();
+
+        if (!ui->Edit1->text().endsWith(QDir::separator()))
+            ui->Edit1->setText(ui->Edit1->text() + QDir::separator());
+
+        TInstalation_info info;
+        info.install_folder = ui->Edit1->text();
+        info.Language = language_from_index(ui->ComboBoxEx1->currentIndex());
+        if (client) {
+            info.Instalation_mode_info.Install_mode = imClient;
+            info.Instalation_mode_info.Server = ui->Edit2->text();
+            info.Instalation_mode_info.Database_path = ui->Edit3->text();
+        }
+
+        auto *worker = new TInstallProgram(info, get_active_shortcuts(), 2, msg_downloading,
+                                           msg_cannot_create_folder);
+        connect(worker, &TInstallProgram::progress, this, &TForm2::progress_message,
+                Qt::BlockingQueuedConnection);
+        connect(worker, &QThread::finished, this, &TForm2::install_terminated);
+        m_installProgram = worker;
+        worker->start();
+    } catch (const VelmarError &error) {
+        show_info_message(error.message(), QStringLiteral("ИНФОРМАЦИЯ"), false);
+    }
+}
+
+void TForm2::step_to(QProgressBar *bar, qint64 position)
+{
+    // Forward, back and forward again: the bar shows the new position at once instead of
+    // animating towards it.
+    const int delta = int(position) - bar->value();
+    bar->setValue(bar->value() + delta);
+    bar->setValue(bar->value() - delta);
+    bar->setValue(bar->value() + delta);
+}
+
+void TForm2::progress_message(int code, qint64 value, const QString &text)
+{
+    if (m_closing)
+        return;
+    switch (code) {
+    case 1:
+        step_to(ui->ProgressBar1, value);
+        break;
+    case 2:
+        step_to(ui->ProgressBar2, value);
+        break;
+    case 3:
+        ui->ProgressBar2->setMaximum(int(value));
+        break;
+    case 4:
+        ui->Label6->setText(text);
+        fit_labels();
+        break;
+    case 5:
+        show_error_message(text, QStringLiteral("ГРЕШКА"));
+        break;
+    case 6:
+        ui->Label5->setText(text);
+        fit_labels();
+        break;
+    case 7:
+        setWindowTitle(text);
+        break;
+    case 8:
+        startInstalation = QDateTime::currentDateTime();
+        Timer1->start();
+        return;
+    case 9:
+        startInstalation = QDateTime::currentDateTime();
+        Timer1->stop();
+        return;
+    default:
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void TForm2::Timer1Timer()
+{
+    // Hours wrap at a day, as a time of day does; the words are Bulgarian in every language.
+    const qint64 seconds = startInstalation.secsTo(QDateTime::currentDateTime());
+    const QTime elapsed = QTime(0, 0).addSecs(int(seconds % 86400));
+    ui->Label11->setText(QStringLiteral("Изминало време ") + elapsed.toString(QStringLiteral("hh:mm:ss")));
+}
+
+void TForm2::Button5Click()
+{
+    if (show_question_message(msg_confirm_cancel, QStringLiteral("ВЪПРОС"), QString()) == 6)
+        close();
+}
+
+void TForm2::install_terminated()
+{
+    // The re-installer arrives with the downloaded tree; it is run only when that tree came
+    // over a channel that proves where it came from.
+    const QString folder = ui->Edit1->text();
+    if (downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url)))
+        shell_start(elevation_verb(), folder + QStringLiteral("reInstall_firebird.exe"),
+                    QStringLiteral("1000"), folder);
+    close();
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    if (m_installProgram) {
+        // Stopped by the user: no further step, and no re-installer.
+        disconnect(m_installProgram, &QThread::finished, this, &TForm2::install_terminated);
+        m_installProgram->stop();
+        // A progress report the worker is waiting on is answered (and ignored), so it can end.
+        while (m_installProgram && !m_installProgram->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    event->accept();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program entry's one decision: go on as the installer, or start an elevated copy of it
+// and end. A copy started with the argument "1" never relaunches, and Windows XP (version
+// class 5) runs the installer as started.
+
+// The argument that marks the relaunched copy.
+inline const QString RelaunchArgument = QStringLiteral("1");
+
+// Whether to relaunch: the first argument after the program's own name (none counts as an
+// empty one) differs from "1", compared exactly, and the system is not Windows XP.
+// `arguments` is the command line as QCoreApplication::arguments() gives it.
+bool relaunch_needed(const QStringList &arguments, quint8 version_class);
+
+// The file the relaunch starts: "velmar_install.exe" on Windows, "velmar_install" elsewhere,
+// in the running program's folder, whatever the running file itself is called. Needs the
+// application object (ProgramFolder).
+QString relaunch_program();
+
+// Starts relaunch_program() with the elevation verb, the argument "1" and the program's folder
+// as working folder, in a normal window, without waiting. Returns whether it started; the
+// relauncher ends either way and shows nothing.
+bool start_relaunch();

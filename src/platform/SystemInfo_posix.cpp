@@ -1,0 +1,37 @@
+#include "SystemInfo.h"
+
+#include "ProfileIni.h"
+#include "ProgramFolder.h"
+#include "VelmarError.h"
+
+#include <QDir>
+
+quint8 windows_version_class()
+{
+    return 0;
+}
+
+bool is_wow64()
+{
+    return false;
+}
+
+QString default_install_folder()
+{
+    return QStringLiteral("/opt/Velmar Soft/Velmar 6/");
+}
+
+QString system_folder()
+{
+    // There is no system folder for Windows libraries here: a site (or a test) names one.
+    const QString settings = ProgramFolder::path() + QStringLiteral("velmar_install.ini");
+    const QString folder =
+        ProfileIni::read(settings, QStringLiteral("installer"), QStringLiteral("system_folder"));
+    if (folder.isEmpty()) {
+        throw VelmarError(
+            QStringLiteral("No system folder is set (\"system_folder\" in section \"installer\" "
+                           "of %1).")
+                .arg(settings));
+    }
+    return ProgramFolder::withTrailingSeparator(QDir::toNativeSeparators(folder));
+}

@@ -1,0 +1,63 @@
+#include "SystemInfo.h"
+
+#include "VelmarError.h"
+
+#include <windows.h>
+
+namespace {
+
+// RtlGetVersion reports the real version whatever the program's manifest declares.
+bool realVersion(int &major, int &minor)
+{
+    using RtlGetVersionFunction = LONG(WINAPI *)(OSVERSIONINFOW *);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto rtlGetVersion =
+        ntdll ? reinterpret_cast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion"))
+              : nullptr;
+    if (!rtlGetVersion)
+        return false;
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (rtlGetVersion(&info) != 0)
+        return false;
+    major = int(info.dwMajorVersion);
+    minor = int(info.dwMinorVersion);
+    return true;
+}
+
+} // namespace
+
+quint8 windows_version_class()
+{
+    int major = 0;
+    int minor = 0;
+    return realVersion(major, minor) ? windows_version_class(major, minor) : 0;
+}
+
+bool is_wow64()
+{
+    // Looked up at run time: systems before XP SP2 lack the entry, and are never 64-bit.
+    using IsWow64ProcessFunction = BOOL(WINAPI *)(HANDLE, PBOOL);
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    const auto isWow64Process =
+        kernel32
+            ? reinterpret_cast<IsWow64ProcessFunction>(GetProcAddress(kernel32, "IsWow64Process"))
+            : nullptr;
+    if (!isWow64Process)
+        return false;
+    BOOL wow64 = FALSE;
+    if (!isWow64Process(GetCurrentProcess(), &wow64))
+        throw VelmarError(QStringLiteral("Invalid handle"));
+    return wow64 != FALSE;
+}
+
+QString default_install_folder()
+{
+    return is_wow64() ? QStringLiteral("C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\")
+                      : QStringLiteral("C:\\Program Files\\Velmar Soft\\Velmar 6\\");
+}
+
+QString system_folder()
+{
+    return QStringLiteral("c:\\windows\\system32\\");
+}

@@ -1,0 +1,95 @@
+#include "InstallTestSupport.h"
+
+#include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/liveUpdateXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+namespace InstallTestSupport {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+           && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList installationKeys()
+{
+    return {
+        QStringLiteral("ascProgramaVelmar"),
+        QStringLiteral("ascProdajbi"),
+        QStringLiteral("ascHotel"),
+        QStringLiteral("ascEtiketi"),
+        QStringLiteral("ascProizvodstvo"),
+        QStringLiteral("ascDirektna_vryzka"),
+        QStringLiteral("ascKuhnenski_terminal"),
+        QStringLiteral("ascPriemane_na_stoka"),
+        QStringLiteral("ascPotvyrjdavane_na_priemaneto"),
+        QStringLiteral("ascSchetovodstvo"),
+        QStringLiteral("ascVelmarStart"),
+        QStringLiteral("ascTransferen_server"),
+        QStringLiteral("ascOtchitane_na_oborot"),
+    };
+}
+
+QUrl closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/ComunicationService/liveUpdate.asmx")
+                    .arg(server.serverPort()));
+}
+
+file_information remoteFile(const QString &name, qint64 length)
+{
+    file_information file;
+    file.file_name = name;
+    file.length = length;
+    return file;
+}
+
+dir_info remoteFolder(const QString &name, std::vector<file_information> files,
+                      std::vector<dir_info> folders)
+{
+    dir_info folder;
+    folder.name_ = name;
+    if (!files.empty())
+        folder.files = std::move(files);
+    if (!folders.empty())
+        folder.directories = std::move(folders);
+    return folder;
+}
+
+FaultServer::Reply listingReply(const dir_info &tree)
+{
+    const QString operation = QStringLiteral("get_install_files_information");
+    return {FaultServer::http(
+        200, SoapEnvelope::response(LiveUpdateSettings::DefaultNamespace, operation,
+                                    [&](SoapWriter &writer) {
+                                        writer.begin(operation + QStringLiteral("Result"));
+                                        LiveUpdateXml::writeXml(writer, tree);
+                                        writer.end();
+                                    }))};
+}
+
+FaultServer::Reply chunkReply(const QByteArray &bytes)
+{
+    return {FaultServer::http(
+        200, SoapEnvelope::response(LiveUpdateSettings::DefaultNamespace,
+                                    QStringLiteral("get_stream"), [&bytes](SoapWriter &writer) {
+                                        writer.base64(QStringLiteral("get_streamResult"), bytes);
+                                    }))};
+}
+
+} // namespace InstallTestSupport

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FaultServer.h"
+#include "liveupdate/liveUpdateTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <vector>
+
+// Small helpers shared by the installer's tests.
+namespace InstallTestSupport {
+
+// Writes a file, creating its folders.
+bool writeFile(const QString &path, const QByteArray &bytes);
+// The file's bytes, or an empty array when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// The keys of section "installation" of VelmarStart.ini in their order, key n for shortcut
+// bit n, written out here as the suite reads them rather than taken from the installer.
+QStringList installationKeys();
+
+// A live-update address on this machine where nothing listens.
+QUrl closedPort();
+
+// A service's tree and replies, for FaultServer.
+file_information remoteFile(const QString &name, qint64 length);
+dir_info remoteFolder(const QString &name, std::vector<file_information> files,
+                      std::vector<dir_info> folders = {});
+FaultServer::Reply listingReply(const dir_info &tree);
+FaultServer::Reply chunkReply(const QByteArray &bytes);
+
+} // namespace InstallTestSupport

@@ -1,0 +1,118 @@
+#include "SuiteTree.h"
+
+#include "InstallTestSupport.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+using InstallTestSupport::readFile;
+
+namespace SuiteTree {
+
+QString write(const QString &root)
+{
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("a.txt"), "alpha\r\n"},
+        {QStringLiteral("B.bin"), TestSupport::pattern(300001)},
+        {QStringLiteral("empty.dat"), QByteArray()},
+        {QStringLiteral("midas.dll"), "MZ runtime library of the sample"},
+        {QStringLiteral("DataBases/login.gdb"), TestSupport::pattern(5000)},
+        {QStringLiteral("DataBases/LOGIN.FB4"), "firebird 4 login database"},
+        {QStringLiteral("Options/Languages/bg/information.ini"),
+         "[settings]\r\nlanguage=Български\r\n"},
+        {QStringLiteral("Options/Languages/en/information.ini"),
+         "[settings]\r\nlanguage=English\r\n"},
+        {QStringLiteral("Options/Languages/ru/information.ini"),
+         "[settings]\r\nlanguage=Русский\r\n"},
+        {QStringLiteral("Level1/Level2/deep.txt"), "deep"},
+        {QStringLiteral("Кирилица/файл.txt"), "unicode names"},
+    };
+    for (const auto &[relative, bytes] : files) {
+        if (!InstallTestSupport::writeFile(root + u'/' + relative, bytes))
+            return QStringLiteral("cannot write %1").arg(relative);
+    }
+    if (!QDir().mkpath(root + QStringLiteral("/Level1/Level2/Level3")))
+        return QStringLiteral("cannot create the empty folder");
+    return QString();
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+QString compare(const QString &root, const QString &installed, int firebird_version,
+                QString *loginName)
+{
+    static const QRegularExpression LoginName(QStringLiteral("^Login_[0-9]{7}\\.vs$"));
+    const QString kept =
+        firebird_version == 2 ? QStringLiteral("LOGIN.GDB") : QStringLiteral("LOGIN.FB4");
+    QStringList expected = {QStringLiteral("Language"), QStringLiteral("Language/information.ini"),
+                            QStringLiteral("VelmarStart.ini"), QStringLiteral("VelmarStart_.ini")};
+    for (const QString &relative : entries(root)) {
+        const QFileInfo source(root + u'/' + relative);
+        const QString upper = source.fileName().toUpper();
+        if (upper != u"LOGIN.GDB" && upper != u"LOGIN.FB4") {
+            expected << relative;
+            if (source.isFile()
+                && readFile(source.filePath()) != readFile(installed + u'/' + relative))
+                return QStringLiteral("%1 differs").arg(relative);
+            continue;
+        }
+        if (upper != kept)
+            continue;
+        const QString folder = QFileInfo(relative).path();
+        const QString prefix = folder == u"." ? QString() : folder + u'/';
+        const QStringList candidates =
+            QDir(installed + u'/' + folder).entryList({QStringLiteral("Login_*")}, QDir::Files);
+        if (candidates.size() != 1 || !LoginName.match(candidates.first()).hasMatch())
+            return QStringLiteral("no single login database in %1: %2")
+                .arg(folder, candidates.join(u' '));
+        if (readFile(source.filePath()) != readFile(installed + u'/' + prefix + candidates.first()))
+            return QStringLiteral("the login database differs");
+        expected << prefix + candidates.first();
+        if (loginName)
+            *loginName = candidates.first();
+    }
+    expected.sort();
+    const QStringList actual = entries(installed);
+    if (actual != expected) {
+        return QStringLiteral("installed %1\nexpected  %2")
+            .arg(actual.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));
+    }
+    return QString();
+}
+
+ServedSuite::ServedSuite() = default;
+ServedSuite::~ServedSuite() = default;
+
+QString ServedSuite::start()
+{
+    m_root = m_dir.filePath(QStringLiteral("suite"));
+    m_program = m_dir.filePath(QStringLiteral("program"));
+    const QString written = write(m_root);
+    if (!written.isEmpty())
+        return written;
+    if (!QDir().mkpath(m_program))
+        return QStringLiteral("cannot create %1").arg(m_program);
+    m_mirror = std::make_unique<ServerProcess>(ServerProcess::mirrorProgram(),
+                                               QStringList{QStringLiteral("--root"), m_root});
+    return m_mirror->isReady() ? QString() : m_mirror->output();
+}
+
+QUrl ServedSuite::url() const
+{
+    return m_mirror ? m_mirror->url() : QUrl();
+}
+
+} // namespace SuiteTree

@@ -1,0 +1,283 @@
+#include "FaultServer.h"
+#include "InstallTestSupport.h"
+#include "SuiteTree.h"
+#include "installer/InstallDefaults.h"
+#include "platform/ProfileIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace InstallTestSupport;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class tst_InstallCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void help();
+    void usageErrors_data();
+    void usageErrors();
+    void installs_data();
+    void installs();
+    void failures_data();
+    void failures();
+    void interruptionStopsTheInstallation();
+
+private:
+    // Runs the program with "@folder" and "@url" in the arguments replaced.
+    Run run(QStringList arguments, const QUrl &url = QUrl()) const;
+    QString folder() const { return m_work->filePath(u"inst"_qs); }
+
+    SuiteTree::ServedSuite m_served;
+    QString m_suite;
+    QString m_program; // the folder of a copy of the program, where velmarsoft.conf goes
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void tst_InstallCli::initTestCase()
+{
+    const QString failure = m_served.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_suite = m_served.root();
+    m_program = m_served.programFolder();
+    // A copy of its own, so that what it writes beside itself stays out of the build tree.
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_INSTALL_CLI_PROGRAM),
+                        m_program + u"/velmar_install_cli"_qs));
+}
+
+void tst_InstallCli::init()
+{
+    QDir(m_program + u"/velmarsoft.conf"_qs).removeRecursively();
+    QFile::remove(m_program + u"/velmarsoft.conf"_qs);
+    QFile::remove(m_program + u"/velmar_install.ini"_qs);
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
+{
+    for (QString &argument : arguments) {
+        argument.replace(u"@folder"_qs, folder());
+        argument.replace(u"@url"_qs, (url.isEmpty() ? m_served.url() : url).toString());
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.start(m_program + u"/velmar_install_cli"_qs, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void tst_InstallCli::help()
+{
+    const Run result = run({u"--help"_qs});
+    QCOMPARE(result.exitCode, 0);
+    for (const char *option : {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>",
+                               "--server <ADDR>", "--database-path <PATH>", "--shortcuts",
+                               "--url <URL>", "--namespace <NS>", "ascOtchitane_na_oborot"})
+        QVERIFY2(result.out.contains(QLatin1String(option)), option);
+    QVERIFY(!QFileInfo::exists(folder()));
+}
+
+void tst_InstallCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QStringList f = {u"--folder"_qs, u"@folder"_qs};
+    QTest::newRow("unknown-option")
+        << f + QStringList{u"--colour"_qs} << u"Unknown option 'colour'."_qs;
+    QTest::newRow("positional-argument")
+        << f + QStringList{u"extra"_qs} << u"Unexpected argument \"extra\"."_qs;
+    QTest::newRow("blank-folder") << QStringList{u"--folder"_qs, u" "_qs}
+                                  << u"--folder needs a folder."_qs;
+    QTest::newRow("unknown-language")
+        << f + QStringList{u"--language"_qs, u"de"_qs} << u"--language is bg, en or ru."_qs;
+    QTest::newRow("unknown-mode") << f + QStringList{u"--mode"_qs, u"desktop"_qs}
+                                  << u"--mode is server or client."_qs;
+    QTest::newRow("client-without-server")
+        << f + QStringList{u"--mode"_qs, u"client"_qs} << u"Въведете \"Сървър: IP адрес\""_qs;
+    QTest::newRow("client-blank-server-in-english")
+        << f + QStringList{u"--mode"_qs, u"client"_qs,   u"--language"_qs,
+                           u"en"_qs,     u"--server"_qs, u"  "_qs}
+        << u"Specify Server IP"_qs;
+    QTest::newRow("client-blank-database-path")
+        << f + QStringList{u"--mode"_qs, u"client"_qs,          u"--server"_qs,
+                           u"srv"_qs,    u"--database-path"_qs, u" "_qs}
+        << u"Въведете \"Път до базата данни\""_qs;
+    QTest::newRow("server-with-address")
+        << f + QStringList{u"--server"_qs, u"srv"_qs}
+        << u"--server and --database-path are for --mode client."_qs;
+    QTest::newRow("unknown-shortcut")
+        << f + QStringList{u"--shortcuts"_qs, u"ascProgramaVelmar,ascNothing"_qs}
+        << u"\"ascNothing\" is no shortcut."_qs;
+    QTest::newRow("not-http") << f + QStringList{u"--url"_qs, u"ftp://host/x"_qs}
+                              << u"\"ftp://host/x\" is not an http or https address."_qs;
+    QTest::newRow("blank-namespace")
+        << f + QStringList{u"--namespace"_qs, QString()} << u"--namespace needs a namespace."_qs;
+}
+
+void tst_InstallCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(folder()));
+}
+
+void tst_InstallCli::installs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("settings"); // velmar_install.ini beside the program
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("loginDb"); // empty: the server's own
+    QTest::addColumn<quint16>("shortcuts");
+    QTest::addColumn<QString>("fileLine");
+
+    const QStringList f = {u"--folder"_qs, u"@folder"_qs};
+    const QStringList u = {u"--url"_qs, u"@url"_qs};
+    QTest::newRow("defaults-of-the-main-form") << f + u << QByteArray() << u"bg"_qs << QString()
+                                               << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+    QTest::newRow("client-in-english")
+        << f + u + QStringList{u"--language"_qs,  u"en"_qs,
+                               u"--mode"_qs,      u"client"_qs,
+                               u"--server"_qs,    u"srv"_qs,
+                               u"--shortcuts"_qs, u"ascHotel,ascVelmarStart"_qs}
+        << QByteArray() << u"en"_qs << u"srv:"_qs + InstallDefaults::database_path()
+        << quint16(1u << 2 | 1u << 10) << u"Downloading B.bin"_qs;
+    QTest::newRow("no-shortcuts-in-russian")
+        << f + u + QStringList{u"--shortcuts"_qs, QString(), u"--language"_qs, u"ru"_qs}
+        << QByteArray() << u"ru"_qs << QString() << quint16(0) << u"загрузка B.bin"_qs;
+    QTest::newRow("relative-folder")
+        << QStringList{u"--folder"_qs, u"inst"_qs} + u << QByteArray() << u"bg"_qs << QString()
+        << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+    QTest::newRow("url-from-the-settings-file")
+        << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023)
+        << u"Сваляне на B.bin"_qs;
+    QTest::newRow("url-option-over-the-settings")
+        << f + u << QByteArray("[liveupdate]\nurl=http://127.0.0.1:9/x.asmx\n") << u"bg"_qs
+        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+}
+
+void tst_InstallCli::installs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, language);
+    QFETCH(QString, loginDb);
+    QFETCH(quint16, shortcuts);
+    QFETCH(QString, fileLine);
+
+    if (!settings.isEmpty()) {
+        settings.replace("@url", m_served.url().toString().toUtf8());
+        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
+    }
+    const Run result = run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString installed = folder() + u'/';
+    QCOMPARE(result.out, u"Installed into "_qs + installed + u'\n');
+    // Not a terminal: a line per file.
+    QVERIFY2(result.err.contains(u"] "_qs + fileLine + u'\n'), qPrintable(result.err));
+
+    QString login;
+    const QString difference = SuiteTree::compare(m_suite, installed, 2, &login);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    const ProfileIni start(installed + u"VelmarStart.ini"_qs);
+    QCOMPARE(start.readString(u"Settings"_qs, u"LoginDB"_qs),
+             loginDb.isEmpty() ? installed + u"DataBases/"_qs + login : loginDb);
+    const QStringList keys = installationKeys();
+    for (qsizetype bit = 0; bit < keys.size(); ++bit) {
+        QCOMPARE(start.readString(u"installation"_qs, keys[bit]),
+                 (shortcuts >> bit) & 1 ? u"1"_qs : u"0"_qs);
+    }
+    QCOMPARE(ProfileIni::read(m_program + u"/velmarsoft.conf"_qs, u"Configuration"_qs,
+                              u"Firebird_version"_qs),
+             u"2"_qs);
+    QCOMPARE(readFile(installed + u"Language/information.ini"_qs),
+             readFile(m_suite + u"/Options/Languages/"_qs + language + u"/information.ini"_qs));
+}
+
+void tst_InstallCli::failures_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("message"); // "@folder" stands for the installation folder
+
+    QTest::newRow("service-unreachable") << QString() << false
+                                         << u"The list of the suite's files could not be fetched: "
+                                            "Cannot reach"_qs;
+    QTest::newRow("folder-cannot-be-created")
+        << u"file-in-the-way"_qs << true
+        << u"ГРЕШКА: Не може да се създаде папката @folder/sub/\n"_qs;
+    QTest::newRow("file-cannot-be-written")
+        << u"folder-in-the-way"_qs << true << u"Not every file was installed: Cannot write"_qs;
+    QTest::newRow("configuration-cannot-be-written")
+        << u"conf-in-the-way"_qs << true << u"The configuration could not be written"_qs;
+}
+
+void tst_InstallCli::failures()
+{
+    QFETCH(QString, setUp);
+    QFETCH(bool, reachable);
+    QFETCH(QString, message);
+
+    QString target = folder();
+    if (setUp == u"file-in-the-way") {
+        QVERIFY(writeFile(folder(), "a file"));
+        target += u"/sub"_qs;
+    } else if (setUp == u"folder-in-the-way") {
+        QVERIFY(QDir().mkpath(folder() + u"/a.txt/x"_qs));
+    } else if (setUp == u"conf-in-the-way") {
+        QVERIFY(QDir().mkpath(m_program + u"/velmarsoft.conf/x"_qs));
+    }
+    const Run result =
+        run({u"--folder"_qs, target, u"--url"_qs, u"@url"_qs}, reachable ? QUrl() : closedPort());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(message.replace(u"@folder"_qs, folder())), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+}
+
+void tst_InstallCli::interruptionStopsTheInstallation()
+{
+    if (QSysInfo::productType() == u"windows")
+        QSKIP("Interrupts a child process with SIGTERM.");
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})),
+                       {FaultServer::http(200, "<?xml version=\"1.0\"?>"),
+                        FaultServer::Behaviour::StallAfter, 10}});
+
+    QProcess process;
+    process.start(m_program + u"/velmar_install_cli"_qs,
+                  {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
+    QTRY_COMPARE(server.requests().size(), 2);
+    process.terminate();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"Interrupted"));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(SuiteTree::entries(folder()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_InstallCli)
+#include "tst_install_cli.moc"

@@ -1,0 +1,646 @@
+#include "FaultServer.h"
+#include "InstallTestSupport.h"
+#include "SuiteTree.h"
+#include "TestSupport.h"
+#include "installer/InstallProgram.h"
+#include "installer/InstallerTexts.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/liveUpdate.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+using namespace InstallTestSupport;
+using Outcome = TInstallProgram::Outcome;
+
+Q_DECLARE_METATYPE(FaultServer::Reply)
+Q_DECLARE_METATYPE(dir_info)
+
+namespace {
+
+struct Message
+{
+    int code;
+    qint64 value;
+    QString text;
+
+    bool operator==(const Message &) const = default;
+};
+
+char *toString(const Message &message)
+{
+    return QTest::toString(
+        QStringLiteral("(%1, %2, \"%3\")").arg(message.code).arg(message.value).arg(message.text));
+}
+
+// Every key of an INI file as "section/key=value", in the file's order.
+QStringList keysOf(const QString &path)
+{
+    QStringList keys;
+    QString section;
+    for (const QString &line : QString::fromUtf8(readFile(path)).split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'['))
+            section = trimmed.mid(1, trimmed.size() - 2);
+        else if (const qsizetype equals = trimmed.indexOf(u'='); equals > 0)
+            keys << section + u'/' + trimmed.left(equals).trimmed() + u'='
+                        + trimmed.mid(equals + 1).trimmed();
+    }
+    return keys;
+}
+
+// The offsets the get_stream requests asked for, in order.
+QList<qint64> streamOffsets(const FaultServer &server)
+{
+    static const QRegularExpression Offset(QStringLiteral("<(?:\\w+:)?offset>([0-9]+)<"));
+    QList<qint64> offsets;
+    for (const FaultServer::Request &request : server.requests()) {
+        const QRegularExpressionMatch match = Offset.match(QString::fromUtf8(request.body));
+        if (match.hasMatch())
+            offsets << match.captured(1).toLongLong();
+    }
+    return offsets;
+}
+
+// One worker run as the main form runs it: progress through a blocking queued connection to
+// this thread, and the outcome taken as the worker ends.
+class Installation : public QObject
+{
+    Q_OBJECT
+
+public:
+    Installation(const TInstalation_info &info, const QUrl &url, int firebird_version = 2,
+                 TActiveShortCuts shortcuts = default_active_shortcuts(),
+                 std::chrono::milliseconds timeout = 10s)
+    {
+        const TInstallerTexts &texts = installer_texts(info.Language);
+        worker = new TInstallProgram(info, shortcuts, firebird_version, texts.msg_downloading,
+                                     texts.msg_cannot_create_folder);
+        LiveUpdateSettings service = LiveUpdateSettings::defaults();
+        service.url = url.toString();
+        service.idleTimeout = timeout;
+        worker->set_service(service);
+        connect(worker, &TInstallProgram::progress, this, &Installation::record,
+                Qt::BlockingQueuedConnection);
+        connect(
+            worker, &QThread::finished, worker,
+            [this, w = worker.data()] {
+                outcome = w->outcome();
+                failure = w->failure();
+                // Marked done in this object's thread, which cannot end the test before.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        finished = true;
+                        emit ended();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+
+    ~Installation() override
+    {
+        if (worker && !finished) {
+            worker->stop();
+            if (!waitForEnd())
+                qFatal("the worker does not end after stop()");
+        }
+    }
+
+    void start() { worker->start(); }
+    // Runs this thread's events, progress messages among them, until the worker has ended.
+    bool waitForEnd()
+    {
+        QEventLoop loop;
+        connect(this, &Installation::ended, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        if (!finished)
+            loop.exec();
+        return finished;
+    }
+    bool run()
+    {
+        start();
+        return waitForEnd();
+    }
+
+    QList<int> codes() const
+    {
+        QList<int> codes;
+        for (const Message &message : messages)
+            codes << message.code;
+        return codes;
+    }
+
+    QPointer<TInstallProgram> worker;
+    QList<Message> messages;
+    std::function<void(const Message &)> onMessage;
+    bool finished = false;
+    Outcome outcome = Outcome::Running;
+    QString failure;
+
+signals:
+    void ended();
+
+private slots:
+    void record(int code, qint64 value, const QString &text)
+    {
+        messages.append({code, value, text});
+        if (onMessage)
+            onMessage(messages.constLast());
+    }
+};
+
+} // namespace
+
+class tst_InstallProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void installsTheSuite_data();
+    void installsTheSuite();
+    void progressFollowsTheProtocol();
+    void keepsOtherKeysOfTheStartFiles();
+    void unreachableServiceEndsQuietly();
+    void folderThatCannotBeCreated_data();
+    void folderThatCannotBeCreated();
+    void stopEndsTheInstallation_data();
+    void stopEndsTheInstallation();
+    void recoversFromFaults_data();
+    void recoversFromFaults();
+    void refusesNamesLeavingTheFolder_data();
+    void refusesNamesLeavingTheFolder();
+    void postInstallSteps_data();
+    void postInstallSteps();
+
+private:
+    TInstalation_info serverInstallation(TLanguage language = lBulgara) const;
+    // An installation folder that already holds the language files, for trees without them.
+    QString folderWithLanguages() const;
+
+    SuiteTree::ServedSuite m_served;
+    QString m_suite;
+    QString m_program;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void tst_InstallProgram::initTestCase()
+{
+    const QString failure = m_served.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_suite = m_served.root();
+    m_program = m_served.programFolder();
+    ProgramFolder::setOverride(m_program);
+}
+
+void tst_InstallProgram::cleanupTestCase()
+{
+    ProgramFolder::setOverride(QString());
+}
+
+void tst_InstallProgram::init()
+{
+    QFile::remove(m_program + u"/velmarsoft.conf"_qs);
+    QFile::remove(m_program + u"/velmar_install.ini"_qs);
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+TInstalation_info tst_InstallProgram::serverInstallation(TLanguage language) const
+{
+    TInstalation_info info;
+    info.install_folder = m_work->filePath(u"inst"_qs) + u'/';
+    info.Language = language;
+    return info;
+}
+
+QString tst_InstallProgram::folderWithLanguages() const
+{
+    const QString folder = m_work->filePath(u"inst"_qs) + u'/';
+    writeFile(folder + u"Options/Languages/bg/information.ini"_qs, "[settings]\nlanguage=bg\n");
+    return folder;
+}
+
+void tst_InstallProgram::installsTheSuite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("firebird");
+    QTest::addColumn<quint16>("shortcuts");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("databasePath");
+
+    QTest::newRow("server-bulgarian")
+        << int(imServer) << int(lBulgara) << 2 << quint16(0x0023) << QString() << QString();
+    QTest::newRow("client-english")
+        << int(imClient) << int(lEnglish) << 2 << quint16(0x1FFF) << u" 10.0.0.5 "_qs
+        << u"C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs;
+    QTest::newRow("server-russian-firebird-4")
+        << int(imServer) << int(lRussian) << 4 << quint16(0) << QString() << QString();
+}
+
+void tst_InstallProgram::installsTheSuite()
+{
+    QFETCH(int, mode);
+    QFETCH(int, language);
+    QFETCH(int, firebird);
+    QFETCH(quint16, shortcuts);
+    QFETCH(QString, server);
+    QFETCH(QString, databasePath);
+
+    TInstalation_info info;
+    // A folder whose parents do not exist yet, with a space in its name.
+    info.install_folder = m_work->filePath(u"Program Files/Velmar 6"_qs) + u'/';
+    info.Language = TLanguage(language);
+    info.Instalation_mode_info = {TInstall_mode(mode), server, databasePath};
+    Installation installation(info, m_served.url(), firebird,
+                              TActiveShortCuts::fromBits(shortcuts));
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QVERIFY2(installation.failure.isEmpty(), qPrintable(installation.failure));
+
+    QString login;
+    const QString difference = SuiteTree::compare(m_suite, info.install_folder, firebird, &login);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    const QString loginDb = mode == imServer ? info.install_folder + u"DataBases/"_qs + login
+                                             : server + u':' + databasePath;
+    QCOMPARE(keysOf(m_program + u"/velmarsoft.conf"_qs),
+             QStringList{u"Configuration/Firebird_version="_qs + QString::number(firebird)});
+    const QStringList loginKeys = {u"Settings/LoginDB_1="_qs + loginDb.trimmed(),
+                                   u"Settings/LoginDB="_qs + loginDb.trimmed(),
+                                   u"Settings/ActiveServer=1"_qs};
+    QCOMPARE(keysOf(info.install_folder + u"VelmarStart_.ini"_qs), loginKeys);
+    QStringList startKeys = loginKeys;
+    startKeys << u"Settings/set_desktop_icons=1"_qs << u"Settings/Show=0"_qs;
+    const QStringList names = installationKeys();
+    for (int bit = 0; bit < names.size(); ++bit)
+        startKeys << u"installation/"_qs + names[bit] + u'='
+                         + QString::number((shortcuts >> bit) & 1);
+    QCOMPARE(keysOf(info.install_folder + u"VelmarStart.ini"_qs), startKeys);
+    // The server address and path are kept as typed, blanks included.
+    QCOMPARE(
+        ProfileIni(info.install_folder + u"VelmarStart.ini"_qs).find(u"Settings"_qs, u"LoginDB"_qs),
+        mode == imServer ? loginDb : u"10.0.0.5 :"_qs + databasePath);
+
+    const QString code = language_code(TLanguage(language));
+    QCOMPARE(readFile(info.install_folder + u"Language/information.ini"_qs),
+             readFile(m_suite + u"/Options/Languages/"_qs + code + u"/information.ini"_qs));
+}
+
+void tst_InstallProgram::progressFollowsTheProtocol()
+{
+    // The files in the order the service lists them: each folder's files, then its folders.
+    QStringList lines;
+    std::function<void(const dir_info &)> walk = [&](const dir_info &folder) {
+        for (const file_information &file : *folder.files)
+            lines << u"Сваляне на "_qs + file.file_name->split(u'\\').constLast();
+        for (const dir_info &subfolder : *folder.directories)
+            walk(subfolder);
+    };
+    walk(
+        get_live_update_service(false, m_served.url().toString())->get_install_files_information());
+
+    Installation installation(serverInstallation(), m_served.url());
+    QVERIFY(installation.run());
+    const QList<Message> &messages = installation.messages;
+    QCOMPARE(messages.first(), (Message{8, 0, QString()}));
+    QCOMPARE(messages.at(1), (Message{2, 0, QString()}));
+    QCOMPARE(messages.at(2), (Message{3, 100, QString()}));
+    QCOMPARE(messages.last(), (Message{9, 0, QString()}));
+
+    QStringList shown;
+    qint64 overall = 0;
+    qint64 file = -1; // the current file's last percentage
+    for (qsizetype i = 3; i + 1 < messages.size(); ++i) {
+        const Message &message = messages[i];
+        switch (message.code) {
+        case 4:
+            // Each file starts at 0 and the one before it ended at 100.
+            if (file >= 0)
+                QCOMPARE(file, 100);
+            shown << message.text;
+            QCOMPARE(messages.at(i + 1), (Message{1, 0, QString()}));
+            break;
+        case 1:
+            file = message.value;
+            break;
+        case 2:
+            QVERIFY(message.value >= overall);
+            overall = message.value;
+            break;
+        default:
+            QFAIL(toString(message));
+        }
+    }
+    QCOMPARE(file, 100);
+    QCOMPARE(shown, lines);
+    QCOMPARE(overall, 100);
+}
+
+void tst_InstallProgram::keepsOtherKeysOfTheStartFiles()
+{
+    const TInstalation_info info = serverInstallation();
+    QVERIFY(writeFile(info.install_folder + u"VelmarStart.ini"_qs,
+                      "[Settings]\r\nLoginDB=old\r\nOther=kept\r\n[Mine]\r\nx=1\r\n"));
+    Installation installation(info, m_served.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    const ProfileIni start(info.install_folder + u"VelmarStart.ini"_qs);
+    QVERIFY(start.readString(u"Settings"_qs, u"LoginDB"_qs).contains(u"Login_"));
+    QCOMPARE(start.readString(u"Settings"_qs, u"Other"_qs), u"kept"_qs);
+    QCOMPARE(start.readString(u"Mine"_qs, u"x"_qs), u"1"_qs);
+}
+
+void tst_InstallProgram::unreachableServiceEndsQuietly()
+{
+    const TInstalation_info info = serverInstallation();
+    Installation installation(info, closedPort());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.codes(), (QList<int>{8, 9}));
+    QCOMPARE(installation.outcome, Outcome::TreeNotFetched);
+    QVERIFY(!installation.failure.isEmpty());
+    // Only the installation folder, which comes first, is there.
+    QVERIFY(QFileInfo(info.install_folder).isDir());
+    QCOMPARE(SuiteTree::entries(info.install_folder), QStringList());
+    QVERIFY(!QFile::exists(m_program + u"/velmarsoft.conf"_qs));
+}
+
+void tst_InstallProgram::folderThatCannotBeCreated_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bulgarian") << int(lBulgara) << u"Не може да се създаде папката"_qs;
+    QTest::newRow("english") << int(lEnglish) << u"Folder could not be created"_qs;
+}
+
+void tst_InstallProgram::folderThatCannotBeCreated()
+{
+    QFETCH(int, language);
+    QFETCH(QString, message);
+
+    // A file where a parent folder should be stops even an administrator.
+    QVERIFY(writeFile(m_work->filePath(u"file"_qs), "x"));
+    TInstalation_info info = serverInstallation(TLanguage(language));
+    info.install_folder = m_work->filePath(u"file/Velmar 6"_qs) + u'/';
+    Installation installation(info, m_served.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.messages, (QList<Message>{{8, 0, QString()},
+                                                    {5, 0, message + u' ' + info.install_folder},
+                                                    {9, 0, QString()}}));
+    QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+}
+
+void tst_InstallProgram::stopEndsTheInstallation_data()
+{
+    QTest::addColumn<QList<FaultServer::Reply>>("replies");
+    QTest::addColumn<int>("stopAtCode");         // stop from the handler of this message...
+    QTest::addColumn<qint64>("stopAtValue");     // ...with this value...
+    QTest::addColumn<int>("stopAtTime");         // ...the time it comes with it
+    QTest::addColumn<int>("requestsBeforeStop"); // or once the server has seen as many
+    QTest::addColumn<int>("requests");           // what the server sees in all
+
+    const QByteArray chunk = TestSupport::pattern(1000);
+    const QList<FaultServer::Reply> complete = {
+        listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})), chunkReply(chunk),
+        chunkReply(QByteArray())};
+    FaultServer::Reply stalled = chunkReply(chunk);
+    stalled.behaviour = FaultServer::Behaviour::StallAfter;
+    stalled.count = 100;
+    const FaultServer::Reply busy = {
+        FaultServer::http(500, SoapEnvelope::fault(u"soap:Server"_qs, u"busy"_qs))};
+
+    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 1;
+    // After the chunk that ends the file (the first 100 follows its data): the file is
+    // complete by then, but it is not put in place.
+    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 2 << 0 << 3;
+    QTest::newRow("during-a-stalled-request")
+        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2;
+    QTest::newRow("while-retrying") << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1;
+}
+
+void tst_InstallProgram::stopEndsTheInstallation()
+{
+    QFETCH(QList<FaultServer::Reply>, replies);
+    QFETCH(int, stopAtCode);
+    QFETCH(qint64, stopAtValue);
+    QFETCH(int, stopAtTime);
+    QFETCH(int, requestsBeforeStop);
+    QFETCH(int, requests);
+
+    FaultServer server;
+    server.setReplies(replies);
+    const TInstalation_info info = serverInstallation();
+    // A good file from before must survive a download that is stopped.
+    QVERIFY(writeFile(info.install_folder + u"f.bin"_qs, "good"));
+    Installation installation(info, server.url());
+    qsizetype messagesAtStop = -1;
+    qsizetype requestsAtStop = -1;
+    if (stopAtCode > 0) {
+        int seen = 0;
+        installation.onMessage = [&](const Message &message) {
+            if (message.code == stopAtCode && message.value == stopAtValue
+                && ++seen == stopAtTime) {
+                installation.worker->stop();
+                messagesAtStop = installation.messages.size();
+                requestsAtStop = server.requests().size();
+            }
+        };
+        installation.start();
+    } else {
+        installation.start();
+        QTRY_VERIFY(server.requests().size() >= requestsBeforeStop);
+        installation.worker->stop();
+        messagesAtStop = installation.messages.size();
+        requestsAtStop = server.requests().size();
+    }
+    QVERIFY(installation.waitForEnd());
+    QCOMPARE(installation.outcome, Outcome::Stopped);
+    QVERIFY(messagesAtStop > 0);
+    QCOMPARE(installation.messages.size(), messagesAtStop);
+    // Give a stray request the chance to show.
+    QTest::qWait(300);
+    QCOMPARE(server.requests().size(), requestsAtStop);
+    if (requests >= 0)
+        QCOMPARE(requestsAtStop, requests);
+    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("good"));
+    QCOMPARE(SuiteTree::entries(info.install_folder), QStringList{u"f.bin"_qs});
+}
+
+void tst_InstallProgram::recoversFromFaults_data()
+{
+    QTest::addColumn<FaultServer::Reply>("fault");
+    QTest::addColumn<int>("timeoutMs");
+
+    // Broken after the client has decoded and handed over several blocks of it.
+    const QByteArray chunk = chunkReply(TestSupport::pattern(1000000)).bytes;
+    QTest::newRow("connection-dropped-mid-chunk")
+        << FaultServer::Reply{chunk, FaultServer::Behaviour::DropAfter, chunk.size() * 3 / 4}
+        << 10000;
+    QTest::newRow("stalled-request")
+        << FaultServer::Reply{chunk, FaultServer::Behaviour::StallAfter, chunk.size() * 3 / 4}
+        << 1000;
+    QTest::newRow("malformed-reply")
+        << FaultServer::Reply{FaultServer::http(200, "<not xml")} << 10000;
+    QTest::newRow("reply-cut-short") << FaultServer::Reply{FaultServer::http(
+        200, chunk.mid(chunk.indexOf("\r\n\r\n") + 4, 300), "text/xml; charset=utf-8", false)}
+                                     << 10000;
+    QTest::newRow("soap-fault") << FaultServer::Reply{FaultServer::http(
+        500, SoapEnvelope::fault(u"soap:Server"_qs, u"The service is busy."_qs))}
+                                << 10000;
+    QTest::newRow("http-error") << FaultServer::Reply{FaultServer::http(503, "<html>busy</html>",
+                                                                        "text/html")}
+                                << 10000;
+}
+
+void tst_InstallProgram::recoversFromFaults()
+{
+    QFETCH(FaultServer::Reply, fault);
+    QFETCH(int, timeoutMs);
+
+    const QByteArray data = TestSupport::pattern(1500000);
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1500000)})),
+                       fault, chunkReply(data.left(1000000)), chunkReply(data.mid(1000000)),
+                       chunkReply(QByteArray())});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url(), 2, default_active_shortcuts(),
+                              std::chrono::milliseconds(timeoutMs));
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    // The failed chunk is asked for again from where it began, and nothing of it is kept.
+    QCOMPARE(streamOffsets(server), (QList<qint64>{0, 0, 1000000, 1500000}));
+    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), data);
+}
+
+void tst_InstallProgram::refusesNamesLeavingTheFolder_data()
+{
+    QTest::addColumn<dir_info>("tree");
+    QTest::addColumn<QString>("refused");
+
+    const file_information good = remoteFile(u"good.txt"_qs, 4);
+    const auto withFile = [&](const QString &name) {
+        return remoteFolder(QString(), {remoteFile(name, 4), good});
+    };
+    const auto withFolder = [&](const QString &name) {
+        return remoteFolder(QString(), {good},
+                            {remoteFolder(name, {remoteFile(name + u"\\inner.txt"_qs, 4)})});
+    };
+    QTest::newRow("file-dot-dot") << withFile(u"sub\\.."_qs) << u"sub\\.."_qs;
+    QTest::newRow("file-dot") << withFile(u"."_qs) << u"."_qs;
+    QTest::newRow("file-empty-last-part") << withFile(u"sub\\"_qs) << u"sub\\"_qs;
+    QTest::newRow("file-slash") << withFile(u"../../evil.txt"_qs) << u"../../evil.txt"_qs;
+    QTest::newRow("file-absolute") << withFile(u"/tmp/evil.txt"_qs) << u"/tmp/evil.txt"_qs;
+    QTest::newRow("file-drive") << withFile(u"C:evil.txt"_qs) << u"C:evil.txt"_qs;
+    QTest::newRow("file-control") << withFile(u"evil\tname.txt"_qs) << u"evil\tname.txt"_qs;
+    QTest::newRow("file-dots-and-spaces") << withFile(u". . "_qs) << u". . "_qs;
+    QTest::newRow("folder-dot-dot") << withFolder(u".."_qs) << u".."_qs;
+    QTest::newRow("folder-empty") << withFolder(QString()) << QString();
+    QTest::newRow("folder-slash") << withFolder(u"a/../.."_qs) << u"a/../.."_qs;
+    QTest::newRow("folder-absolute") << withFolder(u"/tmp"_qs) << u"/tmp"_qs;
+    QTest::newRow("folder-drive") << withFolder(u"C:"_qs) << u"C:"_qs;
+    QTest::newRow("folder-control") << withFolder(u"x\u007F"_qs) << u"x\u007F"_qs;
+}
+
+void tst_InstallProgram::refusesNamesLeavingTheFolder()
+{
+    QFETCH(dir_info, tree);
+    QFETCH(QString, refused);
+
+    FaultServer server;
+    server.setReplies({listingReply(tree), chunkReply("good"), chunkReply(QByteArray())});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    const QStringList before = SuiteTree::entries(m_work->path());
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+    QVERIFY2(installation.failure.contains(u'"' + refused + u'"'),
+             qPrintable(installation.failure));
+    // The listing, then good.txt's chunk and its end: the refused name is never asked for.
+    QCOMPARE(server.requests().size(), 3);
+    for (const FaultServer::Request &request : server.requests().mid(1))
+        QVERIFY(request.body.contains("<file_name>good.txt</file_name>"));
+    // Nothing was written but good.txt and what every installation writes.
+    QStringList after = SuiteTree::entries(m_work->path());
+    for (const QString &written :
+         {u"inst/good.txt"_qs, u"inst/Language"_qs, u"inst/Language/information.ini"_qs,
+          u"inst/VelmarStart.ini"_qs, u"inst/VelmarStart_.ini"_qs})
+        QVERIFY2(after.removeOne(written), qPrintable(written));
+    QCOMPARE(after, before);
+    QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
+}
+
+void tst_InstallProgram::postInstallSteps_data()
+{
+    QTest::addColumn<bool>("systemFolderSet");
+    QTest::newRow("system-folder-set") << true;
+    // The library cannot be placed, which skips the steps after it.
+    QTest::newRow("no-system-folder") << false;
+}
+
+void tst_InstallProgram::postInstallSteps()
+{
+    QFETCH(bool, systemFolderSet);
+    if (QSysInfo::productType() == u"windows")
+        QSKIP("The stand-in programs are shell scripts.");
+
+    // Stand-ins for the system's programs, in the current folder where the steps look.
+    const QString tools = m_work->filePath(u"tools"_qs);
+    const QString log = m_work->filePath(u"runs.log"_qs);
+    for (const QString &name : {u"regsvr32"_qs, u"icacls.exe"_qs}) {
+        const QString path = tools + u'/' + name;
+        QVERIFY(writeFile(path, "#!/bin/sh\n{ printf '%s' \"$(basename \"$0\")\"; "
+                                "for a in \"$@\"; do printf ' <%s>' \"$a\"; done; echo; } >> '"
+                                    + log.toUtf8() + "'\n"));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString system = m_work->filePath(u"system"_qs);
+    QVERIFY(QDir().mkpath(system));
+    if (systemFolderSet)
+        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+                          "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
+
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tools));
+    const TInstalation_info info = serverInstallation();
+    Installation installation(info, m_served.url());
+    const bool ended = installation.run();
+    QDir::setCurrent(current);
+    QVERIFY(ended);
+    QCOMPARE(installation.outcome, Outcome::Installed);
+
+    const QString grant = u" </grant> <everyone:(OI)(CI)M>"_qs;
+    const QStringList expected =
+        systemFolderSet
+            ? QStringList{u"regsvr32 <"_qs + system + u"/midas.dll>"_qs,
+                          u"icacls.exe <"_qs + m_work->filePath(u"inst"_qs) + u'>' + grant,
+                          u"icacls.exe <c:\\temp>"_qs + grant}
+            : QStringList();
+    QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(QFile::exists(system + u"/midas.dll"_qs), systemFolderSet);
+    if (systemFolderSet)
+        QCOMPARE(readFile(system + u"/midas.dll"_qs), readFile(m_suite + u"/midas.dll"_qs));
+}
+
+QTEST_GUILESS_MAIN(tst_InstallProgram)
+#include "tst_installprogram.moc"

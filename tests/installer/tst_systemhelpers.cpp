@@ -1,0 +1,305 @@
+#include "InstallTestSupport.h"
+#include "platform/CommandLine.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Relaunch.h"
+#include "platform/ShellLaunch.h"
+#include "platform/SystemInfo.h"
+#include "platform/VelmarError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace InstallTestSupport;
+
+namespace {
+
+bool onWindows()
+{
+    return QSysInfo::productType() == u"windows";
+}
+
+} // namespace
+
+class tst_SystemHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionClass_data();
+    void versionClass();
+    void elevationVerb_data();
+    void elevationVerb();
+    void relaunchDecision_data();
+    void relaunchDecision();
+    void relaunchProgram();
+    void splitCommandLine_data();
+    void splitCommandLine();
+    void runasOnPosix_data();
+    void runasOnPosix();
+    void runAndWaitExistenceRule_data();
+    void runAndWaitExistenceRule();
+    void shellStartDoesNotWait();
+    void foldersOnPosix();
+
+private:
+    // A program in `folder` that appends its working folder and arguments to `log`.
+    static bool writeRecorder(const QString &path, const QString &log);
+};
+
+bool tst_SystemHelpers::writeRecorder(const QString &path, const QString &log)
+{
+    const QByteArray script = "#!/bin/sh\n{ printf '%s' \"$(pwd)\"; for a in \"$@\"; do "
+                              "printf ' <%s>' \"$a\"; done; echo; } >> '"
+                              + log.toUtf8() + "'\n";
+    return writeFile(path, script)
+           && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_SystemHelpers::versionClass_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("versionClass");
+    QTest::newRow("windows-95") << 4 << 0 << 1;
+    QTest::newRow("windows-98") << 4 << 10 << 2;
+    QTest::newRow("windows-me") << 4 << 90 << 3;
+    QTest::newRow("windows-2000") << 5 << 0 << 4;
+    QTest::newRow("windows-xp") << 5 << 1 << 5;
+    QTest::newRow("windows-vista") << 6 << 0 << 6;
+    QTest::newRow("windows-7") << 6 << 1 << 7;
+    QTest::newRow("windows-8") << 6 << 2 << 8;
+    QTest::newRow("windows-server-2003") << 5 << 2 << 0;
+    QTest::newRow("windows-8-1") << 6 << 3 << 0;
+    QTest::newRow("windows-10") << 10 << 0 << 0;
+    QTest::newRow("minor-1-is-not-10") << 4 << 1 << 0;
+    QTest::newRow("nothing") << 0 << 0 << 0;
+}
+
+void tst_SystemHelpers::versionClass()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, versionClass);
+    QCOMPARE(int(windows_version_class(major, minor)), versionClass);
+}
+
+void tst_SystemHelpers::elevationVerb_data()
+{
+    QTest::addColumn<int>("versionClass");
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("xp-default-verb") << 5 << QString();
+    QTest::newRow("other") << 0 << u"runas"_qs;
+    QTest::newRow("windows-2000") << 4 << u"runas"_qs;
+    QTest::newRow("vista") << 6 << u"runas"_qs;
+    QTest::newRow("windows-8") << 8 << u"runas"_qs;
+}
+
+void tst_SystemHelpers::elevationVerb()
+{
+    QFETCH(int, versionClass);
+    QFETCH(QString, verb);
+    const QString actual = elevation_verb(quint8(versionClass));
+    QCOMPARE(actual, verb);
+    QCOMPARE(actual.isNull(), verb.isNull());
+}
+
+void tst_SystemHelpers::relaunchDecision_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("versionClass");
+    QTest::addColumn<bool>("relaunch");
+
+    const QString program = u"velmar_install"_qs;
+    QTest::newRow("relaunched-copy") << QStringList{program, u"1"_qs} << 7 << false;
+    QTest::newRow("no-argument") << QStringList{program} << 7 << true;
+    QTest::newRow("leading-zero") << QStringList{program, u"01"_qs} << 7 << true;
+    QTest::newRow("leading-space") << QStringList{program, u" 1"_qs} << 7 << true;
+    QTest::newRow("trailing-space") << QStringList{program, u"1 "_qs} << 7 << true;
+    QTest::newRow("only-the-first-counts") << QStringList{program, u"2"_qs, u"1"_qs} << 7 << true;
+    QTest::newRow("windows-10") << QStringList{program} << 0 << true;
+    QTest::newRow("xp-no-argument") << QStringList{program} << 5 << false;
+    QTest::newRow("xp-other-argument") << QStringList{program, u"01"_qs} << 5 << false;
+}
+
+void tst_SystemHelpers::relaunchDecision()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, versionClass);
+    QFETCH(bool, relaunch);
+    QCOMPARE(relaunch_needed(arguments, quint8(versionClass)), relaunch);
+}
+
+void tst_SystemHelpers::relaunchProgram()
+{
+    QTemporaryDir folder;
+    ProgramFolder::setOverride(folder.path());
+    const QString program = relaunch_program();
+    ProgramFolder::setOverride(QString());
+    // Always the installer's name, not the running test program's.
+    QCOMPARE(program, ProgramFolder::withTrailingSeparator(folder.path())
+                          + (onWindows() ? u"velmar_install.exe"_qs : u"velmar_install"_qs));
+}
+
+void tst_SystemHelpers::splitCommandLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("blanks-only") << u" \t "_qs << QStringList();
+    QTest::newRow("words") << u"a b\tc"_qs << QStringList{u"a"_qs, u"b"_qs, u"c"_qs};
+    QTest::newRow("leading-space") << u" c:\\windows\\system32\\midas.dll"_qs
+                                   << QStringList{u"c:\\windows\\system32\\midas.dll"_qs};
+    QTest::newRow("icacls") << u"\"C:\\Program Files\\Velmar\" /grant \"everyone\":(OI)(CI)M"_qs
+                            << QStringList{u"C:\\Program Files\\Velmar"_qs, u"/grant"_qs,
+                                           u"everyone:(OI)(CI)M"_qs};
+    QTest::newRow("empty-quotes") << u"\"\" x"_qs << QStringList{QString(), u"x"_qs};
+    QTest::newRow("escaped-quote")
+        << u"\"ab\\\"c\" \"\\\\\" d"_qs << QStringList{u"ab\"c"_qs, u"\\"_qs, u"d"_qs};
+    QTest::newRow("lone-backslashes")
+        << u"a\\\\\\b d\"e f\"g h"_qs << QStringList{u"a\\\\\\b"_qs, u"de fg"_qs, u"h"_qs};
+    QTest::newRow("odd-backslashes-before-quote")
+        << u"a\\\\\\\"b c d"_qs << QStringList{u"a\\\"b"_qs, u"c"_qs, u"d"_qs};
+    QTest::newRow("even-backslashes-before-quote")
+        << u"a\\\\\\\\\"b c\" d e"_qs << QStringList{u"a\\\\b c"_qs, u"d"_qs, u"e"_qs};
+    QTest::newRow("doubled-quote-inside-quotes")
+        << u"a\"b\"\" c d"_qs << QStringList{u"ab\" c d"_qs};
+    QTest::newRow("unclosed-quote")
+        << u"x \"open to the end"_qs << QStringList{u"x"_qs, u"open to the end"_qs};
+    QTest::newRow("trailing-backslash") << u"c:\\temp\\"_qs << QStringList{u"c:\\temp\\"_qs};
+    QTest::newRow("no-shell-meaning")
+        << u"$HOME;rm -rf *|`x`"_qs << QStringList{u"$HOME;rm"_qs, u"-rf"_qs, u"*|`x`"_qs};
+}
+
+void tst_SystemHelpers::splitCommandLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(split_command_line(text), arguments);
+}
+
+void tst_SystemHelpers::runasOnPosix_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QString>("pkexec");
+    QTest::addColumn<QStringList>("command");
+
+    const QString pkexec = u"/usr/bin/pkexec"_qs;
+    QTest::newRow("runas-as-root")
+        << u"runas"_qs << true << pkexec << QStringList{u"/opt/tool"_qs, u"a b"_qs};
+    QTest::newRow("runas-through-pkexec")
+        << u"runas"_qs << false << pkexec << QStringList{pkexec, u"/opt/tool"_qs, u"a b"_qs};
+    QTest::newRow("runas-without-pkexec")
+        << u"runas"_qs << false << QString() << QStringList{u"/opt/tool"_qs, u"a b"_qs};
+    QTest::newRow("default-verb") << QString() << false << pkexec
+                                  << QStringList{u"/opt/tool"_qs, u"a b"_qs};
+}
+
+void tst_SystemHelpers::runasOnPosix()
+{
+    QFETCH(QString, verb);
+    QFETCH(bool, root);
+    QFETCH(QString, pkexec);
+    QFETCH(QStringList, command);
+    const LaunchCommand launch =
+        posix_launch_command(verb, u"/opt/tool"_qs, {u"a b"_qs}, root, pkexec);
+    QCOMPARE(QStringList{launch.program} + launch.arguments, command);
+}
+
+void tst_SystemHelpers::runAndWaitExistenceRule_data()
+{
+    QTest::addColumn<QString>("current");  // relative to the temporary folder
+    QTest::addColumn<QString>("program");  // "@" stands for the temporary folder
+    QTest::addColumn<QString>("folder");   // the working folder; "@" as above
+    QTest::addColumn<QString>("expected"); // the log; "@" as above
+
+    const QString args = u" <a b> <c\"d>"_qs;
+    QTest::newRow("name-in-current-folder")
+        << u"bin"_qs << u"tool"_qs << QString() << u"@/bin"_qs + args + u'\n';
+    QTest::newRow("relative-path")
+        << QString() << u"bin/tool"_qs << QString() << u"@"_qs + args + u'\n';
+    QTest::newRow("absolute-path")
+        << u"other"_qs << u"@/bin/tool"_qs << QString() << u"@/other"_qs + args + u'\n';
+    QTest::newRow("working-folder")
+        << u"bin"_qs << u"tool"_qs << u"@/other"_qs << u"@/other"_qs + args + u'\n';
+    QTest::newRow("no-search-along-the-path")
+        << u"other"_qs << u"tool"_qs << QString() << QString();
+    QTest::newRow("no-extension-added") << u"bin"_qs << u"tool2"_qs << QString() << QString();
+    QTest::newRow("missing") << u"bin"_qs << u"missing"_qs << QString() << QString();
+    QTest::newRow("a-folder-is-no-program") << QString() << u"bin"_qs << QString() << QString();
+}
+
+void tst_SystemHelpers::runAndWaitExistenceRule()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    if (onWindows())
+        QSKIP("The stand-in program is a shell script.");
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"log"_qs);
+    QVERIFY(writeRecorder(dir.filePath(u"bin/tool"_qs), log));
+    QVERIFY(writeRecorder(dir.filePath(u"bin/tool2.exe"_qs), log));
+    QVERIFY(QDir().mkpath(dir.filePath(u"other"_qs)));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.filePath(u"bin"_qs).toUtf8() + ':' + path);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.filePath(current)));
+
+    run_and_wait(QString(), program.replace(u'@', dir.path()), u"\"a b\" c\\\"d"_qs,
+                 folder.replace(u'@', dir.path()));
+
+    QDir::setCurrent(before);
+    qputenv("PATH", path);
+    // run_and_wait returns once the program has ended: its record is complete by then.
+    QCOMPARE(QString::fromUtf8(readFile(log)), expected.replace(u'@', dir.path()));
+}
+
+void tst_SystemHelpers::shellStartDoesNotWait()
+{
+    if (onWindows())
+        QSKIP("The stand-in program is a shell script.");
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"log"_qs);
+    const QString program = dir.filePath(u"slow"_qs);
+    // It records only after its caller has had time to go on, which a waiting start would not.
+    QVERIFY(writeFile(program, "#!/bin/sh\nsleep 1\necho \"$@\" >> '" + log.toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(shell_start(QString(), program, u"1000"_qs, dir.path()));
+    QVERIFY(!QFile::exists(log));
+    QTRY_COMPARE(QString::fromUtf8(readFile(log)), u"1000\n"_qs);
+    QVERIFY(!shell_start(QString(), dir.filePath(u"missing"_qs), QString(), dir.path()));
+}
+
+void tst_SystemHelpers::foldersOnPosix()
+{
+    if (onWindows())
+        QSKIP("Windows has its own folders.");
+    QVERIFY(!is_wow64());
+    QCOMPARE(int(windows_version_class()), 0);
+    QCOMPARE(elevation_verb(), u"runas"_qs);
+    QCOMPARE(default_install_folder(), u"/opt/Velmar Soft/Velmar 6/"_qs);
+
+    QTemporaryDir program;
+    ProgramFolder::setOverride(program.path());
+    bool raised = false;
+    try {
+        system_folder();
+    } catch (const VelmarError &error) {
+        raised = error.message().contains(u"system_folder");
+    }
+    QVERIFY(writeFile(program.filePath(u"velmar_install.ini"_qs),
+                      "[installer]\nsystem_folder=/srv/system\n"));
+    const QString folder = system_folder();
+    ProgramFolder::setOverride(QString());
+    QVERIFY(raised);
+    QCOMPARE(folder, u"/srv/system/"_qs);
+}
+
+QTEST_GUILESS_MAIN(tst_SystemHelpers)
+#include "tst_systemhelpers.moc"

@@ -1,0 +1,579 @@
+#include "installer/InstallProgram.h"
+#include "installer/InstallerTexts.h"
+#include "installer/main_velmar_install.h"
+#include "liveupdate/FaultServer.h"
+#include "liveupdate/ServerProcess.h"
+#include "liveupdate/TestSupport.h"
+#include "SuiteTree.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramFolder.h"
+#include "support/WhenShown.h"
+#include "widgets/FontSubstitutes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <optional>
+
+namespace {
+
+template <typename T>
+T *part(QWidget *form, const char *name)
+{
+    T *widget = form->findChild<T *>(QString::fromLatin1(name));
+    Q_ASSERT(widget);
+    return widget;
+}
+
+QTreeWidgetItem *nodeWithId(TForm2 &form, int id)
+{
+    for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toInt() == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+// Clicks a node's state picture (or, with `onText`, its caption).
+void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
+               bool onText = false)
+{
+    auto *tree = part<QTreeWidget>(&form, "TreeView1");
+    const QRect cell = tree->visualItemRect(nodeWithId(form, id));
+    const QPoint at(cell.left() + (onText ? 40 : 8), cell.center().y());
+    QTest::mousePress(tree->viewport(), button, {}, at);
+    QTest::mouseRelease(tree->viewport(), button, {}, at);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+class tst_MainVelmarInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void captions_data();
+    void captions();
+    void languageKeepsInstallationKind();
+    void shortcutTree_data();
+    void shortcutTree();
+    void defaultShortcuts();
+    void defaultDatabasePathSwitch();
+    void clientFieldsChecked_data();
+    void clientFieldsChecked();
+    void progressProtocol();
+    void installation_data();
+    void installation();
+    void serviceUnreachable();
+    void folderCannotBeCreated();
+    void cancelDuringDownload();
+    void closeDuringDownload();
+    void screenshots();
+
+private:
+    // Points the installer at `url` through the settings beside the (redirected) program.
+    void useService(const QUrl &url);
+    // Presses "install" and waits until the form has closed itself.
+    void installAndWait(TForm2 &form);
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void tst_MainVelmarInstall::initTestCase()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    install_font_substitutes();
+}
+
+void tst_MainVelmarInstall::init()
+{
+    m_dir.emplace();
+    QDir(m_dir->path()).mkpath(u"program"_qs);
+    ProgramFolder::setOverride(m_dir->filePath(u"program"_qs));
+}
+
+void tst_MainVelmarInstall::cleanup()
+{
+    ProgramFolder::setOverride(QString());
+    m_dir.reset();
+}
+
+void tst_MainVelmarInstall::useService(const QUrl &url)
+{
+    ProfileIni ini(m_dir->filePath(u"program/velmar_install.ini"_qs));
+    ini.writeString(u"liveupdate"_qs, u"url"_qs, url.toString());
+    ini.writeString(u"liveupdate"_qs, u"timeout"_qs, u"5"_qs);
+    QDir().mkpath(m_dir->filePath(u"system"_qs));
+    ini.writeString(u"installer"_qs, u"system_folder"_qs, m_dir->filePath(u"system"_qs));
+    ini.save();
+}
+
+void tst_MainVelmarInstall::installAndWait(TForm2 &form)
+{
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
+}
+
+void tst_MainVelmarInstall::captions_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("button2");
+    QTest::addColumn<QString>("label1");
+    QTest::addColumn<QString>("node9");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("richEdit");
+
+    QTest::newRow("bulgarian") << 0 << u"Инсталирай"_qs
+                               << u"Изберете папка в която да се инсталира програмата"_qs
+                               << u"Счетоводство"_qs << u"Сървър"_qs
+                               << u"Сървер - създава база данни \r \rКлиент не се създава база "
+                                  u"данни. Посочва се път до сървъра. "_qs;
+    QTest::newRow("english") << 1 << u"install"_qs << u"the program will be installd in folder: "_qs
+                             << u"\u0410ccounting"_qs << u"Server"_qs
+                             << u"Server - creates a database \r \rClient does not create a "
+                                u"database. A path to the server is specified. "_qs;
+    QTest::newRow("russian") << 2 << u"Yстанавливать"_qs
+                             << u"Программа уснановит Velmar в следующую папку:"_qs
+                             << u"Бухгалтерия"_qs << u"Сервер"_qs
+                             << u"Сервер - создает база данных \r \rКлиент - не создает база "
+                                u"данных. Указать путь к базе данных. "_qs;
+    QTest::newRow("empty-item-is-bulgarian") << 4 << u"Инсталирай"_qs
+                                             << u"Изберете папка в която да се инсталира програмата"_qs
+                                             << u"Счетоводство"_qs << u"Сървър"_qs
+                                             << u"Сървер - създава база данни \r \rКлиент не се "
+                                                u"създава база данни. Посочва се път до сървъра. "_qs;
+}
+
+void tst_MainVelmarInstall::captions()
+{
+    QFETCH(int, index);
+    QFETCH(QString, button2);
+    QFETCH(QString, label1);
+    QFETCH(QString, node9);
+    QFETCH(QString, server);
+    QFETCH(QString, richEdit);
+
+    TForm2 form;
+    auto *language = part<QComboBox>(&form, "ComboBoxEx1");
+    QCOMPARE(language->count(), 6);
+    language->setCurrentIndex(index);
+    emit language->activated(index);
+
+    QCOMPARE(part<QPushButton>(&form, "Button2")->text(), button2);
+    QCOMPARE(part<QLabel>(&form, "Label1")->text(), label1);
+    QCOMPARE(nodeWithId(form, 9)->text(0), node9);
+    QCOMPARE(part<QComboBox>(&form, "ComboBox1")->itemText(0), server);
+    // The plain text of a rich edit shows CR as a paragraph break.
+    QCOMPARE(part<QTextEdit>(&form, "RichEdit2")->toPlainText(),
+             QString(richEdit).replace(u'\r', u'\n'));
+    // Never translated.
+    QCOMPARE(part<QLabel>(&form, "Label4")->text(), u"Версия на Firebird"_qs);
+    QCOMPARE(form.windowTitle().endsWith(u" 23.01161047"_qs), true);
+}
+
+void tst_MainVelmarInstall::languageKeepsInstallationKind()
+{
+    TForm2 form;
+    form.show();
+    auto *kind = part<QComboBox>(&form, "ComboBox1");
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    QVERIFY(part<QLineEdit>(&form, "Edit2")->isVisible());
+    auto *language = part<QComboBox>(&form, "ComboBoxEx1");
+    language->setCurrentIndex(1);
+    emit language->activated(1);
+    QCOMPARE(kind->currentIndex(), 1);
+    QCOMPARE(kind->currentText(), u"Client"_qs);
+}
+
+void tst_MainVelmarInstall::shortcutTree_data()
+{
+    QTest::addColumn<QList<int>>("clicks"); // node ids; negative: right-click; 100+: on text
+    QTest::addColumn<QList<int>>("checked"); // node ids checked afterwards, root included
+
+    QTest::newRow("as-created") << QList<int>{} << QList<int>{0, 1, 2, 5};
+    QTest::newRow("check-one") << QList<int>{12} << QList<int>{0, 1, 2, 12, 5};
+    QTest::newRow("uncheck-all-children-unchecks-root")
+        << QList<int>{1, 2, 5} << QList<int>{};
+    QTest::newRow("root-unchecks-all") << QList<int>{0} << QList<int>{};
+    QTest::newRow("root-twice-checks-all")
+        << QList<int>{0, 0} << QList<int>{0, 1, 2, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
+    QTest::newRow("checking-a-child-checks-root") << QList<int>{0, 13} << QList<int>{0, 13};
+    QTest::newRow("right-click-only-selects") << QList<int>{-12} << QList<int>{0, 1, 2, 5};
+    QTest::newRow("click-on-text-only-selects") << QList<int>{112} << QList<int>{0, 1, 2, 5};
+}
+
+void tst_MainVelmarInstall::shortcutTree()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QList<int>, checked);
+
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int click : clicks) {
+        if (click < 0)
+            clickNode(form, -click, Qt::RightButton);
+        else if (click >= 100)
+            clickNode(form, click - 100, Qt::LeftButton, true);
+        else
+            clickNode(form, click);
+    }
+    QList<int> actual;
+    for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 1).toInt() == 2)
+            actual.append((*it)->data(0, Qt::UserRole).toInt());
+    }
+    QCOMPARE(actual, checked);
+    if (!clicks.isEmpty()) {
+        const int last = std::abs(clicks.last()) % 100;
+        QCOMPARE(part<QTreeWidget>(&form, "TreeView1")->currentItem(), nodeWithId(form, last));
+    }
+}
+
+void tst_MainVelmarInstall::defaultShortcuts()
+{
+    TForm2 form;
+    QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    clickNode(form, 12); // "Хотел": node 12, bit 2
+    clickNode(form, 13); // "Отчитане на оборот": node 13, bit 12
+    QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023 | 1 << 2 | 1 << 12));
+}
+
+void tst_MainVelmarInstall::defaultDatabasePathSwitch()
+{
+    TForm2 form;
+    form.show();
+    auto *path = part<QLineEdit>(&form, "Edit3");
+    auto *link = part<QLabel>(&form, "Label10");
+    path->setText(u" C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb "_qs);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(path->text(), u"C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(path->text(),
+             u"C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs);
+    path->setText(u"D:\\data\\login.gdb"_qs);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(path->text(),
+             u"C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs);
+}
+
+void tst_MainVelmarInstall::clientFieldsChecked_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server-blank")
+        << 0 << u"   "_qs << u"C:\\db.gdb"_qs
+        << u"Въведете \"Сървър: IP адрес\""_qs;
+    QTest::newRow("path-blank-english") << 1 << u"10.0.0.5"_qs << u" "_qs
+                                        << u"Specify database path"_qs;
+}
+
+void tst_MainVelmarInstall::clientFieldsChecked()
+{
+    QFETCH(int, language);
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+
+    TForm2 form;
+    form.show();
+    auto *languageBox = part<QComboBox>(&form, "ComboBoxEx1");
+    languageBox->setCurrentIndex(language);
+    emit languageBox->activated(language);
+    auto *kind = part<QComboBox>(&form, "ComboBox1");
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    part<QLineEdit>(&form, "Edit2")->setText(server);
+    part<QLineEdit>(&form, "Edit3")->setText(path);
+
+    QString shown;
+    QString caption;
+    whenShown([&](QWidget *box) {
+        shown = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
+        caption = box->findChild<QLabel *>(u"Label1"_qs)->text();
+        QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    QCOMPARE(shown, message);
+    QCOMPARE(caption, u"ИНФОРМАЦИЯ"_qs);
+    QCOMPARE(part<QTabWidget>(&form, "PageControl1")->currentWidget()->objectName(),
+             u"tb_settings"_qs);
+    QVERIFY(!form.InstallProgram());
+}
+
+void tst_MainVelmarInstall::progressProtocol()
+{
+    TForm2 form;
+    auto *file = part<QProgressBar>(&form, "ProgressBar1");
+    auto *overall = part<QProgressBar>(&form, "ProgressBar2");
+    auto *label11 = part<QLabel>(&form, "Label11");
+
+    form.progress_message(3, 200, QString());
+    QCOMPARE(overall->maximum(), 200);
+    form.progress_message(2, 150, QString());
+    QCOMPARE(overall->value(), 150);
+    form.progress_message(1, 37, QString());
+    QCOMPARE(file->value(), 37);
+    form.progress_message(4, 0, u"Сваляне на Velmar.exe"_qs);
+    QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на Velmar.exe"_qs);
+    form.progress_message(6, 0, u"Почти готово"_qs);
+    QCOMPARE(part<QLabel>(&form, "Label5")->text(), u"Почти готово"_qs);
+    form.progress_message(7, 0, u"Нов надпис"_qs);
+    QCOMPARE(form.windowTitle(), u"Нов надпис"_qs);
+    for (int ignored : {0, 10, 1524})
+        form.progress_message(ignored, 99, u"x"_qs);
+    QCOMPARE(file->value(), 37);
+    QCOMPARE(overall->value(), 150);
+    QCOMPARE(form.windowTitle(), u"Нов надпис"_qs);
+
+    // The clock runs between 8 and 9, in Bulgarian whatever the language.
+    form.progress_message(8, 0, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(label11->text().contains(
+                                 QRegularExpression(u"^Изминало време 00:00:0\\d$"_qs)),
+                             3000);
+    form.progress_message(9, 0, QString());
+    const QString stopped = label11->text();
+    QTest::qWait(1200);
+    QCOMPARE(label11->text(), stopped);
+
+    whenShown([](QWidget *box) {
+        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
+        QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+    });
+    form.progress_message(5, 0, u"Грешка при сваляне"_qs);
+}
+
+void tst_MainVelmarInstall::installation_data()
+{
+    QTest::addColumn<bool>("client");
+    QTest::addColumn<int>("language");
+    QTest::newRow("server-bulgarian") << false << 0;
+    QTest::newRow("client-russian") << true << 2;
+}
+
+void tst_MainVelmarInstall::installation()
+{
+    QFETCH(bool, client);
+    QFETCH(int, language);
+
+    const QString suite = m_dir->filePath(u"suite"_qs);
+    QCOMPARE(SuiteTree::write(suite), QString());
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, suite});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    useService(mirror.url());
+
+    TForm2 form;
+    form.show();
+    const QString folder = m_dir->filePath(u"Velmar 6"_qs); // no trailing separator typed
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    auto *languageBox = part<QComboBox>(&form, "ComboBoxEx1");
+    languageBox->setCurrentIndex(language);
+    emit languageBox->activated(language);
+    if (client) {
+        auto *kind = part<QComboBox>(&form, "ComboBox1");
+        kind->setCurrentIndex(1);
+        emit kind->activated(1);
+        part<QLineEdit>(&form, "Edit2")->setText(u" 192.168.1.10"_qs);
+        part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
+    }
+    clickNode(form, 1); // "Програма Велмар" off
+    installAndWait(form);
+    QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
+
+    // The tree, byte for byte, with the login database under its drawn name.
+    QString loginName;
+    const QString difference = SuiteTree::compare(suite, folder, 2, &loginName);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(ProfileIni::read(folder + u"/Language/information.ini"_qs, u"settings"_qs,
+                              u"language"_qs),
+             QStringList({u"Български"_qs, u"English"_qs, u"Русский"_qs}).at(language));
+
+    // The configuration, key by key.
+    // The address is passed untrimmed; reading the INI file drops the blank again.
+    const QString loginDb = client ? u"192.168.1.10:D:\\Velmar\\login.gdb"_qs
+                                   : folder + QDir::separator() + u"DataBases"_qs
+                                         + QDir::separator() + loginName.section(u'/', -1);
+    for (const QString &file : {u"VelmarStart_.ini"_qs, u"VelmarStart.ini"_qs}) {
+        const ProfileIni ini(folder + u'/' + file);
+        QCOMPARE(ini.readString(u"Settings"_qs, u"LoginDB_1"_qs), loginDb);
+        QCOMPARE(ini.readString(u"Settings"_qs, u"LoginDB"_qs), loginDb);
+        QCOMPARE(ini.readString(u"Settings"_qs, u"ActiveServer"_qs), u"1"_qs);
+    }
+    const ProfileIni start(folder + u"/VelmarStart.ini"_qs);
+    QCOMPARE(start.readString(u"Settings"_qs, u"set_desktop_icons"_qs), u"1"_qs);
+    QCOMPARE(start.readString(u"Settings"_qs, u"Show"_qs), u"0"_qs);
+    QCOMPARE(start.readString(u"installation"_qs, u"ascProgramaVelmar"_qs), u"0"_qs);
+    QCOMPARE(start.readString(u"installation"_qs, u"ascProdajbi"_qs), u"1"_qs);
+    QCOMPARE(start.readString(u"installation"_qs, u"ascDirektna_vryzka"_qs), u"1"_qs);
+    QCOMPARE(start.readString(u"installation"_qs, u"ascHotel"_qs), u"0"_qs);
+    QVERIFY(!start.containsKey(u"installation"_qs, u"ascProverkaNaDocumenti"_qs));
+    QCOMPARE(ProfileIni::read(m_dir->filePath(u"program/velmarsoft.conf"_qs), u"Configuration"_qs,
+                              u"Firebird_version"_qs),
+             u"2"_qs);
+    // The runtime library went to the system folder.
+    QCOMPARE(QFile(m_dir->filePath(u"system/midas.dll"_qs)).size(),
+             QFile(suite + u"/midas.dll"_qs).size());
+}
+
+void tst_MainVelmarInstall::serviceUnreachable()
+{
+    FaultServer closed;
+    const QUrl url = closed.url();
+    closed.close();
+    useService(url);
+
+    TForm2 form;
+    form.show();
+    const QString folder = m_dir->filePath(u"target"_qs);
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    installAndWait(form);
+    // Only the clock moved: the bars and the file line kept their design values.
+    QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
+    QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 50);
+    QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на login.gdb"_qs);
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(SuiteTree::entries(folder), QStringList());
+}
+
+void tst_MainVelmarInstall::folderCannotBeCreated()
+{
+    const QString blocker = m_dir->filePath(u"file.txt"_qs);
+    writeFile(blocker, "a file where the folder should go");
+    useService(QUrl(u"http://127.0.0.1:9/"_qs));
+
+    TForm2 form;
+    form.show();
+    const QString folder = blocker + u"/Velmar 6/"_qs;
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    QString shown;
+    whenShown([&](QWidget *box) {
+        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
+        shown = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
+        QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+    });
+    installAndWait(form);
+    QVERIFY2(shown.endsWith(u"Не може да се създаде папката "_qs + folder), qPrintable(shown));
+}
+
+// A listing with one file whose first chunk never completes.
+static void stallFirstChunk(FaultServer &server)
+{
+    const QByteArray listing = TestSupport::soapEnvelope(
+        "<get_install_files_informationResponse xmlns=\"http://tempuri.org/\">"
+        "<get_install_files_informationResult><name>root</name>"
+        "<files><file_information><file_name>big.bin</file_name><length>100000000</length>"
+        "</file_information></files>"
+        "</get_install_files_informationResult></get_install_files_informationResponse>");
+    const QByteArray chunk = FaultServer::http(
+        200, TestSupport::soapEnvelope("<get_streamResponse xmlns=\"http://tempuri.org/\">"
+                                       "<get_streamResult>QUJD"));
+    server.setReplies({{FaultServer::http(200, listing)},
+                       {chunk, FaultServer::Behaviour::StallAfter, chunk.size() - 10}});
+}
+
+void tst_MainVelmarInstall::cancelDuringDownload()
+{
+    FaultServer server;
+    stallFirstChunk(server);
+    useService(server.url());
+
+    TForm2 form;
+    form.show();
+    part<QLineEdit>(&form, "Edit1")->setText(m_dir->filePath(u"target"_qs));
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
+    QPointer<TInstallProgram> worker = form.InstallProgram();
+    QVERIFY(worker);
+
+    // "No" keeps it going; "Yes" ends it.
+    whenShown([](QWidget *box) {
+        QTest::mouseClick(box->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    whenShown([](QWidget *box) {
+        QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
+    QTest::qWait(300);
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(!QFile::exists(m_dir->filePath(u"target/big.bin"_qs)));
+}
+
+void tst_MainVelmarInstall::closeDuringDownload()
+{
+    FaultServer server;
+    stallFirstChunk(server);
+    useService(server.url());
+
+    auto form = std::make_unique<TForm2>();
+    form->show();
+    part<QLineEdit>(form.get(), "Edit1")->setText(m_dir->filePath(u"target"_qs));
+    QTest::mouseClick(part<QPushButton>(form.get(), "Button2"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
+    QPointer<TInstallProgram> worker = form->InstallProgram();
+    form->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
+    form.reset();
+    QTest::qWait(300);
+    QCOMPARE(server.requests().size(), 2);
+}
+
+void tst_MainVelmarInstall::screenshots()
+{
+    const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("VELMAR_SCREENSHOTS names no folder");
+    for (const auto &[index, code] : {std::pair{0, "bg"}, {1, "en"}, {2, "ru"}}) {
+        TForm2 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *language = part<QComboBox>(&form, "ComboBoxEx1");
+        language->setCurrentIndex(index);
+        emit language->activated(index);
+        auto *kind = part<QComboBox>(&form, "ComboBox1");
+        kind->setCurrentIndex(1);
+        emit kind->activated(1);
+        form.grab().save(QDir(folder).filePath(u"form2-settings-%1.png"_qs.arg(QLatin1String(code))));
+        part<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
+        form.progress_message(3, 100, QString());
+        form.progress_message(2, 42, QString());
+        form.progress_message(1, 73, QString());
+        form.progress_message(4, 0,
+                              installer_texts(TLanguage(index)).msg_downloading + u" Velmar.exe"_qs);
+        form.grab().save(QDir(folder).filePath(u"form2-install-%1.png"_qs.arg(QLatin1String(code))));
+    }
+}
+
+QTEST_MAIN(tst_MainVelmarInstall)
+#include "tst_main_velmar_install.moc"

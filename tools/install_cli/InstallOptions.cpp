@@ -1,0 +1,173 @@
+#include "InstallOptions.h"
+
+#include "installer/InstallDefaults.h"
+#include "installer/InstallerTexts.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SystemInfo.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// The names of the shortcuts in `set`, in the order VelmarStart.ini lists them.
+QString shortcut_names(TActiveShortCuts set, const QString &separator)
+{
+    QStringList names;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        if (set.contains(shortcut))
+            names << shortcut_name(shortcut);
+    }
+    return names.join(separator);
+}
+
+QString all_shortcut_names()
+{
+    return shortcut_names(TActiveShortCuts::fromBits(0xFFFF), QStringLiteral(", "));
+}
+
+// The folder as an absolute path ending with a separator, as the suite's files name it.
+QString install_folder(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--folder needs a folder."));
+    return ProgramFolder::withTrailingSeparator(
+        QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+}
+
+TActiveShortCuts shortcuts(const QString &list)
+{
+    TActiveShortCuts set;
+    for (const QString &name : list.split(u',', Qt::SkipEmptyParts)) {
+        const std::optional<TActiveShortCut> shortcut = shortcut_from_name(name.trimmed());
+        if (!shortcut) {
+            throw UsageError(QStringLiteral("\"%1\" is no shortcut. The shortcuts are: %2.")
+                                 .arg(name.trimmed(), all_shortcut_names()));
+        }
+        set.insert(*shortcut);
+    }
+    return set;
+}
+
+LiveUpdateSettings service(const QString &url, const QString &serviceNamespace, bool urlSet,
+                           bool namespaceSet)
+{
+    LiveUpdateSettings settings = LiveUpdateSettings::load();
+    if (urlSet) {
+        const QUrl endpoint(url, QUrl::StrictMode);
+        if (!endpoint.isValid() || endpoint.host().isEmpty()
+            || (endpoint.scheme() != u"http" && endpoint.scheme() != u"https"))
+            throw UsageError(QStringLiteral("\"%1\" is not an http or https address.").arg(url));
+        settings.url = url;
+    }
+    if (namespaceSet) {
+        if (serviceNamespace.isEmpty())
+            throw UsageError(QStringLiteral("--namespace needs a namespace."));
+        settings.serviceNamespace = serviceNamespace;
+    }
+    return settings;
+}
+
+} // namespace
+
+InstallRequest parse_install_request(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Installs the Velmar suite from the live-update service without a window: the same "
+        "installation as velmar_install, with the choices given as options.\n"
+        "Exit status: 0 when the files, the configuration and the language file were all "
+        "written; 1 when the installation failed; 2 for a bad command line; 130 when "
+        "interrupted."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    const QCommandLineOption folder(
+        QStringLiteral("folder"),
+        QStringLiteral("The installation folder (default: %1).").arg(default_install_folder()),
+        QStringLiteral("DIR"));
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("The suite's language: bg, en or ru "
+                                                     "(default: bg)."),
+                                      QStringLiteral("bg|en|ru"), QStringLiteral("bg"));
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("server: the login database is installed "
+                                                 "here; client: the suite uses the one on "
+                                                 "--server (default: server)."),
+                                  QStringLiteral("server|client"), QStringLiteral("server"));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Client only: the server's address."),
+                                    QStringLiteral("ADDR"));
+    const QCommandLineOption databasePath(
+        QStringLiteral("database-path"),
+        QStringLiteral("Client only: the login database's path on the server (default: %1).")
+            .arg(InstallDefaults::database_path()),
+        QStringLiteral("PATH"));
+    const QCommandLineOption shortcutList(
+        QStringLiteral("shortcuts"),
+        QStringLiteral("The desktop shortcuts to create, separated by commas, from: %1 "
+                       "(default: %2; an empty list creates none).")
+            .arg(all_shortcut_names(),
+                 shortcut_names(default_active_shortcuts(), QStringLiteral(","))),
+        QStringLiteral("NAME,..."));
+    const QCommandLineOption url(QStringLiteral("url"),
+                                 QStringLiteral("The live-update service's address (default: "
+                                                "the setting in velmar_install.ini, else %1).")
+                                     .arg(LiveUpdateSettings::DefaultUrl),
+                                 QStringLiteral("URL"));
+    const QCommandLineOption serviceNamespace(
+        QStringLiteral("namespace"),
+        QStringLiteral("The service's namespace (default: the setting, else %1).")
+            .arg(LiveUpdateSettings::DefaultNamespace),
+        QStringLiteral("NS"));
+    parser.addOptions(
+        {help, folder, language, mode, server, databasePath, shortcutList, url, serviceNamespace});
+
+    if (!parser.parse(arguments))
+        throw UsageError(parser.errorText());
+    InstallRequest request;
+    if (parser.isSet(help)) {
+        request.kind = InstallRequest::Kind::Help;
+        request.help = parser.helpText();
+        return request;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError(QStringLiteral("Unexpected argument \"%1\".")
+                             .arg(parser.positionalArguments().constFirst()));
+    }
+
+    InstallOptions &options = request.options;
+    TInstalation_info &info = options.info;
+    info.install_folder =
+        install_folder(parser.isSet(folder) ? parser.value(folder) : default_install_folder());
+    const std::optional<TLanguage> chosen = language_from_code(parser.value(language));
+    if (!chosen)
+        throw UsageError(QStringLiteral("--language is bg, en or ru."));
+    info.Language = *chosen;
+
+    const TInstallerTexts &texts = installer_texts(info.Language);
+    if (parser.value(mode) == u"client") {
+        // As typed, untrimmed, like the form's fields; only a blank one is refused.
+        TInstalation_mode_info &client = info.Instalation_mode_info;
+        client.Install_mode = imClient;
+        client.Server = parser.value(server);
+        client.Database_path = parser.isSet(databasePath) ? parser.value(databasePath)
+                                                          : InstallDefaults::database_path();
+        if (client.Server.trimmed().isEmpty())
+            throw UsageError(texts.msg_enter_server);
+        if (client.Database_path.trimmed().isEmpty())
+            throw UsageError(texts.msg_enter_database_path);
+    } else if (parser.value(mode) == u"server") {
+        if (parser.isSet(server) || parser.isSet(databasePath))
+            throw UsageError(QStringLiteral("--server and --database-path are for --mode client."));
+    } else {
+        throw UsageError(QStringLiteral("--mode is server or client."));
+    }
+
+    options.shortcuts = parser.isSet(shortcutList) ? shortcuts(parser.value(shortcutList))
+                                                   : default_active_shortcuts();
+    options.service = service(parser.value(url), parser.value(serviceNamespace), parser.isSet(url),
+                              parser.isSet(serviceNamespace));
+    return request;
+}

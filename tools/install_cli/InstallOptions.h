@@ -1,0 +1,44 @@
+#pragma once
+
+#include "installer/firebird_metadata.h"
+#include "liveupdate/LiveUpdateSettings.h"
+
+#include <QStringList>
+
+#include <stdexcept>
+
+// The unattended installation's choices, taken from the command line with the main form's
+// defaults for what it leaves out.
+struct InstallOptions
+{
+    TInstalation_info info;
+    TActiveShortCuts shortcuts;
+    LiveUpdateSettings service;
+};
+
+// What the command line asks for.
+struct InstallRequest
+{
+    enum class Kind { Install, Help };
+    Kind kind = Kind::Install;
+    InstallOptions options; // for Install
+    QString help;           // for Help
+};
+
+// A command line that cannot be followed; its message says why.
+class UsageError : public std::runtime_error
+{
+public:
+    explicit UsageError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Reads the command line (`arguments` with the program first). Raises UsageError.
+InstallRequest parse_install_request(const QStringList &arguments);

@@ -1,0 +1,98 @@
+#include "TerminalProgress.h"
+
+#include "platform/Terminal.h"
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int BarWidth = 30;
+// What fits beside the bar on an 80-column terminal.
+constexpr qsizetype FileLineWidth = 36;
+
+QString elapsed(qint64 milliseconds)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(milliseconds % (24 * 3600 * 1000)))
+        .toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+TerminalProgress::TerminalProgress(std::FILE *stream, QObject *parent)
+    : QObject(parent)
+    , m_stream(stream)
+    , m_terminal(is_redrawable_terminal(stream))
+{
+}
+
+void TerminalProgress::print(const QString &line)
+{
+    finishLine();
+    std::fprintf(m_stream, "%s\n", qUtf8Printable(line));
+    std::fflush(m_stream);
+}
+
+void TerminalProgress::finishLine()
+{
+    if (!m_lineOpen)
+        return;
+    std::fputc('\n', m_stream);
+    std::fflush(m_stream);
+    m_lineOpen = false;
+}
+
+void TerminalProgress::redraw()
+{
+    const qint64 maximum = std::max<qint64>(m_overallMaximum, 1);
+    const qint64 shown = std::clamp<qint64>(m_overall * 100 / maximum, 0, 100);
+    const int filled = int(shown * BarWidth / 100);
+    QString fileLine = m_fileLine;
+    if (fileLine.size() > FileLineWidth)
+        fileLine = fileLine.left(FileLineWidth - 1) + u'…';
+    const QString line = QStringLiteral("[%1%2] %3% (file %4%) %5")
+                             .arg(QString(filled, u'#'), QString(BarWidth - filled, u'.'))
+                             .arg(shown, 3)
+                             .arg(m_file, 3)
+                             .arg(fileLine);
+    // Back to the line's start, and clear what a longer line left behind.
+    std::fprintf(m_stream, "\r%s\033[K", qUtf8Printable(line));
+    std::fflush(m_stream);
+    m_lineOpen = true;
+}
+
+void TerminalProgress::show(int code, qint64 value, const QString &text)
+{
+    switch (code) {
+    case 1:
+        m_file = value;
+        break;
+    case 2:
+        m_overall = value;
+        break;
+    case 3:
+        m_overallMaximum = value;
+        break;
+    case 4:
+        m_fileLine = text;
+        if (!m_terminal)
+            print(QStringLiteral("[%1%] %2").arg(m_overall, 3).arg(text));
+        break;
+    case 5:
+        print(QStringLiteral("ГРЕШКА: %1").arg(text));
+        return;
+    case 8:
+        m_clock.start();
+        return;
+    case 9:
+        if (m_terminal)
+            redraw();
+        print(QStringLiteral("Изминало време %1").arg(elapsed(m_clock.elapsed())));
+        return;
+    default:
+        return;
+    }
+    if (m_terminal)
+        redraw();
+}

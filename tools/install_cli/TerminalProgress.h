@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+// Shows an installation's progress messages on a terminal: a bar with the overall and the
+// current file's percentage and the current file's line, redrawn in place. When the stream is
+// no terminal (a log), one line per file instead, so that the log stays readable.
+class TerminalProgress : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TerminalProgress(std::FILE *stream, QObject *parent = nullptr);
+
+    // Ends a bar that is still drawn, so that what is printed next starts on its own line.
+    void finishLine();
+
+public slots:
+    // The worker's progress codes; see TInstallProgram.
+    void show(int code, qint64 value, const QString &text);
+
+private:
+    void redraw();
+    void print(const QString &line);
+
+    std::FILE *m_stream;
+    bool m_terminal;
+    bool m_lineOpen = false;
+    qint64 m_overall = 0;
+    qint64 m_overallMaximum = 100;
+    qint64 m_file = 0;
+    QString m_fileLine;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,132 @@
+// velmar_install_cli: the installation of velmar_install without a window, for sites that
+// install many workstations. It starts no elevated copy of itself and no re-installer.
+
+#include "InstallOptions.h"
+#include "TerminalProgress.h"
+#include "installer/InstallProgram.h"
+#include "installer/InstallerTexts.h"
+#include "platform/VelmarError.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitInstalled = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void requestStop(int)
+{
+    interrupted = 1;
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "velmar_install_cli: %s\n", qUtf8Printable(message));
+}
+
+// Says how the installation ended and gives the exit status for it.
+int report(TInstallProgram::Outcome outcome, const QString &failure, const QString &folder)
+{
+    using Outcome = TInstallProgram::Outcome;
+    switch (outcome) {
+    case Outcome::Installed:
+        std::printf("Installed into %s\n", qUtf8Printable(folder));
+        return ExitInstalled;
+    case Outcome::Stopped:
+        printError(
+            QStringLiteral("Interrupted; the installation in %1 is incomplete.").arg(folder));
+        return ExitInterrupted;
+    case Outcome::FolderNotCreated:
+        break; // its error has been shown as the worker reported it
+    case Outcome::TreeNotFetched:
+        printError(
+            QStringLiteral("The list of the suite's files could not be fetched: %1").arg(failure));
+        break;
+    case Outcome::TreeIncomplete:
+        printError(QStringLiteral("Not every file was installed: %1").arg(failure));
+        break;
+    case Outcome::ConfigurationNotWritten:
+        printError(QStringLiteral("The configuration could not be written: %1").arg(failure));
+        break;
+    case Outcome::LanguageNotWritten:
+        printError(QStringLiteral("The language file could not be selected: %1").arg(failure));
+        break;
+    case Outcome::Running:
+        printError(QStringLiteral("The installation ended without a result."));
+        break;
+    }
+    return ExitFailed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmar_install_cli"));
+
+    InstallRequest request;
+    try {
+        request = parse_install_request(QCoreApplication::arguments());
+    } catch (const UsageError &error) {
+        printError(error.message());
+        printError(QStringLiteral("See --help."));
+        return ExitUsage;
+    } catch (const VelmarError &error) {
+        // The system's defaults or the settings file could not be read.
+        printError(error.message());
+        return ExitFailed;
+    }
+    if (request.kind == InstallRequest::Kind::Help) {
+        std::printf("%s", qUtf8Printable(request.help));
+        return ExitInstalled;
+    }
+
+    const InstallOptions &options = request.options;
+    const TInstallerTexts &texts = installer_texts(options.info.Language);
+    QPointer<TInstallProgram> worker = new TInstallProgram(
+        options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
+    worker->set_service(options.service);
+
+    TerminalProgress progress(stderr);
+    QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
+                     Qt::BlockingQueuedConnection);
+    // Read in the worker's thread as it finishes: by the time a queued slot ran, the worker
+    // could have deleted itself.
+    int status = ExitFailed;
+    QObject::connect(
+        worker, &QThread::finished, worker,
+        [&status, &progress, &options, worker = worker.data()] {
+            const TInstallProgram::Outcome outcome = worker->outcome();
+            const QString failure = worker->failure();
+            QMetaObject::invokeMethod(&progress, [&status, &progress, &options, outcome, failure] {
+                progress.finishLine();
+                status = report(outcome, failure, options.info.install_folder);
+                QCoreApplication::quit();
+            });
+        },
+        Qt::DirectConnection);
+
+    // A signal handler may only set a flag; the event loop passes it on to the worker.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, &app, [&worker] {
+        if (interrupted && worker)
+            worker->stop();
+    });
+    interruptWatch.start(100);
+
+    worker->start();
+    app.exec();
+    return status;
+}
