@@ -27,6 +27,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 template <typename T>
@@ -87,6 +91,7 @@ private slots:
     void progressProtocol();
     void installation_data();
     void installation();
+    void handsOverToReinstaller();
     void serviceUnreachable();
     void folderCannotBeCreated();
     void cancelDuringDownload();
@@ -441,6 +446,35 @@ void tst_MainVelmarInstall::installation()
     // The runtime library went to the system folder.
     QCOMPARE(QFile(m_dir->filePath(u"system/midas.dll"_qs)).size(),
              QFile(suite + u"/midas.dll"_qs).size());
+}
+
+void tst_MainVelmarInstall::handsOverToReinstaller()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0)
+        QSKIP("starting a program with \"runas\" asks for rights unless already root");
+#endif
+    const QString suite = m_dir->filePath(u"suite"_qs);
+    QCOMPARE(SuiteTree::write(suite), QString());
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, suite});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    useService(mirror.url());
+
+    // A stand-in re-installer that notes its arguments and working folder.
+    const QString folder = m_dir->filePath(u"Velmar 6"_qs) + QDir::separator();
+    const QString reinstaller = folder + u"reInstall_firebird.exe"_qs;
+    writeFile(reinstaller, "#!/bin/sh\necho \"$*|$(pwd)\" > handover.txt\n");
+    QFile::setPermissions(reinstaller, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    TForm2 form;
+    form.show();
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    installAndWait(form);
+    QFile handover(folder + u"handover.txt"_qs);
+    QTRY_VERIFY_WITH_TIMEOUT(handover.exists() && handover.size() > 0, 10000);
+    QVERIFY(handover.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(handover.readAll()).trimmed(),
+             u"1000|"_qs + QDir(folder).canonicalPath());
 }
 
 void tst_MainVelmarInstall::serviceUnreachable()
