@@ -29,12 +29,9 @@ for tool in curl /usr/bin/time; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
-mirror_pid=""
+source "$(dirname "$0")/../scripts/mirror.sh"
 cleanup() {
-  if [ -n "$mirror_pid" ]; then
-    kill "$mirror_pid" 2>/dev/null || true
-    wait "$mirror_pid" 2>/dev/null || true
-  fi
+  stop_mirror
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,14 +48,7 @@ for ((i = 0; i < small_files; i++)); do
   head -c "$small_size" /dev/urandom > "$suite/set$((i / 100))/file$i.dat"
 done
 
-"$mirror" --root "$suite" > "$work/mirror.out" &
-mirror_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/mirror.out" 2>/dev/null && break
-  sleep 0.1
-done
-url=$(sed -n 's/^listening on //p' "$work/mirror.out")
-[ -n "$url" ] || { echo "the mirror did not start" >&2; exit 1; }
+start_mirror "$mirror" "$suite" "$work/mirror.out"
 
 # curl's share: the listing, then for every file its chunks and the empty one that ends it,
 # one request each, as the installer asks for them. curl takes them in batches of five per

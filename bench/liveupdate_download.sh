@@ -21,9 +21,9 @@ done
 command -v curl >/dev/null || { echo "curl is needed" >&2; exit 2; }
 
 work=$(mktemp -d)
-mirror_pid=""
+source "$(dirname "$0")/../scripts/mirror.sh"
 cleanup() {
-  [ -n "$mirror_pid" ] && kill "$mirror_pid" 2>/dev/null && wait "$mirror_pid" 2>/dev/null
+  stop_mirror
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,14 +31,7 @@ trap cleanup EXIT
 mkdir "$work/root"
 head -c "$size" /dev/urandom > "$work/root/big.bin"
 
-"$mirror" --root "$work/root" > "$work/mirror.out" &
-mirror_pid=$!
-for _ in $(seq 50); do
-  grep -q '^listening on ' "$work/mirror.out" 2>/dev/null && break
-  sleep 0.1
-done
-url=$(sed -n 's/^listening on //p' "$work/mirror.out")
-[ -n "$url" ] || { echo "the mirror did not start" >&2; exit 1; }
+start_mirror "$mirror" "$work/root" "$work/mirror.out"
 
 # The same requests the client sends: one per chunk, the last one at the end of the file.
 requests=()
