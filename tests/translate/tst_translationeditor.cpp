@@ -70,6 +70,14 @@ QStringList column(TTranslate *editor, int column)
     return texts;
 }
 
+// The languages are loaded 100 ms after an editor opens; the base language is always there.
+void waitForFirstLoad(TTranslate *editor)
+{
+    auto *sources = part<QComboBox>(editor, "ComboBox1");
+    if (!QTest::qWaitFor([sources] { return sources->count() > 0; }, 10000))
+        qWarning("the editor did not load its languages");
+}
+
 TDBGridEh *grid(TTranslate *editor)
 {
     return part<TDBGridEh>(editor, "DBGridEh1");
@@ -146,7 +154,7 @@ void tst_TranslationEditor::addLanguage(const QString &folder, const QString &ca
 TTranslate *tst_TranslationEditor::openEditor(TfmSample &form)
 {
     TTranslate *editor = TTranslate::Execute(&form, QString());
-    QTest::qWait(150); // the first load runs 100 ms after opening
+    waitForFirstLoad(editor);
     return editor;
 }
 
@@ -443,7 +451,7 @@ void tst_TranslationEditor::constantListEditor()
     translated.SetWords(origin.Words());
 
     TTranslate *editor = TTranslate::Execute(&origin, &translated, QString());
-    QTest::qWait(150);
+    waitForFirstLoad(editor);
     QCOMPARE(editor->windowTitle(), u"Translate - fGlobalConstant.ini"_qs);
     QCOMPARE(column(editor, TTranslationRowsModel::FirstTextColumn),
              (QStringList{u"Изход"_qs, u"Печат"_qs}));
