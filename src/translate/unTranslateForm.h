@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 
 class ProfileIni;
 class QTimer;
@@ -94,7 +95,7 @@ protected:
     void PrepareTranslation() override;
 
 private:
-    void BuildConstantItems();
+    void BuildConstantItems(const TVSCollectConstants &origin);
     void LoadLanguages();
     void ScanLanguages();
     void FillSourceLanguages();
@@ -111,16 +112,20 @@ private:
     void cancelCellEdit();
     int sourceRow(const QModelIndex &gridIndex) const;
     const QList<TComponentInfo> &itemList() const;
-    QString translationFileName() const;
     const TLanguageInfo *chosenLanguage(const class QComboBox *box) const;
     void AdvGlowButton1Click();
     void AdvGlowButton2Click();
     void AdvGlowButton3Click();
 
     std::unique_ptr<Ui::TTranslate> ui;
-    TVSForm *m_translateForm = nullptr;
-    TVSCollectConstants *m_translated = nullptr;
-    TVSCollectConstants *m_origin = nullptr;
+    // The edited object may go before the editor does (a message box closed while its editor
+    // is open): what the editor reads of it is copied when it opens, and the saved texts are
+    // put back only onto an object that still exists.
+    QPointer<TVSForm> m_translateForm;
+    QPointer<TVSCollectConstants> m_translated;
+    QString m_fileName;                    // the edited object's translation file name
+    QList<TComponentInfo> m_formItems;     // the form's registered items
+    std::optional<TTranslateInformation> m_formBaseWords; // the form's base-language words
     QList<TComponentInfo> lsCollectConstants;
     int TranslateType = TranslateForm;
     QString DefaultLanguageFolder;

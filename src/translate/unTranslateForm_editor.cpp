@@ -182,6 +182,10 @@ TTranslate *TTranslate::Execute(TVSForm *TranslateForm_, const QString &DefaultL
     auto *editor = new TTranslate;
     editor->TranslateType = TranslateForm;
     editor->m_translateForm = TranslateForm_;
+    editor->m_fileName = TranslateForm_->ClassName() + QStringLiteral(".ini");
+    editor->m_formItems = TranslateForm_->listComponents();
+    if (const TTranslateInformation *words = TranslateForm_->TranslateInformation())
+        editor->m_formBaseWords = *words;
     editor->DefaultLanguageFolder = DefaultLanguageFolder_;
     editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" - ")
                            + TranslateForm_->ClassName() + QStringLiteral(".ini"));
@@ -197,22 +201,22 @@ TTranslate *TTranslate::Execute(TVSCollectConstants *TranslateVSCollectConstants
     sharedLanguageFolder() = DefaultLanguageFolder_;
     auto *editor = new TTranslate;
     editor->TranslateType = TranslateConstants;
-    editor->m_origin = TranslateVSCollectConstants_origin_;
     editor->m_translated = TranslateVSCollectConstants_;
+    editor->m_fileName = TranslateVSCollectConstants_->Name() + QStringLiteral(".ini");
     editor->DefaultLanguageFolder = DefaultLanguageFolder_;
     editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" - ")
                            + TranslateVSCollectConstants_->Name() + QStringLiteral(".ini"));
-    editor->BuildConstantItems();
+    editor->BuildConstantItems(*TranslateVSCollectConstants_origin_);
     editor->tmFirstLoad->start();
     editor->show();
     return editor;
 }
 
-void TTranslate::BuildConstantItems()
+void TTranslate::BuildConstantItems(const TVSCollectConstants &origin)
 {
     lsCollectConstants.clear();
-    lsCollectConstants.append({m_origin->Name(), QString()});
-    const TStringDictionary &words = m_origin->Words();
+    lsCollectConstants.append({origin.Name(), QString()});
+    const TStringDictionary &words = origin.Words();
     for (qsizetype i = 0; i < words.count(); ++i) {
         const QString name = m_translated->Name() + u'_' + words.keyAt(i);
         if (!IsBlankText(name) && !IsBlankText(words.valueAt(i)))
@@ -222,13 +226,7 @@ void TTranslate::BuildConstantItems()
 
 const QList<TComponentInfo> &TTranslate::itemList() const
 {
-    return TranslateType == TranslateForm ? m_translateForm->listComponents() : lsCollectConstants;
-}
-
-QString TTranslate::translationFileName() const
-{
-    return (TranslateType == TranslateForm ? m_translateForm->ClassName() : m_translated->Name())
-           + QStringLiteral(".ini");
+    return TranslateType == TranslateForm ? m_formItems : lsCollectConstants;
 }
 
 void TTranslate::LoadLanguages()
@@ -264,7 +262,7 @@ void TTranslate::ScanLanguages()
             if (IsBlankText(caption))
                 continue;
             m_languages.append({name, fullPath, caption,
-                                fullPath + QDir::separator() + translationFileName(), nullptr});
+                                fullPath + QDir::separator() + m_fileName, nullptr});
         }
     } catch (const VelmarError &error) {
         QMessageBox::warning(this, windowTitle(), error.message());
@@ -328,7 +326,7 @@ void TTranslate::LoadRows()
     const TTranslateInformation *sourceList = nullptr;
     if (source) {
         if (TranslateType == TranslateForm && source->Folder.isEmpty()) {
-            sourceList = m_translateForm->TranslateInformation();
+            sourceList = m_formBaseWords ? &*m_formBaseWords : nullptr;
         } else {
             const QString file = source->Folder.isEmpty()
                                      ? TTranslate::LanguageFolder(TranslationPath())
@@ -463,9 +461,9 @@ void TTranslate::SaveTranslations()
 void TTranslate::applySavedTranslations()
 {
     // Into the language selected for this computer, which need not be the one just edited.
-    if (TranslateType == TranslateForm)
+    if (TranslateType == TranslateForm && m_translateForm)
         Translate_form(m_translateForm, sharedLanguageFolder());
-    else
+    else if (TranslateType == TranslateConstants && m_translated)
         Translate_CollectConstants(m_translated, QString(), QString());
 }
 

@@ -108,6 +108,7 @@ private slots:
     void constantListEditor();
     void hotKeyOpensEditor();
     void exportsWithChosenFormat();
+    void outlivesTheEditedForm();
     void screenshots();
 
 private:
@@ -500,6 +501,22 @@ void tst_TranslationEditor::exportsWithChosenFormat()
     QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QDir(m_dir->path()).entryList().join(u' ')));
     const QString text = QString::fromUtf8(csv.readAll());
     QVERIFY2(text.contains(u"Продажби"_qs), qPrintable(text));
+}
+
+// A message box closes while the editor opened on it stays: saving still writes the file.
+void tst_TranslationEditor::outlivesTheEditedForm()
+{
+    addLanguage(u"en"_qs, u"English"_qs);
+    auto form = std::make_unique<TfmSample>();
+    TTranslate *editor = openEditor(*form);
+    form.reset();
+    QAbstractItemModel *rows = editor->rows();
+    QVERIFY(rows->setData(rows->index(0, TTranslationRowsModel::SecondTextColumn), u"Archive"_qs,
+                          Qt::EditRole));
+    QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton2"), Qt::LeftButton);
+    QCOMPARE(ProfileIni::read(language() + u"en/TfmSample.ini"_qs, u"translate"_qs, u"Label5"_qs),
+             u"Archive"_qs);
+    QCOMPARE(column(editor, TTranslationRowsModel::FirstTextColumn).size(), 5);
 }
 
 void tst_TranslationEditor::screenshots()
