@@ -452,8 +452,8 @@ void tst_InstallProgram::stopEndsTheInstallation()
     Installation installation(info, server.url());
     qsizetype messagesAtStop = -1;
     qsizetype requestsAtStop = -1;
+    int seen = 0; // read by the message handler until the installation ends
     if (stopAtCode > 0) {
-        int seen = 0;
         installation.onMessage = [&](const Message &message) {
             if (message.code == stopAtCode && message.value == stopAtValue
                 && ++seen == stopAtTime) {
