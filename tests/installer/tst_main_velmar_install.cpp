@@ -1,9 +1,8 @@
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "installer/main_velmar_install.h"
-#include "liveupdate/FaultServer.h"
 #include "liveupdate/ServerProcess.h"
-#include "liveupdate/TestSupport.h"
+#include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
@@ -59,14 +58,6 @@ void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
     const QPoint at(cell.left() + (onText ? 40 : 8), cell.center().y());
     QTest::mousePress(tree->viewport(), button, {}, at);
     QTest::mouseRelease(tree->viewport(), button, {}, at);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 } // namespace
@@ -463,7 +454,8 @@ void tst_MainVelmarInstall::handsOverToReinstaller()
     // A stand-in re-installer that notes its arguments and working folder.
     const QString folder = m_dir->filePath(u"Velmar 6"_qs) + QDir::separator();
     const QString reinstaller = folder + u"reInstall_firebird.exe"_qs;
-    writeFile(reinstaller, "#!/bin/sh\necho \"$*|$(pwd)\" > handover.txt\n");
+    QVERIFY(InstallTestSupport::writeFile(reinstaller,
+                                          "#!/bin/sh\necho \"$*|$(pwd)\" > handover.txt\n"));
     QFile::setPermissions(reinstaller, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     TForm2 form;
@@ -479,10 +471,7 @@ void tst_MainVelmarInstall::handsOverToReinstaller()
 
 void tst_MainVelmarInstall::serviceUnreachable()
 {
-    FaultServer closed;
-    const QUrl url = closed.url();
-    closed.close();
-    useService(url);
+    useService(InstallTestSupport::closedPort());
 
     TForm2 form;
     form.show();
@@ -500,7 +489,7 @@ void tst_MainVelmarInstall::serviceUnreachable()
 void tst_MainVelmarInstall::folderCannotBeCreated()
 {
     const QString blocker = m_dir->filePath(u"file.txt"_qs);
-    writeFile(blocker, "a file where the folder should go");
+    QVERIFY(InstallTestSupport::writeFile(blocker, "a file where the folder should go"));
     useService(QUrl(u"http://127.0.0.1:9/"_qs));
 
     TForm2 form;
@@ -520,17 +509,12 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
 // A listing with one file whose first chunk never completes.
 static void stallFirstChunk(FaultServer &server)
 {
-    const QByteArray listing = TestSupport::soapEnvelope(
-        "<get_install_files_informationResponse xmlns=\"http://tempuri.org/\">"
-        "<get_install_files_informationResult><name>root</name>"
-        "<files><file_information><file_name>big.bin</file_name><length>100000000</length>"
-        "</file_information></files>"
-        "</get_install_files_informationResult></get_install_files_informationResponse>");
-    const QByteArray chunk = FaultServer::http(
-        200, TestSupport::soapEnvelope("<get_streamResponse xmlns=\"http://tempuri.org/\">"
-                                       "<get_streamResult>QUJD"));
-    server.setReplies({{FaultServer::http(200, listing)},
-                       {chunk, FaultServer::Behaviour::StallAfter, chunk.size() - 10}});
+    using namespace InstallTestSupport;
+    FaultServer::Reply chunk = chunkReply("ABC");
+    chunk.behaviour = FaultServer::Behaviour::StallAfter;
+    chunk.count = chunk.bytes.size() / 2;
+    server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u"big.bin"_qs, 100000000)})),
+                       chunk});
 }
 
 void tst_MainVelmarInstall::cancelDuringDownload()
