@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/VelmarError.h"
 #include "translate/unTranslate_core.h"
+#include "widgets/FormLook.h"
 #include "ui_main_velmar_install.h"
 
 #include <QCloseEvent>
@@ -33,22 +34,6 @@ constexpr int StateChecked = 2;
 constexpr int NodeIdRole = Qt::UserRole;
 constexpr int NodeStateRole = Qt::UserRole + 1;
 
-void setPixelFont(QWidget *widget, int pixels, const QString &family = QStringLiteral("Tahoma"))
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    widget->setFont(font);
-}
-
-void paint(QWidget *widget, QPalette::ColorRole role, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-    if (role == QPalette::Window)
-        widget->setAutoFillBackground(true);
-}
-
 const QIcon &stateImage(int state)
 {
     static const QIcon images[] = {QIcon(QStringLiteral(":/installer/images/state_partial.png")),
@@ -69,27 +54,27 @@ TForm2::TForm2(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    setPixelFont(this, 11);
+    setDesignFont(this, 11);
     for (QWidget *label : std::initializer_list<QWidget *>{ui->Label1, ui->Label3, ui->Label7, ui->Label4, ui->Label8, ui->Label9,
                            ui->Label6, ui->Label5, ui->Label11, ui->Edit2,
                            ui->Edit3, ui->TreeView1})
-        setPixelFont(label, 13);
+        setDesignFont(label, 13);
     for (QWidget *big : std::initializer_list<QWidget *>{ui->Label2, ui->ComboBoxEx1, ui->ComboBox1,
                          ui->ComboBox2})
-        setPixelFont(big, 19);
+        setDesignFont(big, 19);
     for (QWidget *button : std::initializer_list<QWidget *>{ui->Edit1, ui->Button1, ui->Button2})
-        setPixelFont(button, 16);
-    setPixelFont(ui->RichEdit2, 12);
-    setPixelFont(ui->Label10, 12);
-    setPixelFont(ui->Button5, 11);
-    paint(ui->Label10, QPalette::WindowText, QColor(0, 128, 192));
-    paint(ui->RichEdit2, QPalette::Base, palette().color(QPalette::Window));
-    paint(ui->RichEdit2, QPalette::Text, QColor(0x60, 0x60, 0x60));
+        setDesignFont(button, 16);
+    setDesignFont(ui->RichEdit2, 12);
+    setDesignFont(ui->Label10, 12);
+    setDesignFont(ui->Button5, 11);
+    setPaletteColor(ui->Label10, QPalette::WindowText, QColor(0, 128, 192));
+    setPaletteColor(ui->RichEdit2, QPalette::Base, palette().color(QPalette::Window));
+    setPaletteColor(ui->RichEdit2, QPalette::Text, QColor(0x60, 0x60, 0x60));
     const QColor infoTip = QColor(0xFF, 0xFF, 0xE1);
-    paint(ui->Edit2, QPalette::Base, infoTip);
-    paint(ui->Edit3, QPalette::Base, infoTip);
-    paint(ui->Panel1, QPalette::Window, Qt::white);
-    paint(ui->Panel2, QPalette::Window, Qt::white);
+    setPaletteColor(ui->Edit2, QPalette::Base, infoTip);
+    setPaletteColor(ui->Edit3, QPalette::Base, infoTip);
+    setPaletteColor(ui->Panel1, QPalette::Window, Qt::white);
+    setPaletteColor(ui->Panel2, QPalette::Window, Qt::white);
 
     ui->ComboBoxEx1->addItem(QIcon(QStringLiteral(":/installer/images/flag_bg.png")),
                              QStringLiteral("Български"));

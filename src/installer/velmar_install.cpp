@@ -6,7 +6,7 @@
 #include "platform/SystemInfo.h"
 #include "translate/ApplicationMainForm.h"
 #include "translate/unGeneralTransferConstant.h"
-#include "widgets/FontSubstitutes.h"
+#include "widgets/FormLook.h"
 
 #include <QApplication>
 #include <QStyleFactory>

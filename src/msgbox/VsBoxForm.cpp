@@ -1,5 +1,8 @@
 #include "VsBoxForm.h"
 
+#include "widgets/FormLook.h"
+#include "widgets/VclColor.h"
+
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -7,13 +10,6 @@
 #include <QTextEdit>
 
 #include <algorithm>
-
-namespace {
-QColor fromBgr(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-} // namespace
 
 TVsBoxForm::TVsBoxForm(QWidget *parent)
     : TVSForm(parent)
@@ -40,30 +36,16 @@ void TVsBoxForm::reject()
     done(mrCancel);
 }
 
-void TVsBoxForm::setPixelFont(QWidget *widget, int pixels, bool bold, const QString &family)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    widget->setFont(font);
-}
-
 void TVsBoxForm::setTextColor(QWidget *widget, quint32 bgr)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, fromBgr(bgr));
-    palette.setColor(QPalette::ButtonText, fromBgr(bgr));
-    palette.setColor(QPalette::Text, fromBgr(bgr));
-    widget->setPalette(palette);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        setPaletteColor(widget, role, VclColor::toQColor(bgr));
 }
 
 void TVsBoxForm::setBackground(QWidget *widget, quint32 bgr)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, fromBgr(bgr));
-    palette.setColor(QPalette::Base, fromBgr(bgr));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    setPaletteColor(widget, QPalette::Base, VclColor::toQColor(bgr));
+    setPaletteColor(widget, QPalette::Window, VclColor::toQColor(bgr));
 }
 
 void TVsBoxForm::focusButton(QPushButton *button)
@@ -79,7 +61,7 @@ void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines)
     bool first = edit->document()->isEmpty();
     for (const TVsMessageBoxLineInformation &line : lines) {
         QTextCharFormat format;
-        format.setForeground(fromBgr(quint32(line.color)));
+        format.setForeground(VclColor::toQColor(quint32(line.color)));
         cursor.movePosition(QTextCursor::End);
         if (first)
             cursor.setBlockCharFormat(format);

@@ -37,10 +37,8 @@ public:
     void reject() override;
 
 protected:
-    // Sets the designed fonts and colours the .ui format cannot hold: pixel heights, the
-    // band's white and the form's own background.
-    static void setPixelFont(QWidget *widget, int pixels, bool bold = false,
-                             const QString &family = QStringLiteral("Tahoma"));
+    // The designed colours the .ui format cannot hold (0x00BBGGRR): a text colour for every
+    // text role, a background for the window and the text area alike.
     static void setTextColor(QWidget *widget, quint32 bgr);
     static void setBackground(QWidget *widget, quint32 bgr);
 

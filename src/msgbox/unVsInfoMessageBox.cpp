@@ -1,6 +1,7 @@
 #include "unVsInfoMessageBox.h"
 
 #include "ui_unVsInfoMessageBox.h"
+#include "widgets/FormLook.h"
 #include "widgets/FileDialogs.h"
 
 #include <QClipboard>
@@ -21,13 +22,13 @@ TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setBackground(this, 0xB78C5A);
     setBackground(ui->Panel2, 0xFFFFFF);
-    setPixelFont(ui->Label1, 27);
+    setDesignFont(ui->Label1, 27);
     setTextColor(ui->Label1, 0xB78C5A);
-    setPixelFont(ui->RichEdit1, 24);
+    setDesignFont(ui->RichEdit1, 24);
     setBackground(ui->RichEdit1, 0xFFFFFF);
-    setPixelFont(ui->Button1, 19);
-    setPixelFont(ui->Button2, 13);
-    setPixelFont(ui->Button3, 13);
+    setDesignFont(ui->Button1, 19);
+    setDesignFont(ui->Button2, 13);
+    setDesignFont(ui->Button3, 13);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));

@@ -1,6 +1,7 @@
 #include "unVsMessageBox.h"
 
 #include "ui_unVsMessageBox.h"
+#include "widgets/FormLook.h"
 
 #include <QMenu>
 #include <QWindow>
@@ -13,10 +14,10 @@ TfmVsMessageBox::TfmVsMessageBox(QWidget *parent)
     setFixedSize(size());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setBackground(ui->Panel2, 0xFFFFFF);
-    setPixelFont(ui->Label1, 27);
+    setDesignFont(ui->Label1, 27);
     setTextColor(ui->Label1, 0x0066E1);
-    setPixelFont(ui->RichEdit1, 16);
-    setPixelFont(ui->Button1, 16);
+    setDesignFont(ui->RichEdit1, 16);
+    setDesignFont(ui->Button1, 16);
 
     addAction(ui->Action1);
     connect(ui->Action1, &QAction::triggered, this, [this] { done(mrCancel); });

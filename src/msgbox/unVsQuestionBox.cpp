@@ -1,6 +1,7 @@
 #include "unVsQuestionBox.h"
 
 #include "ui_unVsQuestionBox.h"
+#include "widgets/FormLook.h"
 
 #include <QAction>
 
@@ -13,14 +14,14 @@ TfmVsQuestionBox::TfmVsQuestionBox(QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setBackground(this, 0xD6BD9E);
     setBackground(ui->Panel2, 0xFFFFFF);
-    setPixelFont(ui->Label1, 27);
+    setDesignFont(ui->Label1, 27);
     setTextColor(ui->Label1, 0xB78C5A);
-    setPixelFont(ui->RichEdit1, 21);
+    setDesignFont(ui->RichEdit1, 21);
     setBackground(ui->RichEdit1, 0xFFFFFF);
-    setPixelFont(ui->Button1, 19, true);
-    setPixelFont(ui->Button2, 19);
+    setDesignFont(ui->Button1, 19, true);
+    setDesignFont(ui->Button2, 19);
     setTextColor(ui->Button2, 0x0000FF);
-    setPixelFont(ui->Button3, 11);
+    setDesignFont(ui->Button3, 11);
     setTextColor(ui->Button3, 0x0000FF);
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrYes); });

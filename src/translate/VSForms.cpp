@@ -7,6 +7,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
+#include "widgets/FormLook.h"
 #include "widgets/PopupTouchKeyboard.h"
 #include "widgets/TouchKey.h"
 
@@ -216,9 +217,7 @@ void TVSForm::create_virtual_keyboard()
 {
     m_keyboard = new TPopupTouchKeyboard(this);
     m_keyboard->setObjectName(QStringLiteral("velmarVirtualKeyboard"));
-    QFont small(QStringLiteral("Tahoma"));
-    small.setPixelSize(9);
-    m_keyboard->setSmallFont(small);
+    m_keyboard->setSmallFont(designFont(9));
     connect(m_keyboard, &TPopupTouchKeyboard::keyClicked, this, &TVSForm::keyboard_key_click);
     load_default_keyboard_settings();
 }

@@ -1,6 +1,7 @@
 #include "unTranslateForm_addLanguage.h"
 
 #include "ui_unTranslateForm_addLanguage.h"
+#include "widgets/FormLook.h"
 #include "unTranslateForm.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
@@ -15,9 +16,7 @@ TfmTranslateForm_addLanguage::TfmTranslateForm_addLanguage(QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setDesignFont(this, 11);
     connect(ui->AdvGlowButton1, &QPushButton::clicked, this,
             &TfmTranslateForm_addLanguage::AdvGlowButton1Click);
     connect(ui->AdvGlowButton2, &QPushButton::clicked, this, &QDialog::reject);

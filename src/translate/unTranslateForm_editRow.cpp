@@ -1,6 +1,7 @@
 #include "unTranslateForm_editRow.h"
 
 #include "ui_unTranslateForm_editRow.h"
+#include "widgets/FormLook.h"
 
 enum : int { mrCancel = 2, mrYes = 6 };
 
@@ -10,9 +11,7 @@ TfmTranslateForm_editRow::TfmTranslateForm_editRow(QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setDesignFont(this, 11);
     addAction(ui->Action1);
     connect(ui->AdvGlowButton1, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(ui->AdvGlowButton2, &QPushButton::clicked, ui->Action1, &QAction::trigger);

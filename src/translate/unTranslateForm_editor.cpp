@@ -3,6 +3,7 @@
 #include "TranslationRows.h"
 #include "VSCollectConstants.h"
 #include "ui_unTranslateForm.h"
+#include "widgets/FormLook.h"
 #include "unTranslateForm_addLanguage.h"
 #include "unTranslateForm_editRow.h"
 #include "platform/ProfileIni.h"
@@ -58,9 +59,7 @@ TTranslate::TTranslate(QWidget *parent)
     , tmPost(new QTimer(this))
 {
     ui->setupUi(this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    setFont(font);
+    setDesignFont(this, 13);
     setAttribute(Qt::WA_DeleteOnClose);
 
     const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };

@@ -7,7 +7,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "support/WhenShown.h"
-#include "widgets/FontSubstitutes.h"
+#include "widgets/FormLook.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "translate/unTranslateForm_editRow.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
-#include "widgets/FontSubstitutes.h"
+#include "widgets/FormLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
