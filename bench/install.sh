@@ -29,7 +29,7 @@ for tool in curl /usr/bin/time; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
-source "$(dirname "$0")/../scripts/mirror.sh"
+source "$(dirname "$0")/common.sh"
 cleanup() {
   stop_mirror
   rm -rf "$work"
@@ -119,7 +119,6 @@ for run in $(seq "$runs"); do
     "installer peak ${installer_peaks[-1]} KiB"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 curl_ms=$(median "${curl_times[@]}")
 installer_ms=$(median "${installer_times[@]}")
 peak_kib=$(printf '%s\n' "${installer_peaks[@]}" | sort -n | tail -1)

@@ -21,7 +21,7 @@ done
 command -v curl >/dev/null || { echo "curl is needed" >&2; exit 2; }
 
 work=$(mktemp -d)
-source "$(dirname "$0")/../scripts/mirror.sh"
+source "$(dirname "$0")/common.sh"
 cleanup() {
   stop_mirror
   rm -rf "$work"
@@ -73,7 +73,6 @@ for run in $(seq "$runs"); do
     "client ${client_times[-1]} ms, client peak ${client_peaks[-1]} KiB"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 curl_ms=$(median "${curl_times[@]}")
 client_ms=$(median "${client_times[@]}")
 peak_kib=$(printf '%s\n' "${client_peaks[@]}" | sort -n | tail -1)
