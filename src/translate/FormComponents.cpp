@@ -156,13 +156,15 @@ QObjectList of(const QObject *form)
     return components;
 }
 
-QObject *find(const QObject *form, const QString &name)
+QHash<QString, QObject *> byName(const QObject *form)
 {
+    QHash<QString, QObject *> components;
     for (QObject *component : of(form)) {
-        if (component->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return component;
+        const QString name = component->objectName().toCaseFolded();
+        if (!components.contains(name))
+            components.insert(name, component);
     }
-    return nullptr;
+    return components;
 }
 
 bool takesFontSwitch(const QWidget &component)

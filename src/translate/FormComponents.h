@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObjectList>
 #include <QString>
 
@@ -12,8 +13,9 @@ struct TComponentInfo;
 namespace FormComponents {
 
 QObjectList of(const QObject *form);
-// Matched regardless of letter case, as component names are.
-QObject *find(const QObject *form, const QString &name);
+// The components by name, matched regardless of letter case as component names are: keys are
+// case-folded, and of two components whose names differ only in case the first one counts.
+QHash<QString, QObject *> byName(const QObject *form);
 
 // Whether the component is of a kind whose font the base form switches to Arial.
 bool takesFontSwitch(const QWidget &component);

@@ -126,11 +126,6 @@ QObjectList TVSForm::Components() const
     return FormComponents::of(this);
 }
 
-QObject *TVSForm::FindComponent(const QString &name) const
-{
-    return FormComponents::find(this, name);
-}
-
 void TVSForm::AssignStaticMessageTranslator(TVSCollectConstants *&NativeStaticMessages,
                                             TVSCollectConstants *&TranslatedStaticMessages)
 {

@@ -70,8 +70,6 @@ public:
     QString LanguageFolder() const;
     // The form's named components, in component order (the form's descendants, pre-order).
     QObjectList Components() const;
-    // The component of that name, matched regardless of letter case, or nullptr.
-    QObject *FindComponent(const QString &name) const;
 
     const QList<TComponentInfo> &listComponents() const { return m_listComponents; }
     const TTranslateInformation *TranslateInformation() const { return m_translateInformation.get(); }

@@ -135,12 +135,13 @@ void TTranslate::Translate_form(TVSForm *form, const QString &LanguagePath)
         if (file.isEmpty())
             return;
         const FormTranslation tr(file);
+        const QHash<QString, QObject *> components = FormComponents::byName(form);
         for (const TComponentInfo &entry : form->listComponents()) {
             if (entry.Name == form->objectName()) {
                 form->setWindowTitle(tr(entry.Name, form->windowTitle()));
                 continue;
             }
-            if (QObject *component = form->FindComponent(entry.Name))
+            if (QObject *component = components.value(entry.Name.toCaseFolded()))
                 translateComponent(tr, component);
         }
     } catch (...) {
