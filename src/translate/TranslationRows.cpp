@@ -66,24 +66,10 @@ QVariant TTranslationRowsModel::headerData(int section, Qt::Orientation orientat
                                            int role) const
 {
     static const char *const FieldNames[] = {"number", "firstText", "SecondText"};
-    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
-        if (role == TGridColumnsModel::FieldNameRole)
-            return QString::fromLatin1(FieldNames[section]);
-        if (role == Qt::DisplayRole)
-            return m_titles[section];
-    }
+    if (orientation == Qt::Horizontal && role == TGridColumnsModel::FieldNameRole && section >= 0
+        && section < ColumnCount)
+        return QString::fromLatin1(FieldNames[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool TTranslationRowsModel::setHeaderData(int section, Qt::Orientation orientation,
-                                          const QVariant &value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount
-        || (role != Qt::EditRole && role != Qt::DisplayRole))
-        return false;
-    m_titles[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
 }
 
 TTranslationRowsFilter::TTranslationRowsFilter(QObject *parent)

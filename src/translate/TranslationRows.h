@@ -34,16 +34,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // Names the fields for the grid; the grid keeps the titles.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                       int role = Qt::EditRole) override;
 
 signals:
     void editRefused();
 
 private:
     QList<TTranslationRow> m_rows;
-    QString m_titles[ColumnCount];
     bool m_targetChosen = false;
 };
 

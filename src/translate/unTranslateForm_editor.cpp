@@ -3,13 +3,13 @@
 #include "TranslationRows.h"
 #include "VSCollectConstants.h"
 #include "ui_unTranslateForm.h"
-#include "widgets/FormLook.h"
 #include "unTranslateForm_addLanguage.h"
 #include "unTranslateForm_editRow.h"
 #include "platform/ProfileIni.h"
 #include "platform/VelmarError.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormLook.h"
 #include "widgets/GridExport.h"
 
 #include <QAction>
@@ -19,11 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QStyle>
-#include <QTableView>
-#include <QPointer>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
