@@ -1,9 +1,12 @@
 #include "TreeViewCombo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 constexpr int StateIndexRole = Qt::UserRole + 1;
@@ -58,6 +61,29 @@ public:
             return QRect();
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, option.widget);
+    }
+
+    // The combo's panel is sized to the texts of one level only (TreeWidth), so a deeper
+    // node's text may be cut with "…": its whole text shows as a tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid()
+            || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle *style = view->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        // The style keeps this margin on either side of the text it draws.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        if (item.fontMetrics.horizontalAdvance(item.text) <= textRect.width() - 2 * margin) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), item.text, view->viewport(),
+                           view->visualRect(index));
+        return true;
     }
 
 protected:

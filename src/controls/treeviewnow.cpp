@@ -229,6 +229,9 @@ void TTreeCombo::refreshTreeWidth()
             textWidth = std::max(textWidth, metrics.horizontalAdvance(node->text(0)));
     }
     const int wanted = textWidth + m_tree->indentation() * (m_treeWidth + 2) + 20;
+    // Read as the sizing rule states it: a panel wider than both the limit and the control is
+    // cut to the limit, even when that leaves it narrower than a control wider than the limit.
+    // Texts the panel cuts short show whole as tooltips (TreeViewCombo).
     int panelWidth = std::max(wanted, width());
     if (panelWidth > WidestPanel && panelWidth > width())
         panelWidth = WidestPanel;

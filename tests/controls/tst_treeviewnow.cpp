@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +93,8 @@ private slots:
     void heightOfFewNodesIsMinHeight();
     void heightStopsAtMaxHeight();
     void treeViewHeight();
+    void cutTextShowsWholeAsTooltip_data();
+    void cutTextShowsWholeAsTooltip();
 
 private:
     void fillTree();
@@ -733,6 +738,56 @@ void tst_TreeViewNow::treeViewHeight()
     m_combo->setTreeViewHeight(0);
     QCOMPARE(m_combo->treePanel()->height(), 168);
     QCOMPARE(m_combo->treeViewHeight(), 0);
+}
+
+void tst_TreeViewNow::cutTextShowsWholeAsTooltip_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip"); // empty: none
+
+    const QString whole = u"Ябълков сок от зелени ябълки, студено пресован, без захар"_s;
+    QTest::newRow("cut-child") << 9 << whole << whole;
+    const QString english = u"Apple juice from green apples, cold pressed, no sugar"_s;
+    QTest::newRow("cut-child-english") << 9 << english << english;
+    QTest::newRow("whole-child") << 6 << u"Домати"_s << QString();
+}
+
+void tst_TreeViewNow::cutTextShowsWholeAsTooltip()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+
+    // The panel is as wide as the top-level texts (TreeWidth 0) ask, so a longer child's
+    // text is cut with "…".
+    node(index)->setText(0, text);
+    m_combo->refreshTreeWidth();
+    open();
+    TreeViewCombo *tree = m_combo->treeView();
+    const QRect row = tree->visualItemRect(node(index));
+    QVERIFY(!row.isEmpty());
+    const QPoint at = row.center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    if (tooltip.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), tooltip);
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty()) {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        m_form->grab().save(QDir(screenshots).filePath(u"treecombo-%1.png"_s.arg(tag)));
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible())
+                top->grab().save(
+                    QDir(screenshots).filePath(u"treecombo-%1-tooltip.png"_s.arg(tag)));
+        }
+    }
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(tst_TreeViewNow)
