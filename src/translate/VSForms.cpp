@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -256,11 +257,17 @@ void TVSForm::load_default_keyboard_settings()
 void TVSForm::load_keyboard_layout(const QString &fileName)
 {
     try {
-        const ProfileIni ini(ProgramFolder::path() + keyboardFolder() + fileName);
+        const QString file = ProgramFolder::path() + keyboardFolder() + fileName;
+        const bool found = QFileInfo(file).isFile();
+        const ProfileIni ini(file);
         for (int i = 0; i < TPopupTouchKeyboard::KeyCount; ++i) {
             TTouchKey *key = m_keyboard->key(i);
-            key->setCaption(ini.readString(QStringLiteral("Code_%1").arg(i),
-                                           QStringLiteral("Caption"), key->caption()));
+            const QString section = QStringLiteral("Code_%1").arg(i);
+            key->setCaption(ini.readString(section, QStringLiteral("Caption"), key->caption()));
+            // A layout's shifted characters are its own: none where it names none, so that
+            // no key shows or types another layout's.
+            if (found)
+                key->setShiftCaption(ini.readString(section, QStringLiteral("ShiftCaption")));
             key->setAltGrCaption(QString());
             if (i >= LayoutKeyBg) {
                 // The layout switches and the hide key type nothing.

@@ -162,6 +162,8 @@ private slots:
     void keyboardDefaults();
     void keyboardSettingsAndLayout();
     void keyboardLayoutKeys();
+    void keyboardLayoutShiftCaptions_data();
+    void keyboardLayoutShiftCaptions();
     void ownWindowWhenMainFormExists();
     void modalShowKeepsTopMostWindowsBelow();
 
@@ -475,6 +477,59 @@ void tst_VSForms::keyboardLayoutKeys()
         QVERIFY(keyboard->key(i)->altGrCaption().isEmpty());
     }
     QCOMPARE(keyboard->key(57)->caption(), u"БГ"_qs);
+}
+
+void tst_VSForms::keyboardLayoutShiftCaptions_data()
+{
+    QTest::addColumn<int>("layoutKey"); // 57 "BG.cf", 58 "BGF.cf", 59 "EN.cf"
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shiftCaption"); // the corner hint; empty: none
+    QTest::addColumn<QString>("typedWithShift");
+
+    QTest::newRow("bg-letter-has-none") << 57 << 0 << u"ч"_qs << QString() << u"Ч"_qs;
+    QTest::newRow("bg-digit") << 57 << 3 << u"3"_qs << u"#"_qs << u"#"_qs;
+    QTest::newRow("bgf-period") << 58 << 12 << u"."_qs << u"V"_qs << u"V"_qs;
+    QTest::newRow("bgf-semicolon") << 58 << 26 << u";"_qs << u"§"_qs << u"§"_qs;
+    QTest::newRow("bgf-comma") << 58 << 15 << u","_qs << u"ы"_qs << u"ы"_qs;
+    QTest::newRow("bgf-letter-has-none") << 58 << 25 << u"ц"_qs << QString() << u"Ц"_qs;
+    QTest::newRow("en-backquote") << 59 << 0 << u"`"_qs << u"~"_qs << u"~"_qs;
+    QTest::newRow("en-bracket") << 59 << 25 << u"["_qs << u"{"_qs << u"{"_qs;
+}
+
+void tst_VSForms::keyboardLayoutShiftCaptions()
+{
+    QFETCH(int, layoutKey);
+    QFETCH(int, index);
+    QFETCH(QString, caption);
+    QFETCH(QString, shiftCaption);
+    QFETCH(QString, typedWithShift);
+
+    const QString folder = u"Options/virtual keyboard/"_qs;
+    QVERIFY(QDir().mkpath(m_dir->filePath(folder)));
+    for (const QString &file : {u"BG.cf"_qs, u"BGF.cf"_qs, u"EN.cf"_qs}) {
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_KEYBOARD_SOURCE) + u'/' + file,
+                            m_dir->filePath(folder + file)));
+    }
+    TfmKinds form;
+    TPopupTouchKeyboard *keyboard = form.velmarVirtualKeyboard();
+    // Through another layout first, so that nothing of it may stay behind.
+    emit keyboard->keyClicked(layoutKey == 59 ? 58 : 59);
+    emit keyboard->keyClicked(layoutKey);
+    TTouchKey *key = keyboard->key(index);
+    QCOMPARE(key->caption(), caption);
+    QCOMPARE(key->shiftCaption(), shiftCaption);
+    key->setKeyboardState({true, false, false});
+    QCOMPARE(key->typedText(), typedWithShift);
+    key->setKeyboardState({});
+
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty()) {
+        form.showVelmarKeyboard();
+        keyboard->grab().save(
+            QDir(screenshots)
+                .filePath(u"keyboard-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag()))));
+    }
 }
 
 void tst_VSForms::ownWindowWhenMainFormExists()
