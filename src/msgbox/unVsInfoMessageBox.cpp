@@ -1,17 +1,21 @@
 #include "unVsInfoMessageBox.h"
 
+#include "translate/VSCollectConstants.h"
 #include "ui_unVsInfoMessageBox.h"
-#include "widgets/FormLook.h"
+#include "unVsMessageBox.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormLook.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QSaveFile>
 
 namespace {
 constexpr quint32 Grey = 0x808080;
-}
+constexpr qint32 Red = 0x0000FF;
+const QString SaveFailedKey = QStringLiteral("save_failed");
+const QString ErrorCaptionKey = QStringLiteral("error_caption");
+} // namespace
 
 TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
     : TVsBoxForm(parent)
@@ -33,6 +37,12 @@ TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setFilter(QStringLiteral("Text|*.txt"));
+    // The box's own texts, translated with it.
+    SaveMessages = new TVSCollectConstants(this);
+    SaveMessages->SetName(QStringLiteral("SaveMessages"));
+    SaveMessages->SetConstants(
+        {ErrorCaptionKey + QStringLiteral("~ГРЕШКА"),
+         SaveFailedKey + QStringLiteral("~Файлът не може да бъде записан:")});
 
     addAction(ui->Action1);
     connect(ui->Action1, &QAction::triggered, this, [this] { done(mrCancel); });
@@ -78,15 +88,18 @@ void TfmVsInfoMessageBox::saveToFile()
 {
     if (!SaveDialog1->execute())
         return;
-    // The extension is always added, as the suite has always done.
-    const QString fileName = SaveDialog1->fileName() + QStringLiteral(".txt");
+    // A text file, whether or not the name typed already says so.
+    QString fileName = SaveDialog1->fileName();
+    if (!fileName.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".txt");
     QSaveFile file(fileName);
     const QByteArray text = ui->RichEdit1->toPlainText().toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size()
         || !file.commit()) {
-        QMessageBox::critical(this, windowTitle(),
-                              QStringLiteral("Cannot write the file \"%1\": %2")
-                                  .arg(fileName, file.errorString()));
+        TfmVsMessageBox::execute(
+            SaveMessages->GetValue(ErrorCaptionKey),
+            {{SaveMessages->GetValue(SaveFailedKey), Red}, {fileName, 0}, {file.errorString(), 0}},
+            true, true);
         return;
     }
     setTextColor(ui->Button2, Grey);

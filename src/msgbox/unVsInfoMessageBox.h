@@ -5,6 +5,7 @@
 #include <memory>
 
 class TSaveDialog;
+class TVSCollectConstants;
 namespace Ui {
 class TfmVsInfoMessageBox;
 }
@@ -33,5 +34,6 @@ private:
 
     std::unique_ptr<Ui::TfmVsInfoMessageBox> ui;
     TSaveDialog *SaveDialog1;
+    TVSCollectConstants *SaveMessages;
     bool focus_button = false;
 };

@@ -1,8 +1,10 @@
 #include "msgbox/MsgBUnit.h"
-#include "support/WhenShown.h"
 #include "msgbox/unVsInfoMessageBox.h"
 #include "msgbox/unVsMessageBox.h"
 #include "msgbox/unVsQuestionBox.h"
+#include "platform/ProfileIni.h"
+#include "platform/ProgramFolder.h"
+#include "support/WhenShown.h"
 #include "translate/ApplicationMainForm.h"
 #include "widgets/FileDialogs.h"
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -79,6 +82,8 @@ private slots:
     void infoBoxResults();
     void infoBoxCopiesAndSaves_data();
     void infoBoxCopiesAndSaves();
+    void infoBoxSaveFailureInSuiteBox_data();
+    void infoBoxSaveFailureInSuiteBox();
     void questionBoxResults_data();
     void questionBoxResults();
     void boxesTitleAndPlace();
@@ -183,7 +188,9 @@ void tst_MsgBox::infoBoxCopiesAndSaves_data()
     QTest::addColumn<QString>("typedName");
     QTest::addColumn<QString>("writtenName");
     QTest::newRow("no-extension") << u"бележка"_qs << u"бележка.txt"_qs;
-    QTest::newRow("txt-added-again") << u"бележка.txt"_qs << u"бележка.txt.txt"_qs;
+    QTest::newRow("txt-kept") << u"бележка.txt"_qs << u"бележка.txt"_qs;
+    QTest::newRow("upper-case-txt-kept") << u"БЕЛЕЖКА.TXT"_qs << u"БЕЛЕЖКА.TXT"_qs;
+    QTest::newRow("txt-inside-name") << u"бележка.txt.bak"_qs << u"бележка.txt.bak.txt"_qs;
 }
 
 void tst_MsgBox::infoBoxCopiesAndSaves()
@@ -221,6 +228,73 @@ void tst_MsgBox::infoBoxCopiesAndSaves()
     QFile written(dir.filePath(writtenName));
     QVERIFY2(written.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(writtenName));
     QCOMPARE(QString::fromUtf8(written.readAll()), u"Ред едно\nРед две\n"_qs);
+}
+
+void tst_MsgBox::infoBoxSaveFailureInSuiteBox_data()
+{
+    QTest::addColumn<QString>("language"); // the selected language folder; empty: none
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("firstLine");
+
+    QTest::newRow("bulgarian") << QString() << u"ГРЕШКА"_qs
+                               << u"Файлът не може да бъде записан:"_qs;
+    QTest::newRow("english") << u"en"_qs << u"ERROR"_qs << u"The file could not be saved:"_qs;
+}
+
+void tst_MsgBox::infoBoxSaveFailureInSuiteBox()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, caption);
+    QFETCH(QString, firstLine);
+    QTemporaryDir dir;
+    ProgramFolder::setOverride(dir.path());
+    const auto restore = qScopeGuard([] { ProgramFolder::setOverride(QString()); });
+    if (!language.isEmpty()) {
+        const QString folder = dir.filePath(u"Language/"_qs);
+        QVERIFY(QDir().mkpath(folder + language));
+        ProfileIni::write(folder + u"information.ini"_qs, u"language"_qs, u"selected"_qs, language);
+        ProfileIni ini(folder + language + u"/TfmVsInfoMessageBox.ini"_qs);
+        ini.writeString(u"translate"_qs, u"SaveMessages_error_caption"_qs, caption);
+        ini.writeString(u"translate"_qs, u"SaveMessages_save_failed"_qs, firstLine);
+        ini.save();
+    }
+    // A folder that does not exist cannot take the file.
+    const QString target = dir.filePath(u"missing/бележка"_qs);
+
+    QString errorClass;
+    QString shownCaption;
+    QString shownText;
+    whenShown([&](QWidget *box) {
+        whenShown([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            whenShown([&](QWidget *error) {
+                errorClass = QString::fromLatin1(error->metaObject()->className());
+                saveScreenshot(error, u"info-box-save-failed-"_qs
+                                          + (language.isEmpty() ? u"bg"_qs : language));
+                const auto *heading = error->findChild<QLabel *>(u"Label1"_qs);
+                const auto *text = error->findChild<QTextEdit *>(u"RichEdit1"_qs);
+                QVERIFY2(heading && text, qPrintable(errorClass));
+                shownCaption = heading->text();
+                shownText = text->toPlainText();
+                QTest::keyClick(error, Qt::Key_Escape);
+            });
+            files->selectFile(target);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QTest::mouseClick(button(box, "Button2"), Qt::LeftButton);
+        // The box stays open, its save button not greyed.
+        QVERIFY(box->isVisible());
+        QVERIFY(button(box, "Button2")->palette().color(QPalette::ButtonText)
+                != QColor(0x80, 0x80, 0x80));
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    QVERIFY(
+        TfmVsInfoMessageBox::execute(u"ИНФОРМАЦИЯ"_qs, {{u"Ред едно"_qs, 0}}, true, false, true));
+    QCOMPARE(errorClass, u"TfmVsMessageBox"_qs);
+    QCOMPARE(shownCaption, caption);
+    QCOMPARE(shownText.section(u'\n', 0, 0), firstLine);
+    QVERIFY2(shownText.contains(target + u".txt"_qs), qPrintable(shownText));
 }
 
 void tst_MsgBox::questionBoxResults_data()
