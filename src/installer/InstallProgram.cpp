@@ -3,6 +3,7 @@
 #include "DownloadTrust.h"
 #include "InstallConfiguration.h"
 #include "InstallFiles.h"
+#include "InstallSteps.h"
 #include "RemoteNames.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateClient.h"
@@ -41,6 +42,14 @@ qint64 add_size(qint64 sum, qint64 length)
     length = std::max<qint64>(length, 0);
     return sum > std::numeric_limits<qint64>::max() - length ? std::numeric_limits<qint64>::max()
                                                              : sum + length;
+}
+
+qint64 file_count(const dir_info &folder)
+{
+    qint64 count = qint64(folder.files->size());
+    for (const dir_info &subfolder : *folder.directories)
+        count += file_count(subfolder);
+    return count;
 }
 
 qint64 tree_size(const dir_info &folder)
@@ -128,6 +137,12 @@ QString TInstallProgram::failure() const
     return m_failure;
 }
 
+QStringList TInstallProgram::steps_not_run() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_steps_not_run;
+}
+
 void TInstallProgram::finish(Outcome outcome, const QString &failure)
 {
     QMutexLocker lock(&m_mutex);
@@ -197,15 +212,18 @@ void TInstallProgram::download_ftp_install_files()
         const dir_info tree = get_download_list_B();
         reached = Outcome::TreeIncomplete;
         calculate_all_file_size(tree);
+        emit logged(InstallSteps::tree(file_count(tree), all_files_size));
         send(2, 0);
         send(3, 100);
         download_files_b(tree, install_folder, login_name);
         reached = Outcome::ConfigurationNotWritten;
-        write_configuration(ProgramFolder::path() + QStringLiteral("velmarsoft.conf"),
-                            install_folder, firebird_version,
+        const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
+        write_configuration(conf, install_folder, firebird_version,
                             login_db(Instalation_info, login_name), ActiveShortCuts);
+        emit logged(InstallSteps::configuration(conf, install_folder));
         reached = Outcome::LanguageNotWritten;
         select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
+        emit logged(InstallSteps::language(install_folder));
     } catch (const std::exception &failure) {
         check_stopped(); // a request cut short by stop() is no failure
         finish(reached, message_of(failure));
@@ -234,6 +252,7 @@ void TInstallProgram::not_installed(qint64 bytes, const QString &why)
     done_file_size = add_size(done_file_size, bytes);
     if (m_first_miss.isEmpty())
         m_first_miss = why;
+    emit logged(InstallSteps::not_installed(why));
 }
 
 void TInstallProgram::download_files_b(const dir_info &dir_info_, const QString &root_folder,
@@ -289,6 +308,7 @@ void TInstallProgram::download_file(const file_information &file, const QString 
         return;
     }
     qint64 received = 0;
+    int retries = 0;
     std::chrono::milliseconds pause = FirstRetryPause;
     for (;;) {
         bool writeFailed = false;
@@ -310,6 +330,7 @@ void TInstallProgram::download_file(const file_information &file, const QString 
                 return;
             }
             pause_before_retry(pause);
+            ++retries;
             continue;
         }
         pause = FirstRetryPause;
@@ -320,8 +341,11 @@ void TInstallProgram::download_file(const file_information &file, const QString 
         if (chunk == 0)
             break;
     }
-    if (keep && !out.commit())
+    if (keep && !out.commit()) {
         not_installed(0, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        return;
+    }
+    emit logged(InstallSteps::file(target, received, retries, keep));
 }
 
 void TInstallProgram::post_install()
@@ -330,19 +354,43 @@ void TInstallProgram::post_install()
     try {
         // Registering the library runs downloaded code: only when the tree is authentic.
         if (downloaded_code_may_run(QUrl(m_service.url))) {
+            const QString from = native_path(install_folder, QStringLiteral("midas.dll"));
             const QString midas = system_folder() + QStringLiteral("midas.dll");
-            copy_file_replacing(native_path(install_folder, QStringLiteral("midas.dll")), midas);
+            copy_file_replacing(from, midas);
+            emit logged(InstallSteps::copied(from, midas));
             check_stopped();
-            run_elevated_and_wait(QStringLiteral("regsvr32"), u' ' + midas);
+            run_post_install_step(QStringLiteral("regsvr32"), u' ' + midas);
+        } else {
+            step_not_run(InstallSteps::untrusted_source(QUrl(m_service.url)));
         }
         check_stopped();
         const QString folder =
             QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(install_folder).absoluteFilePath()));
-        run_elevated_and_wait(QStringLiteral("icacls.exe"), grant_everyone(folder));
+        run_post_install_step(QStringLiteral("icacls.exe"), grant_everyone(folder));
         check_stopped();
-        run_elevated_and_wait(QStringLiteral("icacls.exe"),
+        run_post_install_step(QStringLiteral("icacls.exe"),
                               grant_everyone(QStringLiteral("c:\\temp")));
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
         // A failed step skips the steps after it, and nothing else: the suite is in place.
+        step_not_run(InstallSteps::post_install_stopped(message_of(failure)));
     }
+}
+
+// Nothing runs without a program file under the name as given (see run_and_wait), which keeps
+// the grant to everyone inert where no such program is; the step that did not run is said.
+void TInstallProgram::run_post_install_step(const QString &program, const QString &parameters)
+{
+    const RunOutcome ran = run_elevated_and_wait(program, parameters);
+    const QString line = InstallSteps::program(program, parameters, ran);
+    if (ran == RunOutcome::Ended)
+        emit logged(line);
+    else
+        step_not_run(line);
+}
+
+void TInstallProgram::step_not_run(const QString &why)
+{
+    emit logged(why);
+    QMutexLocker lock(&m_mutex);
+    m_steps_not_run.append(why);
 }

@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -76,9 +77,15 @@ public:
     Outcome outcome() const;
     // What went wrong, for the outcomes other than Installed and Stopped.
     QString failure() const;
+    // The post-install steps that did not run, each with why (InstallSteps), to be told to
+    // the person installing once; read like outcome().
+    QStringList steps_not_run() const;
 
 signals:
     void progress(int code, qint64 value, const QString &text);
+    // One line per step for an install log (InstallLog), emitted in the worker's thread as
+    // the step is done or skipped: connect with Qt::DirectConnection.
+    void logged(const QString &line);
 
 protected:
     void run() override;
@@ -92,6 +99,8 @@ private:
     void download_file(const file_information &file, const QString &name, const QString &target,
                        bool keep);
     void post_install();
+    void run_post_install_step(const QString &program, const QString &parameters);
+    void step_not_run(const QString &why);
 
     std::unique_ptr<liveUpdateSoap> new_client() const;
     void send(int code, qint64 value = 0, const QString &text = QString());
@@ -119,4 +128,5 @@ private:
     QWaitCondition m_wake;
     Outcome m_outcome = Outcome::Running;
     QString m_failure;
+    QStringList m_steps_not_run;
 };

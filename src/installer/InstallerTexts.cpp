@@ -11,6 +11,13 @@ QString explanation(const QString &server, const QString &client)
     return server + QStringLiteral("\r \r") + client;
 }
 
+// What was not run, and the setting that allows it, named as the site writes it.
+QString untrusted(const QString &what, const QString &allow)
+{
+    return what + u'\n' + allow
+           + QStringLiteral(" velmar_install.ini [liveupdate] allow_insecure=1");
+}
+
 TInstallerTexts bulgarian()
 {
     TInstallerTexts t;
@@ -31,6 +38,11 @@ TInstallerTexts bulgarian()
     t.msg_confirm_cancel = QStringLiteral("Желаете ли да спрете инсталирането на програма Велмар?");
     t.msg_downloading = QStringLiteral("Сваляне на");
     t.msg_cannot_create_folder = QStringLiteral("Не може да се създаде папката");
+    t.msg_downloaded_code_not_run = untrusted(
+        QStringLiteral("Файловете са свалени по незащитена връзка (http) от друг компютър, "
+                       "затова midas.dll не е регистрирана и преинсталирането на Firebird не е "
+                       "стартирано."),
+        QStringLiteral("Разрешава се с:"));
     t.ComboBox1 = {QStringLiteral("Сървър"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Създай пряк път на работния плот"),
@@ -74,6 +86,11 @@ TInstallerTexts english()
     t.msg_confirm_cancel = QStringLiteral("Cancel installation?");
     t.msg_downloading = QStringLiteral("Downloading");
     t.msg_cannot_create_folder = QStringLiteral("Folder could not be created");
+    t.msg_downloaded_code_not_run = untrusted(
+        QStringLiteral("The program's files were downloaded over an unprotected connection "
+                       "(http) from another computer, so midas.dll was not registered and the "
+                       "Firebird re-installer was not started."),
+        QStringLiteral("To allow it:"));
     t.ComboBox1 = {QStringLiteral("Server"), QStringLiteral("Client")};
     t.nodes = {
         QStringLiteral("Create a shortcut on the desktop"),
@@ -117,6 +134,11 @@ TInstallerTexts russian()
     t.msg_confirm_cancel = QStringLiteral("Отменить установку программного обеспечения Velmar?");
     t.msg_downloading = QStringLiteral("загрузка");
     t.msg_cannot_create_folder = QStringLiteral("Создать папку невозможно");
+    t.msg_downloaded_code_not_run = untrusted(
+        QStringLiteral("Файлы загружены по незащищённому соединению (http) с другого "
+                       "компьютера, поэтому midas.dll не зарегистрирована и переустановка "
+                       "Firebird не запущена."),
+        QStringLiteral("Разрешить:"));
     t.ComboBox1 = {QStringLiteral("Сервер"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Создайте ярлык на рабочем столе"),

@@ -7,7 +7,7 @@
 #include <array>
 
 // The installer's texts in one language: the main form's captions (named after its
-// components), the five message texts and the shortcut tree's node captions by node id.
+// components), its message texts and the shortcut tree's node captions by node id.
 // Label4, Label6, ComboBox2 and the tab captions are not translated and have no entry.
 struct TInstallerTexts
 {
@@ -28,6 +28,9 @@ struct TInstallerTexts
     QString msg_confirm_cancel;
     QString msg_downloading;
     QString msg_cannot_create_folder;
+    // Told once as the window closes: the tree came over plain http from another machine, so
+    // neither the runtime library was registered nor the re-installer started.
+    QString msg_downloaded_code_not_run;
     std::array<QString, 2> ComboBox1; // server, client
     std::array<QString, 14> nodes;    // by node id; 0 is the root
     QString RichEdit2; // the explanation of server and client: two parts joined by CR, space, CR

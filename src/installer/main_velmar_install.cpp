@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,11 +35,22 @@ constexpr int StateChecked = 2;
 constexpr int NodeIdRole = Qt::UserRole;
 constexpr int NodeStateRole = Qt::UserRole + 1;
 
+// The same picture when the row is selected: the style would otherwise tint it with the
+// highlight, and an empty box would read as a pale square.
+QIcon untinted(const QString &file)
+{
+    const QPixmap picture(file);
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Selected);
+    return icon;
+}
+
 const QIcon &stateImage(int state)
 {
-    static const QIcon images[] = {QIcon(QStringLiteral(":/installer/images/state_partial.png")),
-                                   QIcon(QStringLiteral(":/installer/images/state_unchecked.png")),
-                                   QIcon(QStringLiteral(":/installer/images/state_checked.png"))};
+    static const QIcon images[] = {
+        untinted(QStringLiteral(":/installer/images/state_partial.png")),
+        untinted(QStringLiteral(":/installer/images/state_unchecked.png")),
+        untinted(QStringLiteral(":/installer/images/state_checked.png"))};
     return images[qBound(0, state, 2)];
 }
 
@@ -86,6 +98,7 @@ TForm2::TForm2(QWidget *parent)
         ui->ComboBoxEx1->addItem(QString());
     ui->TreeView1->setIconSize(QSize(16, 16));
     ui->TreeView1->viewport()->installEventFilter(this);
+    set_tab_order();
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -103,6 +116,34 @@ TForm2::TForm2(QWidget *parent)
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::set_tab_order()
+{
+    // The pages' tabs are hidden, so the page control and its tab bar take no focus: Tab
+    // goes round the controls of the page shown, in the order they are read, hidden ones left
+    // out.
+    ui->PageControl1->setFocusPolicy(Qt::NoFocus);
+    ui->PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    QWidget *const order[] = {ui->Edit1,     ui->Button3, ui->ComboBoxEx1, ui->ComboBox1,
+                              ui->ComboBox2, ui->Edit2,   ui->Edit3,       ui->Button6,
+                              ui->TreeView1, ui->Button1, ui->Button2};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    // In the middle of the screen it opens on, also where no window manager places it.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *shown = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(shown->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
 
 TInstallProgram *TForm2::InstallProgram() const
 {
@@ -166,6 +207,7 @@ void TForm2::set_language(TLanguage language)
     msg_confirm_cancel = texts.msg_confirm_cancel;
     msg_downloading = texts.msg_downloading;
     msg_cannot_create_folder = texts.msg_cannot_create_folder;
+    msg_downloaded_code_not_run = texts.msg_downloaded_code_not_run;
     ui->ComboBox1->setItemText(0, texts.ComboBox1[0]);
     ui->ComboBox1->setItemText(1, texts.ComboBox1[1]);
     ui->RichEdit2->setPlainText(texts.RichEdit2);
@@ -297,8 +339,11 @@ bool TForm2::TreeView1MouseDown(QMouseEvent *event)
     ui->TreeView1->setCurrentItem(node);
     if (event->button() != Qt::LeftButton)
         return true;
-    // The state picture is drawn at the left of the node's cell.
+    // Left of the node's cell is its expander, which the tree itself opens and closes.
     const QRect cell = ui->TreeView1->visualItemRect(node);
+    if (at.x() < cell.left())
+        return false;
+    // The state picture is drawn at the left of the node's cell.
     const int pictureEnd = cell.left() + ui->TreeView1->iconSize().width() + 4;
     if (at.x() >= cell.left() && at.x() < pictureEnd)
         toggle_node_state(node);
@@ -436,11 +481,15 @@ void TForm2::Button5Click()
 void TForm2::install_terminated()
 {
     // The re-installer arrives with the downloaded tree; it is run only when that tree came
-    // over a channel that proves where it came from.
+    // over a channel that proves where it came from. Otherwise the user is told, once, what
+    // was left out (the runtime library's registration too) and which setting allows it.
     const QString folder = ui->Edit1->text();
-    if (downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url)))
+    if (downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url))) {
         shell_start(elevation_verb(), folder + QStringLiteral("reInstall_firebird.exe"),
                     QStringLiteral("1000"), folder);
+    } else {
+        show_info_message(msg_downloaded_code_not_run, QStringLiteral("ИНФОРМАЦИЯ"), false);
+    }
     close();
 }
 

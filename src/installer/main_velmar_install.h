@@ -38,6 +38,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
@@ -65,6 +66,7 @@ private:
     void show_state(QTreeWidgetItem *node, int state);
     void step_to(class QProgressBar *bar, qint64 position);
     void fit_labels();
+    void set_tab_order();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -73,9 +75,11 @@ private:
     QPointer<TInstallProgram> m_installProgram;
     QDateTime startInstalation;
     bool m_closing = false;
+    bool m_placed = false;
     QString msg_enter_server;
     QString msg_enter_database_path;
     QString msg_confirm_cancel;
     QString msg_downloading;
     QString msg_cannot_create_folder;
+    QString msg_downloaded_code_not_run;
 };

@@ -12,19 +12,22 @@ bool shell_start(const QString &verb, const QString &file, const QString &parame
                                     ShellLaunchNative::Window::Normal, ShellLaunchNative::Wait::No);
 }
 
-void run_and_wait(const QString &verb, const QString &program, const QString &parameters,
-                  const QString &folder)
+RunOutcome run_and_wait(const QString &verb, const QString &program, const QString &parameters,
+                        const QString &folder)
 {
     // QFileInfo resolves a relative name against the current folder only, as the rule wants.
     if (!QFileInfo(program).isFile())
-        return;
-    ShellLaunchNative::start(verb, program, parameters, folder, ShellLaunchNative::Window::Hidden,
-                             ShellLaunchNative::Wait::UntilEnded);
+        return RunOutcome::NoProgramFile;
+    const bool started = ShellLaunchNative::start(verb, program, parameters, folder,
+                                                  ShellLaunchNative::Window::Hidden,
+                                                  ShellLaunchNative::Wait::UntilEnded);
+    return started ? RunOutcome::Ended : RunOutcome::NotStarted;
 }
 
-void run_elevated_and_wait(const QString &program, const QString &parameters, const QString &folder)
+RunOutcome run_elevated_and_wait(const QString &program, const QString &parameters,
+                                 const QString &folder)
 {
-    run_and_wait(elevation_verb(), program, parameters, folder);
+    return run_and_wait(elevation_verb(), program, parameters, folder);
 }
 
 LaunchCommand posix_launch_command(const QString &verb, const QString &program,

@@ -16,16 +16,24 @@
 bool shell_start(const QString &verb, const QString &file, const QString &parameters,
                  const QString &folder);
 
+// What became of a program run_and_wait was asked to run. Nothing is shown to anybody; the
+// caller may say in a log or on a terminal which step did not run.
+enum class RunOutcome {
+    Ended,         // it started and has ended (whatever its exit code)
+    NotStarted,    // the file exists but did not start (a refused elevation, no rights)
+    NoProgramFile, // no file exists under the name as passed, so nothing was started
+};
+
 // Runs `program` hidden with `verb` and waits without a time limit until it ends. Nothing
 // runs unless a file exists under `program` exactly as passed: a name without a folder means
-// the current folder; there is no search along the path and no extension is added. Every
-// failure is silent, and the program's exit code is not looked at.
-void run_and_wait(const QString &verb, const QString &program, const QString &parameters,
-                  const QString &folder = QString());
+// the current folder; there is no search along the path and no extension is added. The
+// program's exit code is not looked at.
+RunOutcome run_and_wait(const QString &verb, const QString &program, const QString &parameters,
+                        const QString &folder = QString());
 
 // run_and_wait with the system's elevation_verb().
-void run_elevated_and_wait(const QString &program, const QString &parameters,
-                           const QString &folder = QString());
+RunOutcome run_elevated_and_wait(const QString &program, const QString &parameters,
+                                 const QString &folder = QString());
 
 // The program and arguments that a launch starts on systems other than Windows. "runas"
 // means: run directly when already root, else through pkexec when there is one (`pkexec` is

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTcpServer>
 
 namespace InstallTestSupport {
@@ -49,6 +50,17 @@ QUrl closedPort()
     server.listen(QHostAddress::LocalHost, 0);
     return QUrl(QStringLiteral("http://127.0.0.1:%1/ComunicationService/liveUpdate.asmx")
                     .arg(server.serverPort()));
+}
+
+QUrl byMachineName(const QUrl &url)
+{
+    const QString name = QHostInfo::localHostName();
+    if (name.isEmpty() || name.compare(u"localhost", Qt::CaseInsensitive) == 0
+        || !QHostInfo::fromName(name).addresses().contains(QHostAddress::LocalHost))
+        return QUrl();
+    QUrl renamed = url;
+    renamed.setHost(name);
+    return renamed;
 }
 
 file_information remoteFile(const QString &name, qint64 length)

@@ -25,6 +25,11 @@ QStringList installationKeys();
 // A live-update address on this machine where nothing listens.
 QUrl closedPort();
 
+// `url` (an address on 127.0.0.1) with this machine's name for its host. The rule on code
+// that came with the tree resolves no names, so it counts such an http address as another
+// machine's. Empty when the name does not lead to 127.0.0.1 here.
+QUrl byMachineName(const QUrl &url);
+
 // A service's tree and replies, for FaultServer.
 file_information remoteFile(const QString &name, qint64 length);
 dir_info remoteFolder(const QString &name, std::vector<file_information> files,

@@ -2,11 +2,14 @@
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "installer/InstallDefaults.h"
+#include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +23,14 @@ struct Run
     QString out;
     QString err;
 };
+
+// A listing with one file of 1000 bytes whose first chunk never completes.
+void stallFirstChunk(FaultServer &server)
+{
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})),
+                       {FaultServer::http(200, "<?xml version=\"1.0\"?>"),
+                        FaultServer::Behaviour::StallAfter, 10}});
+}
 
 } // namespace
 
@@ -38,6 +49,10 @@ private slots:
     void failures_data();
     void failures();
     void interruptionStopsTheInstallation();
+    void logRecordsEachStep();
+    void untrustedServiceIsTold();
+    void logThatCannotBeOpened();
+    void killedRunLeavesItsTrail();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -91,9 +106,10 @@ void tst_InstallCli::help()
 {
     const Run result = run({u"--help"_qs});
     QCOMPARE(result.exitCode, 0);
-    for (const char *option : {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>",
-                               "--server <ADDR>", "--database-path <PATH>", "--shortcuts",
-                               "--url <URL>", "--namespace <NS>", "ascOtchitane_na_oborot"})
+    for (const char *option :
+         {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
+          "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
+          "--log <FILE>", "ascOtchitane_na_oborot"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(!QFileInfo::exists(folder()));
 }
@@ -263,9 +279,7 @@ void tst_InstallCli::interruptionStopsTheInstallation()
     if (QSysInfo::productType() == u"windows")
         QSKIP("Interrupts a child process with SIGTERM.");
     FaultServer server;
-    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})),
-                       {FaultServer::http(200, "<?xml version=\"1.0\"?>"),
-                        FaultServer::Behaviour::StallAfter, 10}});
+    stallFirstChunk(server);
 
     QProcess process;
     process.start(m_program + u"/velmar_install_cli"_qs,
@@ -277,6 +291,139 @@ void tst_InstallCli::interruptionStopsTheInstallation()
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"Interrupted"));
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(SuiteTree::entries(folder()), QStringList());
+}
+
+// The log's lines without their times; fails the test when a line has no time.
+static QStringList logLines(const QString &fileName)
+{
+    const QRegularExpression timed(
+        u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d) "_qs);
+    QStringList lines;
+    for (const QString &line :
+         QString::fromUtf8(readFile(fileName)).split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = timed.match(line);
+        if (!match.hasMatch()) {
+            lines << u"(no time) "_qs + line;
+            continue;
+        }
+        lines << line.mid(match.capturedLength());
+    }
+    return lines;
+}
+
+void tst_InstallCli::logRecordsEachStep()
+{
+    // A system folder, so that the post-install steps are reached; no program stands in for
+    // regsvr32 or icacls.exe in the current folder, so they are said not to have run.
+    const QString system = m_work->filePath(u"system"_qs);
+    QVERIFY(QDir().mkpath(system));
+    QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+                      "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
+    const QString target = m_work->filePath(u"Велмар 6"_qs);
+    const QString log = m_work->filePath(u"install.log"_qs);
+    const QStringList arguments = {u"--folder"_qs, target,      u"--url"_qs,
+                                   u"@url"_qs,     u"--log"_qs, log};
+
+    const Run first = run(arguments);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    const Run second = run(arguments); // appends
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+
+    qint64 files = 0;
+    qint64 bytes = 0;
+    for (QDirIterator it(m_suite, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        ++files;
+        bytes += it.fileInfo().size();
+    }
+    const QString installed = target + u'/';
+    const QString midas = system + u"/midas.dll"_qs;
+    const QString notRun =
+        u"Did not run: %1 %2 (there is no file \"%1\" in the current folder, %3)"_qs;
+    const QString grant = u"\"%1\" /grant \"everyone\":(OI)(CI)M"_qs;
+    const QStringList skipped = {
+        notRun.arg(u"regsvr32"_qs, midas, m_work->path()),
+        notRun.arg(u"icacls.exe"_qs, grant.arg(target), m_work->path()),
+        notRun.arg(u"icacls.exe"_qs, grant.arg(u"c:\\temp"_qs), m_work->path())};
+    QStringList opening;
+    opening << u"Installing into %1: language bg, server, shortcuts: ascProgramaVelmar, "
+               u"ascProdajbi, ascDirektna_vryzka."_qs.arg(installed)
+            << u"Service: %1 (namespace %2)."_qs.arg(m_served.url().toString(),
+                                                     LiveUpdateSettings::DefaultNamespace)
+            << u"The service lists %1 files, %2 bytes in all."_qs.arg(files).arg(bytes);
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.size() % 2, 0);
+    const QStringList firstRun = lines.mid(0, lines.size() / 2);
+    QCOMPARE(firstRun.mid(0, 3), opening);
+    QCOMPARE(
+        firstRun.count(u"Installing into %1: language bg, server, shortcuts: ascProgramaVelmar, "
+                       u"ascProdajbi, ascDirektna_vryzka."_qs.arg(installed)),
+        1);
+    QVERIFY(firstRun.contains(u"Received %1B.bin: 300001 bytes, 0 retries."_qs.arg(installed)));
+    QVERIFY(firstRun.contains(
+        u"Received %1DataBases/LOGIN.FB4: 25 bytes, 0 retries; not kept (the other Firebird "
+        u"version's login database)."_qs.arg(installed)));
+    QVERIFY(firstRun.contains(u"Configuration written: %1/velmarsoft.conf, %2VelmarStart_.ini, "
+                              u"%2VelmarStart.ini."_qs.arg(m_program, installed)));
+    QVERIFY(
+        firstRun.contains(u"Language file written: %1Language/information.ini."_qs.arg(installed)));
+    QVERIFY(firstRun.contains(u"Copied %1midas.dll to %2."_qs.arg(installed, midas)));
+    QCOMPARE(firstRun.mid(firstRun.size() - 4),
+             skipped + QStringList{u"Finished: Installed; exit status 0."_qs});
+    QCOMPARE(lines.mid(lines.size() / 2, 3), opening); // the second run, after the first
+    // The terminal hears of the steps that did not run, too.
+    for (const QString &step : skipped)
+        QVERIFY2(first.err.contains(u"velmar_install_cli: "_qs + step + u'\n'),
+                 qPrintable(first.err));
+}
+
+void tst_InstallCli::untrustedServiceIsTold()
+{
+    const QUrl url = byMachineName(m_served.url());
+    if (url.isEmpty())
+        QSKIP("this machine's name does not lead to 127.0.0.1");
+    const QString log = m_work->filePath(u"install.log"_qs);
+    const Run result =
+        run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, url);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString setting = u"velmar_install.ini [liveupdate] allow_insecure=1"_qs;
+    QCOMPARE(result.err.count(setting), 1);
+    QVERIFY2(result.err.contains(url.toDisplayString()), qPrintable(result.err));
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.filter(setting).size(), 1);
+    QVERIFY(lines.filter(u"regsvr32"_qs).isEmpty());
+    QVERIFY(!QFile::exists(m_program + u"/midas.dll"_qs));
+}
+
+void tst_InstallCli::logThatCannotBeOpened()
+{
+    const Run result =
+        run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, m_work->path()});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"The log file"_qs), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(folder()));
+}
+
+void tst_InstallCli::killedRunLeavesItsTrail()
+{
+    if (QSysInfo::productType() == u"windows")
+        QSKIP("Kills a child process.");
+    FaultServer server;
+    stallFirstChunk(server);
+    const QString log = m_work->filePath(u"install.log"_qs);
+
+    QProcess process;
+    process.start(
+        m_program + u"/velmar_install_cli"_qs,
+        {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString(), u"--log"_qs, log});
+    QTRY_COMPARE(server.requests().size(), 2);
+    // On disk while the run goes on, not only once it ends.
+    QTRY_VERIFY(logLines(log).contains(u"The service lists 1 files, 1000 bytes in all."_qs));
+    process.kill();
+    QVERIFY(process.waitForFinished(10000));
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].startsWith(u"Service: "_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)

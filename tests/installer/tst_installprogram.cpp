@@ -94,11 +94,16 @@ public:
         worker->set_service(service);
         connect(worker, &TInstallProgram::progress, this, &Installation::record,
                 Qt::BlockingQueuedConnection);
+        // Queued like the end below, so every line is in before the end is marked.
+        connect(
+            worker, &TInstallProgram::logged, this,
+            [this](const QString &line) { logged.append(line); }, Qt::QueuedConnection);
         connect(
             worker, &QThread::finished, worker,
             [this, w = worker.data()] {
                 outcome = w->outcome();
                 failure = w->failure();
+                notRun = w->steps_not_run();
                 // Marked done in this object's thread, which cannot end the test before.
                 QMetaObject::invokeMethod(
                     this,
@@ -151,6 +156,8 @@ public:
     bool finished = false;
     Outcome outcome = Outcome::Running;
     QString failure;
+    QStringList notRun;
+    QStringList logged;
 
 signals:
     void ended();
@@ -528,6 +535,9 @@ void tst_InstallProgram::recoversFromFaults()
     // The failed chunk is asked for again from where it began, and nothing of it is kept.
     QCOMPARE(streamOffsets(server), (QList<qint64>{0, 0, 1000000, 1500000}));
     QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), data);
+    QVERIFY2(installation.logged.contains(
+                 u"Received %1f.bin: 1500000 bytes, 1 retries."_qs.arg(info.install_folder)),
+             qPrintable(installation.logged.join(u'\n')));
 }
 
 void tst_InstallProgram::refusesNamesLeavingTheFolder_data()
@@ -575,6 +585,7 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
     QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
     QVERIFY2(installation.failure.contains(u'"' + refused + u'"'),
              qPrintable(installation.failure));
+    QVERIFY(installation.logged.contains(u"Skipped: "_qs + installation.failure));
     // The listing, then good.txt's chunk and its end: the refused name is never asked for.
     QCOMPARE(server.requests().size(), 3);
     for (const FaultServer::Request &request : server.requests().mid(1))
@@ -637,6 +648,18 @@ void tst_InstallProgram::postInstallSteps()
                           u"icacls.exe <c:\\temp>"_qs + grant}
             : QStringList();
     QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts), expected);
+    // What ran is logged; what did not is told as well.
+    if (systemFolderSet) {
+        QVERIFY(installation.notRun.isEmpty());
+        QCOMPARE(installation.logged.filter(u"Ran: "_qs).size(), 3);
+    } else {
+        QCOMPARE(installation.notRun.size(), 1);
+        QVERIFY2(
+            installation.notRun[0].startsWith(
+                u"The post-install steps stopped, the later ones did not run: No system folder"_qs),
+            qPrintable(installation.notRun[0]));
+        QVERIFY(installation.logged.contains(installation.notRun[0]));
+    }
     QCOMPARE(QFile::exists(system + u"/midas.dll"_qs), systemFolderSet);
     if (systemFolderSet)
         QCOMPARE(readFile(system + u"/midas.dll"_qs), readFile(m_suite + u"/midas.dll"_qs));

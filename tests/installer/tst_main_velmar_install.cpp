@@ -17,11 +17,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <optional>
@@ -60,6 +62,35 @@ void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
     QTest::mouseRelease(tree->viewport(), button, {}, at);
 }
 
+// Notes the text of every modal box shown while it lives, and closes the box, so that a box
+// nobody expected shows in a comparison instead of blocking the test.
+class BoxWatch
+{
+public:
+    explicit BoxWatch(QString screenshot = QString())
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, screenshot] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            const auto *text = box->findChild<QTextEdit *>(u"RichEdit1"_qs);
+            texts << (text ? text->toPlainText()
+                           : QString::fromLatin1(box->metaObject()->className()));
+            const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+            if (!folder.isEmpty() && !screenshot.isEmpty())
+                box->grab().save(QDir(folder).filePath(screenshot));
+            QMetaObject::invokeMethod(box, "reject");
+        });
+        m_timer.start();
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class tst_MainVelmarInstall : public QObject
@@ -75,6 +106,11 @@ private slots:
     void languageKeepsInstallationKind();
     void shortcutTree_data();
     void shortcutTree();
+    void rootExpanderOpensAndCloses();
+    void selectedStatePictureKeepsItsColours();
+    void tabGoesRoundTheSettingsPage_data();
+    void tabGoesRoundTheSettingsPage();
+    void centredOnItsScreen();
     void defaultShortcuts();
     void defaultDatabasePathSwitch();
     void clientFieldsChecked_data();
@@ -84,6 +120,8 @@ private slots:
     void installation();
     void handsOverToReinstaller();
     void serviceUnreachable();
+    void untrustedTreeIsToldOnce_data();
+    void untrustedTreeIsToldOnce();
     void folderCannotBeCreated();
     void cancelDuringDownload();
     void closeDuringDownload();
@@ -248,6 +286,96 @@ void tst_MainVelmarInstall::shortcutTree()
         const int last = std::abs(clicks.last()) % 100;
         QCOMPARE(part<QTreeWidget>(&form, "TreeView1")->currentItem(), nodeWithId(form, last));
     }
+}
+
+void tst_MainVelmarInstall::rootExpanderOpensAndCloses()
+{
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tree = part<QTreeWidget>(&form, "TreeView1");
+    QTreeWidgetItem *root = nodeWithId(form, 0);
+    QVERIFY(root->isExpanded());
+    const QRect cell = tree->visualItemRect(root);
+    const QPoint expander(cell.left() - tree->indentation() / 2, cell.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, expander);
+    QVERIFY(!root->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, expander);
+    QVERIFY(root->isExpanded());
+    // Opening and closing checks nothing.
+    QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023));
+}
+
+void tst_MainVelmarInstall::selectedStatePictureKeepsItsColours()
+{
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tree = part<QTreeWidget>(&form, "TreeView1");
+    clickNode(form, 12, Qt::LeftButton, true); // "Хотел", unchecked, now selected
+    QCOMPARE(tree->currentItem(), nodeWithId(form, 12));
+    QVERIFY(nodeWithId(form, 12)->isSelected());
+
+    // The empty box's inside is drawn in its own colour, not blended with the highlight.
+    const QImage box(u":/installer/images/state_unchecked.png"_qs);
+    const QRgb inside = box.pixel(box.width() / 2, box.height() / 2);
+    const QImage shown = tree->viewport()->grab().toImage();
+    const QRect cell = tree->visualItemRect(nodeWithId(form, 12));
+    bool found = false;
+    for (int x = cell.left(); x < cell.left() + tree->iconSize().width() + 8 && !found; ++x)
+        found = shown.pixel(x, cell.center().y()) == inside;
+    if (!qEnvironmentVariableIsEmpty("VELMAR_SCREENSHOTS")) {
+        form.grab().save(QDir(qEnvironmentVariable("VELMAR_SCREENSHOTS"))
+                             .filePath(u"form2-tree-selected.png"_qs));
+    }
+    QVERIFY2(found, "the selected row's state picture is tinted");
+}
+
+void tst_MainVelmarInstall::tabGoesRoundTheSettingsPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("order"); // focus after each Tab, from the folder field
+
+    QTest::newRow("server") << 0 << QStringList{u"Button3"_qs,   u"ComboBoxEx1"_qs, u"ComboBox1"_qs,
+                                                u"ComboBox2"_qs, u"TreeView1"_qs,   u"Button1"_qs,
+                                                u"Button2"_qs,   u"Edit1"_qs};
+    QTest::newRow("client") << 1 << QStringList{u"Button3"_qs,   u"ComboBoxEx1"_qs, u"ComboBox1"_qs,
+                                                u"ComboBox2"_qs, u"Edit2"_qs,       u"Edit3"_qs,
+                                                u"Button6"_qs,   u"TreeView1"_qs,   u"Button1"_qs,
+                                                u"Button2"_qs,   u"Edit1"_qs};
+}
+
+void tst_MainVelmarInstall::tabGoesRoundTheSettingsPage()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, order);
+
+    TForm2 form;
+    auto *kindBox = part<QComboBox>(&form, "ComboBox1");
+    kindBox->setCurrentIndex(kind);
+    emit kindBox->activated(kind);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    part<QLineEdit>(&form, "Edit1")->setFocus();
+    QStringList reached;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                : u"(none)"_qs);
+    }
+    QCOMPARE(reached, order);
+}
+
+void tst_MainVelmarInstall::centredOnItsScreen()
+{
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1
+                 && qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1,
+             qPrintable(u"form at %1,%2"_qs.arg(form.x()).arg(form.y())));
 }
 
 void tst_MainVelmarInstall::defaultShortcuts()
@@ -486,6 +614,52 @@ void tst_MainVelmarInstall::serviceUnreachable()
     QCOMPARE(SuiteTree::entries(folder), QStringList());
 }
 
+void tst_MainVelmarInstall::untrustedTreeIsToldOnce_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("fromMachineName"); // else from 127.0.0.1
+    QTest::addColumn<bool>("allowed");         // allow_insecure=1
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("bulgarian") << 0 << true << false << true;
+    QTest::newRow("english") << 1 << true << false << true;
+    QTest::newRow("russian") << 2 << true << false << true;
+    QTest::newRow("allowed-by-the-site") << 0 << true << true << false;
+    QTest::newRow("this-machine") << 0 << false << false << false;
+}
+
+void tst_MainVelmarInstall::untrustedTreeIsToldOnce()
+{
+    QFETCH(int, language);
+    QFETCH(bool, fromMachineName);
+    QFETCH(bool, allowed);
+    QFETCH(bool, told);
+
+    // Nothing answers: the installation ends at once, and the form closes as always.
+    const QUrl url = fromMachineName
+                         ? InstallTestSupport::byMachineName(InstallTestSupport::closedPort())
+                         : InstallTestSupport::closedPort();
+    if (url.isEmpty())
+        QSKIP("this machine's name does not lead to 127.0.0.1");
+    useService(url);
+    if (allowed) {
+        ProfileIni::write(m_dir->filePath(u"program/velmar_install.ini"_qs), u"liveupdate"_qs,
+                          u"allow_insecure"_qs, u"1"_qs);
+    }
+
+    TForm2 form;
+    form.show();
+    auto *languageBox = part<QComboBox>(&form, "ComboBoxEx1");
+    languageBox->setCurrentIndex(language);
+    emit languageBox->activated(language);
+    part<QLineEdit>(&form, "Edit1")->setText(m_dir->filePath(u"target"_qs));
+    BoxWatch boxes(u"form2-untrusted-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag())));
+    installAndWait(form);
+    const QString text = installer_texts(TLanguage(language)).msg_downloaded_code_not_run;
+    QCOMPARE(boxes.texts, told ? QStringList{text} : QStringList{});
+    QVERIFY(text.contains(u"velmar_install.ini [liveupdate] allow_insecure=1"_qs));
+}
+
 void tst_MainVelmarInstall::folderCannotBeCreated()
 {
     const QString blocker = m_dir->filePath(u"file.txt"_qs);
@@ -582,7 +756,18 @@ void tst_MainVelmarInstall::screenshots()
         auto *kind = part<QComboBox>(&form, "ComboBox1");
         kind->setCurrentIndex(1);
         emit kind->activated(1);
+        // A selected unchecked node, and the focus where Tab goes on from "install".
+        clickNode(form, 12, Qt::LeftButton, true);
+        QApplication::setActiveWindow(&form);
+        part<QPushButton>(&form, "Button2")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         form.grab().save(QDir(folder).filePath(u"form2-settings-%1.png"_qs.arg(QLatin1String(code))));
+        auto *tree = part<QTreeWidget>(&form, "TreeView1");
+        const QRect root = tree->visualItemRect(nodeWithId(form, 0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(root.left() - tree->indentation() / 2, root.center().y()));
+        form.grab().save(
+            QDir(folder).filePath(u"form2-tree-collapsed-%1.png"_qs.arg(QLatin1String(code))));
         part<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
         form.progress_message(3, 100, QString());
         form.progress_message(2, 42, QString());

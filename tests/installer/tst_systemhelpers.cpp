@@ -215,21 +215,28 @@ void tst_SystemHelpers::runAndWaitExistenceRule_data()
     QTest::addColumn<QString>("program");  // "@" stands for the temporary folder
     QTest::addColumn<QString>("folder");   // the working folder; "@" as above
     QTest::addColumn<QString>("expected"); // the log; "@" as above
+    QTest::addColumn<int>("outcome");      // RunOutcome
 
     const QString args = u" <a b> <c\"d>"_qs;
+    const int ended = int(RunOutcome::Ended);
+    const int noFile = int(RunOutcome::NoProgramFile);
     QTest::newRow("name-in-current-folder")
-        << u"bin"_qs << u"tool"_qs << QString() << u"@/bin"_qs + args + u'\n';
+        << u"bin"_qs << u"tool"_qs << QString() << u"@/bin"_qs + args + u'\n' << ended;
     QTest::newRow("relative-path")
-        << QString() << u"bin/tool"_qs << QString() << u"@"_qs + args + u'\n';
+        << QString() << u"bin/tool"_qs << QString() << u"@"_qs + args + u'\n' << ended;
     QTest::newRow("absolute-path")
-        << u"other"_qs << u"@/bin/tool"_qs << QString() << u"@/other"_qs + args + u'\n';
+        << u"other"_qs << u"@/bin/tool"_qs << QString() << u"@/other"_qs + args + u'\n' << ended;
     QTest::newRow("working-folder")
-        << u"bin"_qs << u"tool"_qs << u"@/other"_qs << u"@/other"_qs + args + u'\n';
+        << u"bin"_qs << u"tool"_qs << u"@/other"_qs << u"@/other"_qs + args + u'\n' << ended;
     QTest::newRow("no-search-along-the-path")
-        << u"other"_qs << u"tool"_qs << QString() << QString();
-    QTest::newRow("no-extension-added") << u"bin"_qs << u"tool2"_qs << QString() << QString();
-    QTest::newRow("missing") << u"bin"_qs << u"missing"_qs << QString() << QString();
-    QTest::newRow("a-folder-is-no-program") << QString() << u"bin"_qs << QString() << QString();
+        << u"other"_qs << u"tool"_qs << QString() << QString() << noFile;
+    QTest::newRow("no-extension-added")
+        << u"bin"_qs << u"tool2"_qs << QString() << QString() << noFile;
+    QTest::newRow("missing") << u"bin"_qs << u"missing"_qs << QString() << QString() << noFile;
+    QTest::newRow("a-folder-is-no-program")
+        << QString() << u"bin"_qs << QString() << QString() << noFile;
+    QTest::newRow("not-startable")
+        << u"bin"_qs << u"plain"_qs << QString() << QString() << int(RunOutcome::NotStarted);
 }
 
 void tst_SystemHelpers::runAndWaitExistenceRule()
@@ -238,11 +245,13 @@ void tst_SystemHelpers::runAndWaitExistenceRule()
     QFETCH(QString, program);
     QFETCH(QString, folder);
     QFETCH(QString, expected);
+    QFETCH(int, outcome);
     if (onWindows())
         QSKIP("The stand-in program is a shell script.");
 
     QTemporaryDir dir;
     const QString log = dir.filePath(u"log"_qs);
+    QVERIFY(writeFile(dir.filePath(u"bin/plain"_qs), "not a program\n"));
     QVERIFY(writeRecorder(dir.filePath(u"bin/tool"_qs), log));
     QVERIFY(writeRecorder(dir.filePath(u"bin/tool2.exe"_qs), log));
     QVERIFY(QDir().mkpath(dir.filePath(u"other"_qs)));
@@ -251,13 +260,14 @@ void tst_SystemHelpers::runAndWaitExistenceRule()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.filePath(current)));
 
-    run_and_wait(QString(), program.replace(u'@', dir.path()), u"\"a b\" c\\\"d"_qs,
-                 folder.replace(u'@', dir.path()));
+    const RunOutcome ran = run_and_wait(QString(), program.replace(u'@', dir.path()),
+                                        u"\"a b\" c\\\"d"_qs, folder.replace(u'@', dir.path()));
 
     QDir::setCurrent(before);
     qputenv("PATH", path);
     // run_and_wait returns once the program has ended: its record is complete by then.
     QCOMPARE(QString::fromUtf8(readFile(log)), expected.replace(u'@', dir.path()));
+    QCOMPARE(int(ran), outcome);
 }
 
 void tst_SystemHelpers::shellStartDoesNotWait()

@@ -121,8 +121,13 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("The service's namespace (default: the setting, else %1).")
             .arg(LiveUpdateSettings::DefaultNamespace),
         QStringLiteral("NS"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Appends a line per step, with its time, to FILE (UTF-8)."),
+        QStringLiteral("FILE"));
     parser.addOptions(
         {help, folder, language, mode, server, databasePath, shortcutList, url, serviceNamespace});
+    parser.addOption(log);
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -169,5 +174,8 @@ InstallRequest parse_install_request(const QStringList &arguments)
                                                    : default_active_shortcuts();
     options.service = service(parser.value(url), parser.value(serviceNamespace), parser.isSet(url),
                               parser.isSet(serviceNamespace));
+    if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--log needs a file."));
+    options.log_file = parser.value(log);
     return request;
 }

@@ -14,6 +14,7 @@ struct InstallOptions
     TInstalation_info info;
     TActiveShortCuts shortcuts;
     LiveUpdateSettings service;
+    QString log_file; // --log: where the steps are recorded; empty: nowhere
 };
 
 // What the command line asks for.

@@ -3,16 +3,19 @@
 
 #include "InstallOptions.h"
 #include "TerminalProgress.h"
+#include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "platform/VelmarError.h"
 
 #include <QCoreApplication>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -67,6 +70,25 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
     return ExitFailed;
 }
 
+// The log's first lines: what this run was asked to do, and where from.
+void log_request(InstallLog &log, const InstallOptions &options)
+{
+    const TInstalation_mode_info &mode = options.info.Instalation_mode_info;
+    QStringList shortcuts;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        if (options.shortcuts.contains(shortcut))
+            shortcuts << shortcut_name(shortcut);
+    }
+    log.write(QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
+                  .arg(options.info.install_folder, language_code(options.info.Language),
+                       mode.Install_mode == imClient
+                           ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
+                           : QStringLiteral("server"),
+                       shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
+    log.write(QStringLiteral("Service: %1 (namespace %2).")
+                  .arg(options.service.url, options.service.serviceNamespace));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,6 +114,16 @@ int main(int argc, char *argv[])
     }
 
     const InstallOptions &options = request.options;
+    std::unique_ptr<InstallLog> log;
+    if (!options.log_file.isEmpty()) {
+        try {
+            log = std::make_unique<InstallLog>(options.log_file);
+        } catch (const VelmarError &error) {
+            printError(error.message());
+            return ExitFailed;
+        }
+        log_request(*log, options);
+    }
     const TInstallerTexts &texts = installer_texts(options.info.Language);
     QPointer<TInstallProgram> worker = new TInstallProgram(
         options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
@@ -100,17 +132,35 @@ int main(int argc, char *argv[])
     TerminalProgress progress(stderr);
     QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
                      Qt::BlockingQueuedConnection);
+    if (log) {
+        QObject::connect(
+            worker, &TInstallProgram::logged, worker,
+            [&log](const QString &line) { log->write(line); }, Qt::DirectConnection);
+    }
     // Read in the worker's thread as it finishes: by the time a queued slot ran, the worker
     // could have deleted itself.
     int status = ExitFailed;
     QObject::connect(
         worker, &QThread::finished, worker,
-        [&status, &progress, &options, worker = worker.data()] {
+        [&status, &progress, &options, &log, worker = worker.data()] {
             const TInstallProgram::Outcome outcome = worker->outcome();
             const QString failure = worker->failure();
-            QMetaObject::invokeMethod(&progress, [&status, &progress, &options, outcome, failure] {
+            const QStringList notRun = worker->steps_not_run();
+            QMetaObject::invokeMethod(&progress, [&status, &progress, &options, &log, outcome,
+                                                  failure, notRun] {
                 progress.finishLine();
+                for (const QString &step : notRun)
+                    printError(step);
                 status = report(outcome, failure, options.info.install_folder);
+                if (log) {
+                    const char *name =
+                        QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(outcome));
+                    log->write(QStringLiteral("Finished: %1%2; exit status %3.")
+                                   .arg(QLatin1String(name),
+                                        failure.isEmpty() ? QString()
+                                                          : QStringLiteral(" (") + failure + u')')
+                                   .arg(status));
+                }
                 QCoreApplication::quit();
             });
         },

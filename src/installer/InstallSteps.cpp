@@ -1,0 +1,76 @@
+#include "InstallSteps.h"
+
+#include "InstallFiles.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace InstallSteps {
+
+QString tree(qint64 files, qint64 bytes)
+{
+    return QStringLiteral("The service lists %1 files, %2 bytes in all.").arg(files).arg(bytes);
+}
+
+QString file(const QString &target, qint64 bytes, int retries, bool kept)
+{
+    const QString line =
+        QStringLiteral("Received %1: %2 bytes, %3 retries").arg(target).arg(bytes).arg(retries);
+    return line
+           + (kept ? QStringLiteral(".")
+                   : QStringLiteral("; not kept (the other Firebird version's login database)."));
+}
+
+QString not_installed(const QString &why)
+{
+    return QStringLiteral("Skipped: ") + why;
+}
+
+QString configuration(const QString &conf_file, const QString &install_folder)
+{
+    return QStringLiteral("Configuration written: %1, %2, %3.")
+        .arg(conf_file, install_folder + QStringLiteral("VelmarStart_.ini"),
+             install_folder + QStringLiteral("VelmarStart.ini"));
+}
+
+QString language(const QString &install_folder)
+{
+    return QStringLiteral("Language file written: %1.")
+        .arg(native_path(install_folder, QStringLiteral("Language\\information.ini")));
+}
+
+QString copied(const QString &from, const QString &to)
+{
+    return QStringLiteral("Copied %1 to %2.").arg(from, to);
+}
+
+QString untrusted_source(const QUrl &endpoint)
+{
+    return QStringLiteral("The runtime library (midas.dll) was not copied to the system folder "
+                          "nor registered: the suite's files came over plain http from another "
+                          "machine (%1). velmar_install.ini [liveupdate] allow_insecure=1 allows "
+                          "it.")
+        .arg(endpoint.toDisplayString());
+}
+
+QString program(const QString &name, const QString &parameters, RunOutcome outcome)
+{
+    const QString command = name + u' ' + parameters.trimmed();
+    switch (outcome) {
+    case RunOutcome::Ended:
+        return QStringLiteral("Ran: %1").arg(command);
+    case RunOutcome::NotStarted:
+        return QStringLiteral("Did not run: %1 (it could not be started)").arg(command);
+    case RunOutcome::NoProgramFile:
+        break;
+    }
+    return QStringLiteral("Did not run: %1 (there is no file \"%2\" in the current folder, %3)")
+        .arg(command, name, QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+QString post_install_stopped(const QString &why)
+{
+    return QStringLiteral("The post-install steps stopped, the later ones did not run: ") + why;
+}
+
+} // namespace InstallSteps

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/ShellLaunch.h"
+
+#include <QString>
+
+class QUrl;
+
+// The lines an installation's steps leave in an install log (InstallLog), and the notes on
+// post-install steps that did not run, which a person installing should read. They name files
+// and programs as the system sees them, so they are in English like the system's own errors.
+namespace InstallSteps {
+
+QString tree(qint64 files, qint64 bytes);
+// A file of the tree, received whole in `bytes` after `retries` repeated requests; `kept` is
+// false for the login database of the Firebird version not installed.
+QString file(const QString &target, qint64 bytes, int retries, bool kept);
+QString not_installed(const QString &why);
+QString configuration(const QString &conf_file, const QString &install_folder);
+QString language(const QString &install_folder);
+QString copied(const QString &from, const QString &to);
+
+// Registering the runtime library runs code that came with the tree: not when the tree came
+// over plain http from another machine, unless the site allows it.
+QString untrusted_source(const QUrl &endpoint);
+// A program run_elevated_and_wait was asked to run, and what became of it.
+QString program(const QString &name, const QString &parameters, RunOutcome outcome);
+// A post-install step failed, so the ones after it did not run.
+QString post_install_stopped(const QString &why);
+
+} // namespace InstallSteps
