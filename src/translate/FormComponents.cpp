@@ -29,6 +29,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -148,11 +149,19 @@ namespace FormComponents {
 QObjectList of(const QObject *form)
 {
     QObjectList components;
-    for (QObject *child : form->findChildren<QObject *>()) {
-        const QString name = child->objectName();
-        if (!name.isEmpty() && !name.startsWith(QStringLiteral("qt_")))
-            components.append(child);
-    }
+    const std::function<void(const QObject *)> walk = [&](const QObject *parent) {
+        for (QObject *child : parent->children()) {
+            // A base form inside another (a grid's find dialog) is a form of its own: it
+            // registers and translates its components itself.
+            if (qobject_cast<TVSForm *>(child))
+                continue;
+            const QString name = child->objectName();
+            if (!name.isEmpty() && !name.startsWith(QStringLiteral("qt_")))
+                components.append(child);
+            walk(child);
+        }
+    };
+    walk(form);
     return components;
 }
 

@@ -9,7 +9,8 @@ class TVSForm;
 struct TComponentInfo;
 
 // The components of a base form as the framework sees them: its named descendants in
-// pre-order (the order of the form's design), without Qt's own helper objects.
+// pre-order (the order of the form's design), without Qt's own helper objects and without
+// base forms nested in it, which are forms of their own.
 namespace FormComponents {
 
 QObjectList of(const QObject *form);

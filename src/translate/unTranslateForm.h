@@ -95,6 +95,7 @@ protected:
     void PrepareTranslation() override;
 
 private:
+    void showEditor();
     void BuildConstantItems(const TVSCollectConstants &origin);
     void LoadLanguages();
     void ScanLanguages();
@@ -106,8 +107,8 @@ private:
     void SaveTranslations();
     void ExportGrid();
     void applySavedTranslations();
-    void warnAboutPlaceholders();
-    void updateTranslatedCount();
+    void rowPosted();
+    void updateCounts();
     void showMessage(const QString &key);
     void cancelCellEdit();
     int sourceRow(const QModelIndex &gridIndex) const;
@@ -135,7 +136,10 @@ private:
     TTranslationRowsFilter *m_filter;
     class TDBGridEh *DBGridEh1;
     class TSaveDialog *SaveDialog1;
+    class QLabel *m_translatedLabel = nullptr;
     class QLabel *m_translatedCount;
+    class QLabel *m_markersDifferLabel = nullptr;
+    class QLabel *m_markersDifferCount;
     QPointer<class QLineEdit> m_cellEditor;
     QTimer *tmFirstLoad;
     QTimer *tmPost;

@@ -26,9 +26,14 @@ void TfmTranslateForm_editRow::execute(const QString &Text, QString &TranslateTe
     TfmTranslateForm_editRow dialog;
     dialog.ui->Memo1->setPlainText(Text);
     dialog.ui->Memo2->setPlainText(TranslateText);
+    // The memo turns every kind of line break into LF, so what it shows is compared with what
+    // it showed at first: a text left alone comes back exactly as it was given, lone CRs kept.
+    const QString shown = dialog.ui->Memo2->toPlainText();
     dialog.ui->Memo2->setFocus();
     if (dialog.ShowModal() == mrYes) {
-        // A plain text edit keeps line breaks as LF; the suite's texts use CR LF.
-        TranslateText = dialog.ui->Memo2->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+        const QString edited = dialog.ui->Memo2->toPlainText();
+        // The suite's texts break lines with CR LF.
+        if (edited != shown)
+            TranslateText = QString(edited).replace(u'\n', QStringLiteral("\r\n"));
     }
 }

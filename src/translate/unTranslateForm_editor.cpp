@@ -1,5 +1,6 @@
 #include "unTranslateForm.h"
 
+#include "GridFindDialog.h"
 #include "TranslationRows.h"
 #include "VSCollectConstants.h"
 #include "ui_unTranslateForm.h"
@@ -16,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -42,6 +45,16 @@ QList<int> markerCounts(const QString &text)
     return counts;
 }
 
+// A translation that has not the same "%s", "%d", "%S" and "&" as its source text.
+bool markersDiffer(const TTranslationRow &row)
+{
+    return !IsBlankText(row.SecondText)
+           && markerCounts(row.firstText) != markerCounts(row.SecondText);
+}
+
+const QColor MarkersDifferColor(255, 200, 200);
+const QColor WarningTextColor(176, 0, 0);
+
 } // namespace
 
 TTranslate::TTranslate(QWidget *parent)
@@ -52,6 +65,7 @@ TTranslate::TTranslate(QWidget *parent)
     , DBGridEh1(new TDBGridEh(this))
     , SaveDialog1(new TSaveDialog(this))
     , m_translatedCount(new QLabel(this))
+    , m_markersDifferCount(new QLabel(this))
     , tmFirstLoad(new QTimer(this))
     , tmPost(new QTimer(this))
 {
@@ -66,28 +80,50 @@ TTranslate::TTranslate(QWidget *parent)
     ui->AdvGlowButton4->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     ui->Button1->setIcon(icon(QStyle::SP_BrowserReload));
 
-    // The count of translated rows stands beside the target language; it has no name, so it
-    // is no translatable item.
-    m_translatedCount->setParent(ui->Panel1);
-    m_translatedCount->setGeometry(330, 53, 93, 13);
-    m_translatedCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->CheckBox1->adjustSize();
-
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ui->verticalLayout->addWidget(DBGridEh1);
+    // One line under the grid: the count of translated rows, and how many translations lost
+    // or gained a "%s", "%d", "%S" or "&" (their cells are marked). It has a place of its own,
+    // so no count and no language's captions run into each other. The counts have no name:
+    // they are no translatable items, their captions are.
+    auto *line = new QWidget(this);
+    auto *lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(6, 3, 6, 3);
+    m_translatedLabel = new QLabel(QStringLiteral("Преведени:"), line);
+    m_translatedLabel->setObjectName(QStringLiteral("Label4"));
+    m_markersDifferLabel = new QLabel(
+        QStringLiteral("Преводи с други %s, %d, %S или & от оригинала:"), line);
+    m_markersDifferLabel->setObjectName(QStringLiteral("Label5"));
+    m_translatedCount->setParent(line);
+    m_markersDifferCount->setParent(line);
+    for (QLabel *warning : {m_markersDifferLabel, m_markersDifferCount})
+        setPaletteColor(warning, QPalette::WindowText, WarningTextColor);
+    lineLayout->addWidget(m_translatedLabel);
+    lineLayout->addWidget(m_translatedCount);
+    lineLayout->addSpacing(24);
+    lineLayout->addWidget(m_markersDifferLabel);
+    lineLayout->addWidget(m_markersDifferCount);
+    lineLayout->addStretch();
+    ui->verticalLayout->addWidget(line);
     m_filter->setSourceModel(m_rowsModel);
     m_filter->sort(TTranslationRowsModel::FirstTextColumn, Qt::AscendingOrder);
     DBGridEh1->setModel(m_filter);
     DBGridEh1->addColumn(QStringLiteral("number"), QStringLiteral("#"), 40, true);
     DBGridEh1->addColumn(QStringLiteral("firstText"), QString(), 369, true);
     DBGridEh1->addColumn(QStringLiteral("SecondText"), QString(), 409);
-    // The current row is light blue, the focused cell a darker blue over it.
+    // The current row is light blue, the focused cell a darker blue over it; a translation
+    // whose markers differ from its source text's is marked red.
     DBGridEh1->setCellParamsHandler(
         [this](const QModelIndex &index, bool focused, TGridCellParams &params) {
+            const TTranslationRow &row = m_rowsModel->row(sourceRow(index));
             if (focused) {
                 params.background = QColor(132, 193, 255);
                 params.font = Qt::black;
-            } else if (m_rowsModel->row(sourceRow(index)).id == selecting_row) {
+            } else if (index.column() == TTranslationRowsModel::SecondTextColumn
+                       && markersDiffer(row)) {
+                params.background = MarkersDifferColor;
+                params.font = Qt::black;
+            } else if (row.id == selecting_row) {
                 params.background = QColor(187, 221, 255);
                 params.font = Qt::black;
             }
@@ -98,6 +134,9 @@ TTranslate::TTranslate(QWidget *parent)
         "(*.htm)|*.HTM|Rich текстов формат  (*.rtf)|*.RTF|Microsoft Excel Workbook "
         "(*.xls)|*.XLS"));
     connect(DBGridEh1, &TDBGridEh::exportRequested, this, &TTranslate::ExportGrid);
+    DBGridEh1->setFindDialogFactory([this](TDBGridEh *grid) -> QWidget * {
+        return new TGridFindDialog(grid, TranslationPath());
+    });
 
     tmFirstLoad->setInterval(100);
     tmFirstLoad->setSingleShot(true);
@@ -124,8 +163,12 @@ TTranslate::TTranslate(QWidget *parent)
         cancelCellEdit();
         showMessage(QStringLiteral("001"));
     });
-    connect(m_rowsModel, &QAbstractItemModel::dataChanged, this, &TTranslate::updateTranslatedCount);
-    connect(m_rowsModel, &QAbstractItemModel::modelReset, this, &TTranslate::updateTranslatedCount);
+    connect(m_rowsModel, &QAbstractItemModel::dataChanged, this, &TTranslate::updateCounts);
+    connect(m_rowsModel, &QAbstractItemModel::modelReset, this, &TTranslate::updateCounts);
+    // A translation typed into its cell is posted when the cell is left; the filter then
+    // decides whether the row stays. Queued, so that the grid has closed its editor first.
+    connect(DBGridEh1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            &TTranslate::rowPosted, Qt::QueuedConnection);
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 selecting_row = current.isValid() ? m_rowsModel->row(sourceRow(current)).id : -1;
@@ -148,19 +191,29 @@ TTranslate::TTranslate(QWidget *parent)
     connect(ui->AdvGlowButton1, &QPushButton::clicked, this, &TTranslate::AdvGlowButton1Click);
     connect(ui->AdvGlowButton2, &QPushButton::clicked, this, &TTranslate::AdvGlowButton2Click);
     connect(ui->AdvGlowButton3, &QPushButton::clicked, this, &TTranslate::AdvGlowButton3Click);
-    connect(ui->AdvGlowButton4, &QPushButton::clicked, this, &TTranslate::EditCurrentRow);
+    connect(ui->AdvGlowButton4, &QPushButton::clicked, ui->actEditRow, &QAction::trigger);
 
-    // F2 reaches actEdit, which is listed first; actEditRow is offered by its button.
-    addActions({ui->actCancel, ui->actEdit, ui->actEditRow});
+    // F2 edits the current row's translation in its cell. The edit-row dialog is reached by
+    // its button, a double click, and Shift+F2 on the grid: one key for two actions would
+    // leave both dead.
+    addActions({ui->actCancel, ui->actEdit});
+    ui->actEditRow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    DBGridEh1->addAction(ui->actEditRow);
     connect(ui->actEdit, &QAction::triggered, this, [this] {
         const QModelIndex current = DBGridEh1->currentIndex();
-        if (current.isValid())
-            DBGridEh1->edit(current.siblingAtColumn(TTranslationRowsModel::SecondTextColumn));
+        if (!current.isValid())
+            return;
+        const QModelIndex cell = current.siblingAtColumn(TTranslationRowsModel::SecondTextColumn);
+        DBGridEh1->setCurrentIndex(cell);
+        DBGridEh1->setFocus();
+        DBGridEh1->edit(cell);
     });
     connect(ui->actCancel, &QAction::triggered, this, &TTranslate::cancelCellEdit);
     connect(ui->actEditRow, &QAction::triggered, this, &TTranslate::EditCurrentRow);
 
     DoCreate();
+    // The check box has the rest of the top row: its caption in the selected language fits.
+    ui->CheckBox1->adjustSize();
     ApplyRowFilter();
     ui->Edit1->setFocus();
 }
@@ -185,8 +238,7 @@ TTranslate *TTranslate::Execute(TVSForm *TranslateForm_, const QString &DefaultL
     editor->DefaultLanguageFolder = DefaultLanguageFolder_;
     editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" - ")
                            + TranslateForm_->ClassName() + QStringLiteral(".ini"));
-    editor->tmFirstLoad->start();
-    editor->show();
+    editor->showEditor();
     return editor;
 }
 
@@ -203,9 +255,22 @@ TTranslate *TTranslate::Execute(TVSCollectConstants *TranslateVSCollectConstants
     editor->setWindowTitle(editor->windowTitle() + QStringLiteral(" - ")
                            + TranslateVSCollectConstants_->Name() + QStringLiteral(".ini"));
     editor->BuildConstantItems(*TranslateVSCollectConstants_origin_);
-    editor->tmFirstLoad->start();
-    editor->show();
+    editor->showEditor();
     return editor;
+}
+
+void TTranslate::showEditor()
+{
+    // Opened from a modal window (Ctrl+Shift+F1 in a message box), the editor becomes that
+    // window's own: a modal window blocks every other window of the program but its own, and
+    // an owned window stands above its owner, stay-on-top or not. Once the modal window
+    // closes, the editor is a window of its own again.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        winId();
+        windowHandle()->setTransientParent(modal->windowHandle());
+    }
+    tmFirstLoad->start();
+    show();
 }
 
 void TTranslate::BuildConstantItems(const TVSCollectConstants &origin)
@@ -400,32 +465,34 @@ void TTranslate::EditCurrentRow()
         const TTranslationRow &row = m_rowsModel->row(source);
         QString translation = row.SecondText;
         TfmTranslateForm_editRow::execute(row.firstText, translation);
-        if (translation != row.SecondText)
+        if (translation != row.SecondText) {
             m_rowsModel->setData(m_rowsModel->index(source, TTranslationRowsModel::SecondTextColumn),
                                  translation, Qt::EditRole);
+            rowPosted();
+        }
     } catch (const VelmarError &error) {
         QMessageBox::warning(this, windowTitle(), error.message());
     }
 }
 
-void TTranslate::warnAboutPlaceholders()
+void TTranslate::rowPosted()
 {
-    QStringList differing;
-    for (int i = 0; i < m_rowsModel->rowCount(); ++i) {
-        const TTranslationRow &row = m_rowsModel->row(i);
-        if (!IsBlankText(row.SecondText)
-            && markerCounts(row.firstText) != markerCounts(row.SecondText))
-            differing.append(row.firstText);
-    }
-    if (differing.isEmpty())
+    // While it is on, the filter decides for each row again once its translation is posted:
+    // a row it no longer shows leaves the view, and the row after it becomes the current one.
+    if (!m_filter->isFiltered())
         return;
-    const qsizetype shown = qMin<qsizetype>(differing.size(), 10);
-    QString text = QStringLiteral("Тези преводи нямат същите \"%s\", \"%d\", \"%S\" и \"&\" като "
-                                  "оригиналния текст; преводите се записват въпреки това:\n\n")
-                   + differing.first(shown).join(u'\n');
-    if (differing.size() > shown)
-        text += QStringLiteral("\n... (%1)").arg(differing.size());
-    QMessageBox::warning(this, windowTitle(), text);
+    const QModelIndex current = DBGridEh1->currentIndex();
+    const int currentSource = current.isValid() ? sourceRow(current) : -1;
+    const int position = current.isValid() ? current.row() : 0;
+    const int column =
+        current.isValid() ? current.column() : int(TTranslationRowsModel::SecondTextColumn);
+    m_filter->setFiltered(true);
+    const QModelIndex kept = currentSource >= 0
+                                 ? m_filter->mapFromSource(m_rowsModel->index(currentSource, 0))
+                                 : QModelIndex();
+    const int row = kept.isValid() ? kept.row() : qMin(position, m_filter->rowCount() - 1);
+    if (row >= 0)
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(row, column));
 }
 
 void TTranslate::SaveTranslations()
@@ -433,7 +500,6 @@ void TTranslate::SaveTranslations()
     const TLanguageInfo *target = chosenLanguage(ui->ComboBox2);
     if (!target)
         return;
-    warnAboutPlaceholders();
 
     const bool wasFiltered = m_filter->isFiltered();
     DBGridEh1->setUpdatesEnabled(false);
@@ -499,14 +565,23 @@ void TTranslate::AdvGlowButton3Click()
     }
 }
 
-void TTranslate::updateTranslatedCount()
+void TTranslate::updateCounts()
 {
     int translated = 0;
-    for (int i = 0; i < m_rowsModel->rowCount(); ++i)
-        translated += !IsBlankText(m_rowsModel->row(i).SecondText);
-    m_translatedCount->setText(chosenLanguage(ui->ComboBox2)
-                                   ? QStringLiteral("%1 / %2").arg(translated).arg(m_rowsModel->rowCount())
-                                   : QString());
+    int differing = 0;
+    for (int i = 0; i < m_rowsModel->rowCount(); ++i) {
+        const TTranslationRow &row = m_rowsModel->row(i);
+        translated += !IsBlankText(row.SecondText);
+        differing += markersDiffer(row);
+    }
+    const bool target = chosenLanguage(ui->ComboBox2) != nullptr;
+    m_translatedCount->setText(
+        target ? QStringLiteral("%1 / %2").arg(translated).arg(m_rowsModel->rowCount())
+               : QString());
+    m_translatedLabel->setVisible(target);
+    m_markersDifferCount->setText(QString::number(differing));
+    m_markersDifferLabel->setVisible(differing > 0);
+    m_markersDifferCount->setVisible(differing > 0);
 }
 
 void TTranslate::ExportGrid()

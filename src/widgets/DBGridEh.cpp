@@ -1,7 +1,6 @@
 #include "DBGridEh.h"
 
 #include "GridColumnsModel.h"
-#include "GridFindDialog.h"
 #include "GridTable.h"
 
 #include <QAction>
@@ -256,16 +255,23 @@ bool TDBGridEh::find(const TGridFindOptions &options)
     return false;
 }
 
+void TDBGridEh::setFindDialogFactory(FindDialogFactory factory)
+{
+    m_findDialogFactory = std::move(factory);
+}
+
 void TDBGridEh::showFindDialog()
 {
+    if (!m_findDialog && m_findDialogFactory)
+        m_findDialog = m_findDialogFactory(this);
     if (!m_findDialog)
-        m_findDialog = new TGridFindDialog(this);
+        return;
     m_findDialog->show();
     m_findDialog->raise();
     m_findDialog->activateWindow();
 }
 
-TGridFindDialog *TDBGridEh::findDialog() const
+QWidget *TDBGridEh::findDialog() const
 {
     return m_findDialog;
 }

@@ -11,7 +11,6 @@
 class QAction;
 class QMenu;
 class TGridColumnsModel;
-class TGridFindDialog;
 struct TGridTable;
 
 // What the find dialog asks the grid to look for in its cell texts as shown.
@@ -36,8 +35,9 @@ struct TGridCellParams
 // The data grid of the editing forms: a table of the rows of a model under a list of columns,
 // each showing one field of the model with a title, a width and, when read-only, without
 // editing. A row indicator at the left marks the current row; rows are 40 pixels high and the
-// user resizes them all at once by dragging any row's edge. Ctrl+F opens a find dialog over
-// the cell texts; the context menu offers "Export ...", which the owning form answers.
+// user resizes them all at once by dragging any row's edge. Ctrl+F opens the find dialog the
+// owning form makes for it (see setFindDialogFactory); the context menu offers "Export ...",
+// which the owning form answers.
 //
 // The model is any table model that names its fields in its horizontal header data (see
 // TGridColumnsModel::FieldNameRole). model() is the grid's own view of it: the same rows, the
@@ -77,9 +77,14 @@ public:
     // Moves the current cell to the next cell, in reading order from the current one, whose
     // text matches; true when one was found. The current cell stays where it is otherwise.
     bool find(const TGridFindOptions &options);
-    // Shows the find dialog, created on first use and kept while the grid lives.
+    // The find dialog is a form of the suite, translated like the form that owns the grid, so
+    // that form makes it: the factory is called once, on first use, and the dialog it returns
+    // (a child of the grid) is kept while the grid lives. Without a factory there is no dialog.
+    using FindDialogFactory = std::function<QWidget *(TDBGridEh *grid)>;
+    void setFindDialogFactory(FindDialogFactory factory);
+    // Shows the find dialog.
     void showFindDialog();
-    TGridFindDialog *findDialog() const;
+    QWidget *findDialog() const;
 
     // The selection kind: true when every cell is selected (Ctrl+A, or the corner button),
     // which exports the whole grid; otherwise the selected part is exported.
@@ -110,6 +115,7 @@ private:
     TGridColumnsModel *m_columns;
     QAction *m_exportAction;
     QMenu *m_menu;
-    QPointer<TGridFindDialog> m_findDialog;
+    FindDialogFactory m_findDialogFactory;
+    QPointer<QWidget> m_findDialog;
     CellParamsHandler m_cellParams;
 };

@@ -6,6 +6,8 @@
 #include "platform/ProgramFolder.h"
 #include "support/WhenShown.h"
 #include "translate/ApplicationMainForm.h"
+#include "translate/TranslationRows.h"
+#include "translate/unTranslateForm.h"
 #include "widgets/FileDialogs.h"
 
 #include <QApplication>
@@ -89,6 +91,8 @@ private slots:
     void boxesTitleAndPlace();
     void boxFromWorkerThread();
     void errorHandedOverToMainForm();
+    void editorOpenedFromBox_data();
+    void editorOpenedFromBox();
 };
 
 void tst_MsgBox::errorBoxResults_data()
@@ -389,6 +393,94 @@ void tst_MsgBox::errorHandedOverToMainForm()
     QVERIFY(host.received.isEmpty()); // handed over later, from the event loop
     QTRY_COMPARE(host.received, QStringList{u"Грешка при запис"_qs});
     ApplicationMainForm::set(nullptr);
+}
+
+void tst_MsgBox::editorOpenedFromBox_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("design"); // Button1 as designed
+    QTest::addColumn<bool>("englishEditor"); // the editor's own captions in English
+    QTest::newRow("error") << u"error"_qs << u"ДОБРЕ"_qs << false;
+    QTest::newRow("information") << u"information"_qs << u"Добре"_qs << true;
+    QTest::newRow("question") << u"question"_qs << u"Да"_qs << false;
+}
+
+// Ctrl+Shift+F1 in an open box gives an editor that takes input while the box waits, stands
+// above the box, and puts what it saves onto the box at once.
+void tst_MsgBox::editorOpenedFromBox()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, design);
+    QFETCH(bool, englishEditor);
+    QTemporaryDir dir;
+    ProgramFolder::setOverride(dir.path());
+    const QString language = dir.path() + u"/Language/"_qs;
+    QDir().mkpath(language + u"en"_qs);
+    ProfileIni::write(language + u"information.ini"_qs, u"language"_qs, u"selected"_qs, u"en"_qs);
+    ProfileIni::write(language + u"en/information.ini"_qs, u"settings"_qs, u"language"_qs,
+                      u"English"_qs);
+    if (englishEditor) {
+        ProfileIni captions(language + u"en/TTranslate.ini"_qs);
+        for (const auto &[key, text] : {std::pair{u"AdvGlowButton1"_qs, u"Exit"_qs},
+                                        {u"AdvGlowButton2"_qs, u"Save"_qs},
+                                        {u"Label1"_qs, u"Translate from"_qs},
+                                        {u"Label2"_qs, u"Translate into"_qs},
+                                        {u"Label3"_qs, u"Search by phrase:"_qs},
+                                        {u"Label4"_qs, u"Translated:"_qs}})
+            captions.writeString(u"translate"_qs, key, text);
+        captions.save();
+    }
+
+    QPointer<TTranslate> editor;
+    QString typed;
+    QString shownAfterSave;
+    bool above = false;
+    whenShown([&](QWidget *box) {
+        QTest::keyClick(box, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (!editor)
+                editor = qobject_cast<TTranslate *>(window);
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTRY_VERIFY(editor->rows()->rowCount() > 0);
+        above = editor->windowHandle()->transientParent() == box->windowHandle();
+
+        // Input goes through the window system, where a modal box blocks other windows.
+        QWindow *window = editor->windowHandle();
+        const auto click = [&](const char *name) {
+            auto *target = editor->findChild<QWidget *>(QString::fromLatin1(name));
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              target->mapTo(editor, target->rect().center()));
+        };
+        click("Edit1");
+        for (const char c : {'O', 'K'})
+            QTest::keyClick(window, c);
+        typed = editor->findChild<QLineEdit *>(u"Edit1"_qs)->text();
+
+        QAbstractItemModel *rows = editor->rows();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (rows->index(i, TTranslationRowsModel::FirstTextColumn).data() == design)
+                rows->setData(rows->index(i, TTranslationRowsModel::SecondTextColumn), u"OK"_qs);
+        }
+        click("AdvGlowButton2");
+        shownAfterSave = button(box, "Button1")->text();
+        saveScreenshot(box, u"box-after-save-"_qs + kind);
+        saveScreenshot(editor, u"editor-from-box-"_qs + kind);
+        QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
+    });
+    const TVsMessageBoxLines lines{{u"Текст на съобщението"_qs, 0}};
+    if (kind == u"error")
+        TfmVsMessageBox::execute(u"ГРЕШКА"_qs, lines, true, false);
+    else if (kind == u"information")
+        TfmVsInfoMessageBox::execute(u"ИНФОРМАЦИЯ"_qs, lines, false, false, false);
+    else
+        TfmVsQuestionBox::execute(u"ВЪПРОС"_qs, lines, QString());
+    delete editor;
+    ProgramFolder::setOverride(QString());
+
+    QCOMPARE(typed, u"OK"_qs);
+    QVERIFY(above);
+    QCOMPARE(shownAfterSave, u"OK"_qs);
 }
 
 QTEST_MAIN(tst_MsgBox)

@@ -1,6 +1,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "support/WhenShown.h"
+#include "translate/GridFindDialog.h"
 #include "translate/TranslationRows.h"
 #include "translate/VSCollectConstants.h"
 #include "translate/VSForms.h"
@@ -22,9 +23,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -83,6 +86,65 @@ TDBGridEh *grid(TTranslate *editor)
     return part<TDBGridEh>(editor, "DBGridEh1");
 }
 
+// The grid row whose source text is `first`, or -1.
+int gridRow(TTranslate *editor, const QString &first)
+{
+    const QAbstractItemModel *shown = grid(editor)->model();
+    for (int i = 0; i < shown->rowCount(); ++i) {
+        if (shown->index(i, TTranslationRowsModel::FirstTextColumn).data() == first)
+            return i;
+    }
+    return -1;
+}
+
+// The cell editor the grid has open, or none.
+QLineEdit *cellEditor(TTranslate *editor)
+{
+    auto *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return focused && grid(editor)->viewport()->isAncestorOf(focused) ? focused : nullptr;
+}
+
+// The label that counts the translated rows ("n / m").
+QLabel *translatedCount(TTranslate *editor)
+{
+    static const QRegularExpression Count(u"^\\d+ / \\d+$"_qs);
+    for (QLabel *label : editor->findChildren<QLabel *>()) {
+        if (Count.match(label->text()).hasMatch())
+            return label;
+    }
+    return nullptr;
+}
+
+// Records the text of every message box shown until it goes and answers it, and closes any
+// other modal dialog, so that a test can tell whether a step stopped at a box.
+class ModalWatch
+{
+public:
+    ModalWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window || !window->isVisible())
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                boxes.append(box->text());
+                box->accept();
+            } else {
+                dialogs.append(QString::fromLatin1(window->metaObject()->className()));
+                QMetaObject::invokeMethod(window, "reject");
+            }
+        });
+        m_timer.start();
+    }
+
+    QStringList boxes;
+    QStringList dialogs;
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class tst_TranslationEditor : public QObject
@@ -101,7 +163,19 @@ private slots:
     void search_data();
     void search();
     void editRowDialog();
+    void editRowKeepsUnchangedText_data();
+    void editRowKeepsUnchangedText();
     void editRowFromGrid();
+    void editKeys_data();
+    void editKeys();
+    void hideTranslatedFollowsPostedRows_data();
+    void hideTranslatedFollowsPostedRows();
+    void translatedCountHasItsOwnPlace_data();
+    void translatedCountHasItsOwnPlace();
+    void placeholderWarningNeverBlocks_data();
+    void placeholderWarningNeverBlocks();
+    void findDialog_data();
+    void findDialog();
     void addLanguageMessages_data();
     void addLanguageMessages();
     void addLanguageCreatesFolder();
@@ -112,6 +186,8 @@ private slots:
     void screenshots();
 
 private:
+    // The editor's own captions in English and Russian, as a language's TTranslate.ini.
+    void translateEditor(const QString &folder);
     QString language() const { return m_dir->path() + u"/Language/"_qs; }
     void addLanguage(const QString &folder, const QString &caption);
     // Opens an editor on a sample form and waits for its first load.
@@ -270,15 +346,9 @@ void tst_TranslationEditor::saveRoundTrip()
     };
     translate(u"Ред 1\r\nРед 2 = край"_qs, u"Line 1\r\nLine 2 = end"_qs);
     translate(u"Печат"_qs, u"Print"_qs);
-    // A translation that loses its "%d" is saved all the same, after a warning.
+    // A translation that loses its "%d" is saved all the same.
     translate(u"Брой %d бр."_qs, u"Count"_qs);
-    QString warning;
-    whenShown([&](QWidget *box) {
-        warning = static_cast<QMessageBox *>(box)->text();
-        static_cast<QMessageBox *>(box)->accept();
-    });
     QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton2"), Qt::LeftButton);
-    QVERIFY2(warning.contains(u"Брой %d бр."_qs), qPrintable(warning));
 
     const ProfileIni saved(language() + u"en/TfmSample.ini"_qs);
     QCOMPARE(saved.readString(u"translate"_qs, u"Label2"_qs),
@@ -369,6 +439,27 @@ void tst_TranslationEditor::editRowDialog()
     QCOMPARE(text, u"Ред 1\r\nРед 2\r\nРед 3"_qs);
 }
 
+void tst_TranslationEditor::editRowKeepsUnchangedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lone-cr") << u"Ред 1\rРед 2"_qs;
+    QTest::newRow("lone-lf") << u"Ред 1\nРед 2"_qs;
+    QTest::newRow("cr-lf") << u"Ред 1\r\nРед 2"_qs;
+    QTest::newRow("trailing-cr") << u"Ред\r"_qs;
+}
+
+// Accepting the dialog without touching the text changes nothing, whatever its line breaks.
+void tst_TranslationEditor::editRowKeepsUnchangedText()
+{
+    QFETCH(QString, text);
+    QString translation = text;
+    whenShown([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"AdvGlowButton1"_qs), Qt::LeftButton);
+    });
+    TfmTranslateForm_editRow::execute(u"Оригинал"_qs, translation);
+    QCOMPARE(translation, text);
+}
+
 void tst_TranslationEditor::editRowFromGrid()
 {
     addLanguage(u"en"_qs, u"English"_qs);
@@ -383,6 +474,335 @@ void tst_TranslationEditor::editRowFromGrid()
     });
     QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton4"), Qt::LeftButton);
     QCOMPARE(column(editor, TTranslationRowsModel::SecondTextColumn).at(2), u"Print"_qs);
+}
+
+void tst_TranslationEditor::editKeys_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("f2-edits-in-place") << int(Qt::NoModifier) << false;
+    QTest::newRow("shift-f2-opens-edit-row") << int(Qt::ShiftModifier) << true;
+}
+
+// F2 on the grid edits the current row's translation in its cell; the edit-row dialog has a
+// key of its own.
+void tst_TranslationEditor::editKeys()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, dialog);
+    addLanguage(u"en"_qs, u"English"_qs);
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    TDBGridEh *rowsGrid = grid(editor);
+    const int row = gridRow(editor, u"Печат"_qs);
+    rowsGrid->setCurrentIndex(
+        rowsGrid->model()->index(row, TTranslationRowsModel::FirstTextColumn));
+    rowsGrid->setFocus();
+
+    QString dialogSource;
+    if (dialog) {
+        whenShown([&](QWidget *shown) {
+            dialogSource = shown->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText();
+        });
+    }
+    QTest::keyClick(rowsGrid, Qt::Key_F2, Qt::KeyboardModifiers(modifiers));
+    if (dialog) {
+        QCOMPARE(dialogSource, u"Печат"_qs);
+        QVERIFY(!cellEditor(editor));
+        return;
+    }
+    QLineEdit *cell = cellEditor(editor);
+    QVERIFY(cell);
+    QCOMPARE(rowsGrid->currentIndex().row(), row);
+    QCOMPARE(rowsGrid->currentIndex().column(), int(TTranslationRowsModel::SecondTextColumn));
+    QTest::keyClicks(cell, u"Print"_qs);
+    QTest::keyClick(cell, Qt::Key_Return);
+    QTRY_COMPARE(rowsGrid->model()->index(row, TTranslationRowsModel::SecondTextColumn).data(),
+                 QVariant(u"Print"_qs));
+}
+
+void tst_TranslationEditor::hideTranslatedFollowsPostedRows_data()
+{
+    QTest::addColumn<bool>("viaDialog");
+    QTest::newRow("in-place") << false;
+    QTest::newRow("edit-row-dialog") << true;
+}
+
+// With "hide translated" on, a row leaves the view once its translation is posted, and the
+// next row becomes the current one.
+void tst_TranslationEditor::hideTranslatedFollowsPostedRows()
+{
+    QFETCH(bool, viaDialog);
+    addLanguage(u"en"_qs, u"English"_qs);
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QTest::mouseClick(part<QCheckBox>(editor, "CheckBox1"), Qt::LeftButton);
+    TDBGridEh *rowsGrid = grid(editor);
+    QCOMPARE(rowsGrid->model()->rowCount(), 5);
+    const QModelIndex cell =
+        rowsGrid->model()->index(gridRow(editor, u"Брой %d бр."_qs),
+                                 TTranslationRowsModel::SecondTextColumn);
+    rowsGrid->setCurrentIndex(cell);
+
+    if (viaDialog) {
+        whenShown([](QWidget *dialog) {
+            dialog->findChild<QPlainTextEdit *>(u"Memo2"_qs)->setPlainText(u"Count %d"_qs);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"AdvGlowButton1"_qs),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(part<QPushButton>(editor, "AdvGlowButton4"), Qt::LeftButton);
+    } else {
+        rowsGrid->setFocus();
+        rowsGrid->edit(cell);
+        QLineEdit *typed = cellEditor(editor);
+        QVERIFY(typed);
+        QTest::keyClicks(typed, u"Count %d"_qs);
+        // Still in the view while the cell is being typed into.
+        QTest::qWait(30);
+        QCOMPARE(rowsGrid->model()->rowCount(), 5);
+        QTest::keyClick(typed, Qt::Key_Return);
+    }
+    QTRY_COMPARE(rowsGrid->model()->rowCount(), 4);
+    QCOMPARE(gridRow(editor, u"Брой %d бр."_qs), -1);
+    const QModelIndex current = rowsGrid->currentIndex();
+    QCOMPARE(current.siblingAtColumn(TTranslationRowsModel::FirstTextColumn).data(),
+             QVariant(u"Печат"_qs));
+    QCOMPARE(current.column(), int(TTranslationRowsModel::SecondTextColumn));
+}
+
+void tst_TranslationEditor::translateEditor(const QString &folder)
+{
+    const bool english = folder == u"en";
+    addLanguage(folder, english ? u"English"_qs : u"Русский"_qs);
+    ProfileIni ini(language() + folder + u"/TTranslate.ini"_qs);
+    const QList<QPair<QString, QStringList>> captions = {
+        {u"AdvGlowButton1"_qs, {u"Exit"_qs, u"Выход"_qs}},
+        {u"AdvGlowButton2"_qs, {u"Save"_qs, u"Сохранить"_qs}},
+        {u"AdvGlowButton3"_qs, {u"Add language"_qs, u"Добавить язык"_qs}},
+        {u"AdvGlowButton4"_qs, {u"Edit ..."_qs, u"Редактировать ..."_qs}},
+        {u"CheckBox1"_qs, {u"Hide translated words"_qs, u"Скрыть переведённые слова"_qs}},
+        {u"Label1"_qs, {u"Translate from"_qs, u"Язык, с которого переводится"_qs}},
+        {u"Label2"_qs, {u"Translate into"_qs, u"Язык, на который переводится"_qs}},
+        {u"Label3"_qs, {u"Search by phrase:"_qs, u"Поиск по фразе:"_qs}},
+        {u"Label4"_qs, {u"Translated:"_qs, u"Переведено:"_qs}},
+        {u"Label5"_qs, {u"Translations whose %s, %d, %S or & differ from the original's:"_qs,
+                        u"Переводы, в которых %s, %d, %S или & не как в оригинале:"_qs}},
+        {u"Button1"_qs, {u"refresh"_qs, u"обновить"_qs}},
+        {u"rbSearchPartial"_qs, {u"Partial match"_qs, u"Частичное совпадение"_qs}},
+        {u"rbSearchExact"_qs, {u"Exact match"_qs, u"Точное совпадение"_qs}},
+    };
+    for (const auto &[key, texts] : captions)
+        ini.writeString(u"translate"_qs, key, texts.at(english ? 0 : 1));
+    ini.save();
+}
+
+void tst_TranslationEditor::translatedCountHasItsOwnPlace_data()
+{
+    QTest::addColumn<QString>("folder"); // empty: the base language
+    QTest::newRow("bulgarian") << QString();
+    QTest::newRow("english") << u"en"_qs;
+    QTest::newRow("russian") << u"ru"_qs;
+}
+
+// The count of translated rows collides with no other control, four-digit counts included,
+// whatever the language of the editor's own texts.
+void tst_TranslationEditor::translatedCountHasItsOwnPlace()
+{
+    QFETCH(QString, folder);
+    translateEditor(u"en"_qs);
+    translateEditor(u"ru"_qs);
+    ProfileIni::write(language() + u"information.ini"_qs, u"language"_qs, u"selected"_qs,
+                      folder);
+    QStringList words;
+    for (int i = 0; i < 2192; ++i)
+        words.append(u"Дума %1"_qs.arg(i, 4, 10, QLatin1Char('0')));
+    TVSCollectConstants origin;
+    origin.SetWords(words);
+    TVSCollectConstants translated;
+    translated.SetName(u"fGlobalConstant"_qs);
+    translated.SetWords(origin.Words());
+    TTranslate *editor = TTranslate::Execute(&origin, &translated, QString());
+    waitForFirstLoad(editor);
+    auto *targets = part<QComboBox>(editor, "ComboBox2");
+    if (targets->currentIndex() < 0) {
+        targets->setCurrentIndex(0);
+        emit targets->activated(0);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+    // A translation that gained a "&" brings up the line that counts such rows.
+    QVERIFY(editor->rows()->setData(
+        editor->rows()->index(0, TTranslationRowsModel::SecondTextColumn), u"A & B"_qs));
+    QLabel *count = translatedCount(editor);
+    QVERIFY(count);
+    QCOMPARE(count->text(), u"1 / 2192"_qs);
+    auto *differ = part<QLabel>(editor, "Label5");
+    QVERIFY(differ->isVisible());
+    for (QLabel *label : {count, differ}) {
+        QTRY_VERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        const QRect place(label->mapTo(editor, QPoint(0, 0)), label->size());
+        for (QWidget *other : editor->findChildren<QWidget *>()) {
+            if (other == label || !other->isVisible() || other->isAncestorOf(label)
+                || label->isAncestorOf(other)
+                || (!qobject_cast<QLabel *>(other) && other->focusPolicy() == Qt::NoFocus))
+                continue;
+            const QRect otherPlace(other->mapTo(editor, QPoint(0, 0)), other->size());
+            QVERIFY2(!place.intersects(otherPlace),
+                     qPrintable(label->text() + u" / "_qs + other->objectName()));
+        }
+    }
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty()) {
+        editor->grab().save(QDir(screenshots).filePath(
+            u"editor-count-%1.png"_qs.arg(folder.isEmpty() ? u"bg"_qs : folder)));
+    }
+}
+
+void tst_TranslationEditor::placeholderWarningNeverBlocks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("save") << u"AdvGlowButton2"_qs << QStringList();
+    QTest::newRow("exit") << u"AdvGlowButton1"_qs << QStringList();
+    QTest::newRow("add-language") << u"AdvGlowButton3"_qs
+                                  << QStringList{u"TfmTranslateForm_addLanguage"_qs};
+}
+
+// A translation that lost a "%d" is saved without a box in the way; its cell is marked and
+// the line under the grid counts the rows that differ.
+void tst_TranslationEditor::placeholderWarningNeverBlocks()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, dialogs);
+    addLanguage(u"en"_qs, u"English"_qs);
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    QPointer<TTranslate> alive(editor);
+    TDBGridEh *rowsGrid = grid(editor);
+    const QModelIndex lost = rowsGrid->model()->index(gridRow(editor, u"Брой %d бр."_qs),
+                                                      TTranslationRowsModel::SecondTextColumn);
+    const QModelIndex kept = rowsGrid->model()->index(gridRow(editor, u"Печат"_qs),
+                                                      TTranslationRowsModel::SecondTextColumn);
+    QVERIFY(rowsGrid->model()->setData(lost, u"Count"_qs));
+    QVERIFY(rowsGrid->model()->setData(kept, u"Print"_qs));
+
+    const auto marked = [rowsGrid](const QModelIndex &cell) {
+        TGridCellParams params;
+        rowsGrid->cellParamsHandler()(cell, false, params);
+        return params.background.isValid();
+    };
+    QVERIFY(marked(lost));
+    QVERIFY(!marked(kept));
+    auto *line = part<QLabel>(editor, "Label5");
+    QVERIFY(line->isVisible());
+    QStringList lineTexts;
+    for (QLabel *label : line->parentWidget()->findChildren<QLabel *>())
+        lineTexts.append(label->text());
+    QVERIFY2(lineTexts.contains(u"1"_qs), qPrintable(lineTexts.join(u'|')));
+
+    ModalWatch watch;
+    QTest::mouseClick(part<QPushButton>(editor, qPrintable(button)), Qt::LeftButton);
+    QCOMPARE(watch.boxes, QStringList());
+    QCOMPARE(watch.dialogs, dialogs);
+    QCOMPARE(ProfileIni::read(language() + u"en/TfmSample.ini"_qs, u"translate"_qs, u"Label4"_qs),
+             u"Count"_qs);
+    if (alive && alive->isVisible()) {
+        // Read back from the file, the row is still marked.
+        const QModelIndex reloaded = rowsGrid->model()->index(
+            gridRow(editor, u"Брой %d бр."_qs), TTranslationRowsModel::SecondTextColumn);
+        QVERIFY(marked(reloaded));
+        const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+        if (!screenshots.isEmpty() && button == u"AdvGlowButton2")
+            editor->grab().save(QDir(screenshots).filePath(u"editor-placeholders.png"_qs));
+    }
+}
+
+void tst_TranslationEditor::findDialog_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("texts"); // title, "find next", "not found"
+    QTest::newRow("bulgarian") << QString()
+                               << QStringList{u"Търсене"_qs, u"Търси следващ"_qs,
+                                              u"Текстът не е намерен."_qs};
+    QTest::newRow("english") << u"en"_qs
+                             << QStringList{u"Find"_qs, u"Find next"_qs,
+                                            u"The text was not found."_qs};
+}
+
+// Ctrl+F on the editor's grid opens the suite's find dialog: a base form in the suite's font,
+// Bulgarian as designed, translated from its own file like any other form.
+void tst_TranslationEditor::findDialog()
+{
+    QFETCH(QString, selected);
+    QFETCH(QStringList, texts);
+    addLanguage(u"en"_qs, u"English"_qs);
+    ProfileIni::write(language() + u"information.ini"_qs, u"language"_qs, u"selected"_qs,
+                      selected);
+    ProfileIni ini(language() + u"en/TGridFindDialog.ini"_qs);
+    ini.writeString(u"translate"_qs, u"fmGridFindDialog"_qs, u"Find"_qs);
+    ini.writeString(u"translate"_qs, u"Button1"_qs, u"Find next"_qs);
+    ini.writeString(u"translate"_qs, u"Label3"_qs, u"The text was not found."_qs);
+    ini.writeString(u"translate"_qs, u"ComboBox1_Item_Всички колони"_qs, u"All columns"_qs);
+    const QList<QPair<QString, QString>> captions = {
+        {u"Label1"_qs, u"Text to find:"_qs}, {u"Label2"_qs, u"Look in:"_qs},
+        {u"CheckBox1"_qs, u"Match case"_qs}, {u"CheckBox2"_qs, u"Whole cell"_qs},
+        {u"GroupBox1"_qs, u"Direction"_qs},  {u"RadioButton1"_qs, u"Down"_qs},
+        {u"RadioButton2"_qs, u"Up"_qs},      {u"Button2"_qs, u"Close"_qs}};
+    for (const auto &[key, text] : captions)
+        ini.writeString(u"translate"_qs, key, text);
+    ini.save();
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    TDBGridEh *rowsGrid = grid(editor);
+    rowsGrid->setCurrentIndex(rowsGrid->model()->index(0, TTranslationRowsModel::FirstTextColumn));
+    rowsGrid->setFocus();
+    QTest::keyClick(rowsGrid, Qt::Key_F, Qt::ControlModifier);
+    auto *dialog = qobject_cast<TGridFindDialog *>(rowsGrid->findDialog());
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!dialog->isModal());
+
+    QCOMPARE(dialog->windowTitle(), texts.at(0));
+    auto *findNext = part<QPushButton>(dialog, "Button1");
+    auto *notFound = part<QLabel>(dialog, "Label3");
+    QCOMPARE(findNext->text(), texts.at(1));
+    QCOMPARE(notFound->text(), texts.at(2));
+    QCOMPARE(findNext->font().family(), u"Arial"_qs);
+    QCOMPARE(part<QLabel>(dialog, "Label1")->font().family(), u"Arial"_qs);
+    QStringList keys;
+    for (const TComponentInfo &item : dialog->listComponents())
+        keys.append(item.Name);
+    QVERIFY2(keys.contains(u"Label1"_qs) && keys.contains(u"CheckBox1"_qs)
+                 && keys.contains(u"GroupBox1"_qs),
+             qPrintable(keys.join(u' ')));
+    // Its components are its own, not the editor's.
+    for (const TComponentInfo &item : editor->listComponents())
+        QVERIFY2(!item.Name.startsWith(u"ComboBox1_Item_"_qs), qPrintable(item.Name));
+
+    auto *columns = part<QComboBox>(dialog, "ComboBox1");
+    QCOMPARE(columns->itemText(0), selected.isEmpty() ? u"Всички колони"_qs : u"All columns"_qs);
+    QCOMPARE(columns->count(), 4); // all, "#", the source and the target column
+    QCOMPARE(columns->itemText(3), u"English"_qs);
+    QVERIFY(!findNext->isEnabled());
+    QTest::keyClicks(part<QLineEdit>(dialog, "Edit1"), u"%d"_qs);
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    QCOMPARE(rowsGrid->currentIndex().data(), QVariant(u"Брой %d бр."_qs));
+    QVERIFY(notFound->isHidden());
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    QCOMPARE(rowsGrid->currentIndex().data(), QVariant(u"Брой %d бр."_qs));
+    QVERIFY(!notFound->isHidden());
+    QTest::keyClicks(part<QLineEdit>(dialog, "Edit1"), u" "_qs);
+    QVERIFY(notFound->isHidden());
+
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty()) {
+        QTest::mouseClick(findNext, Qt::LeftButton);
+        dialog->grab().save(QDir(screenshots).filePath(
+            u"find-dialog-%1.png"_qs.arg(selected.isEmpty() ? u"bg"_qs : selected)));
+    }
 }
 
 void tst_TranslationEditor::addLanguageMessages_data()

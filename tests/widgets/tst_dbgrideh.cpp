@@ -1,19 +1,13 @@
 #include "widgets/DBGridEh.h"
 #include "widgets/GridColumnsModel.h"
-#include "widgets/GridFindDialog.h"
 #include "widgets/GridTable.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -67,16 +61,6 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-template <typename T> T *childWithText(QWidget *parent, const QString &text)
-{
-    const QList<T *> children = parent->findChildren<T *>();
-    for (T *child : children) {
-        if (child->text().remove(u'&') == text)
-            return child;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class tst_DBGridEh : public QObject
@@ -97,7 +81,6 @@ private slots:
     void find_data();
     void find();
     void ctrlFOpensTheFindDialog();
-    void findDialogFindsWhatIsTyped();
     void contextMenuOffersExport();
     void selectedPart_data();
     void selectedPart();
@@ -397,67 +380,29 @@ void tst_DBGridEh::find()
         QCOMPARE(m_grid->selectionModel()->selectedIndexes(), QModelIndexList{expected});
 }
 
+// The find dialog is the owning form's: Ctrl+F asks its factory once and shows what it made.
 void tst_DBGridEh::ctrlFOpensTheFindDialog()
 {
     showActive();
     m_grid->setFocus();
-    QVERIFY(!m_grid->findDialog());
+    QTest::keyClick(m_grid.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!m_grid->findDialog()); // no factory, no dialog
+
+    int made = 0;
+    m_grid->setFindDialogFactory([&made](TDBGridEh *grid) {
+        ++made;
+        return new QDialog(grid);
+    });
     QTest::keyClick(m_grid.get(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(m_grid->findDialog());
+    QCOMPARE(m_grid->findDialog()->parent(), m_grid.get());
     QTRY_VERIFY(m_grid->findDialog()->isVisible());
-    QVERIFY(!m_grid->findDialog()->isModal());
-    QCOMPARE(m_grid->findDialog()->windowTitle(), u"Find"_s);
-}
-
-void tst_DBGridEh::findDialogFindsWhatIsTyped()
-{
-    showActive();
-    m_grid->setCurrentIndex(cell(0, 1));
-    m_grid->showFindDialog();
-    TGridFindDialog *dialog = m_grid->findDialog();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-
-    auto *columns = dialog->findChild<QComboBox *>();
-    QCOMPARE(columns->count(), 5);
-    QCOMPARE(columns->itemText(0), u"All columns"_s);
-    QCOMPARE(columns->itemText(2), u"Български"_s);
-    QCOMPARE(columns->currentIndex(), 0);
-
-    auto *text = dialog->findChild<QLineEdit *>();
-    auto *findNext = childWithText<QPushButton>(dialog, u"Find Next"_s);
-    auto *up = childWithText<QRadioButton>(dialog, u"Up"_s);
-    // The labels of the fields have buddies; the status line has none.
-    QLabel *status = nullptr;
-    for (QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (!label->buddy())
-            status = label;
-    }
-    QVERIFY(text && findNext && up && status);
-    QVERIFY(!findNext->isEnabled());
-    typeText(text, u"файл"_s);
-    QCOMPARE(text->text(), u"файл"_s);
-
-    QTest::mouseClick(findNext, Qt::LeftButton);
-    QCOMPARE(m_grid->currentIndex(), cell(3, 1));
-    QTest::mouseClick(findNext, Qt::LeftButton);
-    QCOMPARE(m_grid->currentIndex(), cell(4, 1));
-    QTest::mouseClick(findNext, Qt::LeftButton);
-    QCOMPARE(m_grid->currentIndex(), cell(4, 1));
-    QCOMPARE(status->text(), u"Cannot find \"файл\"."_s);
-
-    QTest::mouseClick(up, Qt::LeftButton);
-    QTest::mouseClick(findNext, Qt::LeftButton);
-    QCOMPARE(m_grid->currentIndex(), cell(3, 1));
-    QCOMPARE(status->text(), QString());
-
-    // Searching one column: the English column has "File" above the current row only.
-    columns->setCurrentIndex(columns->findText(u"English"_s));
-    QCOMPARE(dialog->options().column, 2);
-    QTest::mouseClick(findNext, Qt::LeftButton);
-    QCOMPARE(m_grid->currentIndex(), cell(3, 1));
-    QCOMPARE(status->text(), u"Cannot find \"файл\"."_s);
-    QTest::keyClicks(text, u"?"_s);
-    QCOMPARE(status->text(), QString());
+    m_grid->findDialog()->hide();
+    m_grid->activateWindow();
+    m_grid->setFocus();
+    QTest::keyClick(m_grid.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(m_grid->findDialog()->isVisible());
+    QCOMPARE(made, 1);
 }
 
 void tst_DBGridEh::contextMenuOffersExport()
@@ -554,11 +499,10 @@ void tst_DBGridEh::exportWritesTheShownCells()
 
 void tst_DBGridEh::partsHaveNoNames()
 {
-    // A form walks its named descendants as its components: the grid's own parts, the find
-    // dialog among them, must not be taken for any.
+    // A form walks its named descendants as its components: the grid's own parts must not be
+    // taken for any.
     QWidget form;
     m_grid->setParent(&form);
-    m_grid->showFindDialog();
     const QList<QObject *> all = form.findChildren<QObject *>();
     QVERIFY(all.size() > 20);
     for (const QObject *object : all) {
