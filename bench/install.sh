@@ -18,7 +18,6 @@ small_files=${2:-2000}
 runs=${3:-3}
 large_size=600000000
 small_total=400000000
-chunk=50000000
 mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
 installer="$build/bin/velmar_install_cli"
 for program in "$mirror" "$installer"; do
@@ -50,47 +49,11 @@ done
 
 start_mirror "$mirror" "$suite" "$work/mirror.out"
 
-# curl's share: the listing, then for every file its chunks and the empty one that ends it,
-# one request each, as the installer asks for them. curl takes them in batches of five per
-# process: against this server a longer list of transfers in one curl process slows down
-# (from about 2 ms to over 20 ms a transfer), and one process per request pays for starting
-# curl each time; five was its fastest way here.
-envelope() {
-  printf '<?xml version="1.0" encoding="UTF-8"?><soap:Envelope '
-  printf 'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>%s' "$1"
-  printf '</soap:Body></soap:Envelope>'
-}
-mkdir "$work/requests" "$work/batches"
-requests=0
-request() { # action body
-  local body="$work/requests/$requests.xml"
-  local config="$work/batches/$((requests / 5)).config"
-  envelope "$2" > "$body"
-  requests=$((requests + 1))
-  {
-    [ -s "$config" ] && echo "next"
-    echo "url = \"$url\""
-    echo "header = \"Content-Type: text/xml; charset=utf-8\""
-    echo "header = \"SOAPAction: \\\"http://tempuri.org/$1\\\"\""
-    echo "data-binary = \"@$body\""
-    echo "output = \"/dev/null\""
-  } >> "$config"
-}
-request get_install_files_information \
-  '<get_install_files_information xmlns="http://tempuri.org/"/>'
-while IFS= read -r -d '' path; do
-  name=${path#"$suite/"}
-  name=${name//\//\\}
-  size=$(stat -c %s "$path")
-  offset=0
-  while :; do
-    parameters="<file_name>$name</file_name><offset>$offset</offset><count>$chunk</count>"
-    request get_stream "<get_stream xmlns=\"http://tempuri.org/\">$parameters</get_stream>"
-    [ "$offset" -ge "$size" ] && break
-    offset=$((offset + chunk))
-    [ "$offset" -gt "$size" ] && offset=$size
-  done
-done < <(find "$suite" -type f -print0)
+# curl's share: the requests the installer sends, in batches of five per process: against
+# this server a longer list of transfers in one curl process slows down (from about 2 ms to over
+# 20 ms a transfer), and one process per request pays for starting curl each time; five was its
+# fastest way here.
+write_curl_requests "$suite" "$url" "$work/batches" 5
 total_bytes=$(du -sb "$suite" | cut -f1)
 
 now() { date +%s%N; }

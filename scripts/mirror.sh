@@ -5,6 +5,8 @@
 #                                      prints), OUTPUT keeps what it prints; fails when it does
 #                                      not say it is listening within ten seconds
 #   stop_mirror                        ends it, if it runs
+#   listening_address OUTPUT           waits up to ten seconds for the line "listening on X"
+#                                      that a server of the project prints, and prints X
 
 mirror_pid=""
 url=""
@@ -12,11 +14,7 @@ url=""
 start_mirror() {
   "$1" --root "$2" > "$3" &
   mirror_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$3" 2>/dev/null && break
-    sleep 0.1
-  done
-  url=$(sed -n 's/^listening on //p' "$3")
+  url=$(listening_address "$3")
   [ -n "$url" ] || { echo "the live-update mirror did not start" >&2; return 1; }
 }
 
@@ -26,4 +24,12 @@ stop_mirror() {
     wait "$mirror_pid" 2>/dev/null || true
     mirror_pid=""
   fi
+}
+
+listening_address() {
+  for _ in $(seq 100); do
+    grep -q '^listening on ' "$1" 2>/dev/null && break
+    sleep 0.1
+  done
+  sed -n 's/^listening on //p' "$1"
 }

@@ -184,6 +184,7 @@ std::unique_ptr<liveUpdateSoap> TInstallProgram::new_client() const
 void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
+    m_transport->setCaFile(m_service.caFile);
     try {
         send(8);
         try {

@@ -8,9 +8,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -117,6 +119,8 @@ struct HttpTransport::Private
     bool aborted = false;
     Call *inFlight = nullptr;
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+    std::optional<QSslConfiguration> tls; // none: Qt's default, the system's authorities
+    QString tlsProblem;                   // why the configured authorities cannot be used
 };
 
 HttpTransport::HttpTransport()
@@ -136,6 +140,25 @@ void HttpTransport::setIdleTimeout(std::chrono::milliseconds timeout)
 {
     QMutexLocker lock(&d->mutex);
     d->idleTimeout = timeout;
+}
+
+void HttpTransport::setCaFile(const QString &path)
+{
+    std::optional<QSslConfiguration> tls;
+    QString problem;
+    if (!path.isEmpty()) {
+        tls = QSslConfiguration::defaultConfiguration();
+        // Once certificates are added, Qt no longer loads the system's on demand: add them too.
+        tls->addCaCertificates(QSslConfiguration::systemCaCertificates());
+        if (!tls->addCaCertificates(path)) {
+            problem = QStringLiteral("No certificate could be read from the certificate "
+                                     "authorities file %1.")
+                          .arg(path);
+        }
+    }
+    QMutexLocker lock(&d->mutex);
+    d->tls = std::move(tls);
+    d->tlsProblem = problem;
 }
 
 void HttpTransport::abort()
@@ -208,6 +231,10 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         QMutexLocker lock(&mutex);
         if (aborted)
             throwCancelled(url);
+        if (url.scheme() == u"https" && !tlsProblem.isEmpty())
+            throw VelmarError(tlsProblem);
+        if (tls)
+            request.setSslConfiguration(*tls);
         timeout = idleTimeout;
         reply.reset(body ? manager.post(request, *body) : manager.get(request));
         reply->setReadBufferSize(ReadBufferSize);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
@@ -37,6 +38,10 @@ public:
 
     std::chrono::milliseconds idleTimeout() const;
     void setIdleTimeout(std::chrono::milliseconds timeout);
+
+    // Certificate authorities trusted for https besides the system's: the PEM certificates in
+    // `path`, none when it is empty. A file that holds none fails every later https request.
+    void setCaFile(const QString &path);
 
     // Thread-safe.
     void abort();

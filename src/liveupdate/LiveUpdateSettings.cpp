@@ -3,6 +3,8 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 
+#include <QDir>
+
 QString LiveUpdateSettings::wsdlUrl() const
 {
     return url + QStringLiteral("?wsdl");
@@ -10,7 +12,7 @@ QString LiveUpdateSettings::wsdlUrl() const
 
 LiveUpdateSettings LiveUpdateSettings::defaults()
 {
-    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout};
+    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString()};
 }
 
 QString LiveUpdateSettings::settingsFile()
@@ -34,5 +36,8 @@ LiveUpdateSettings LiveUpdateSettings::load()
     const int seconds = ini.readString(section, QStringLiteral("timeout")).toInt(&ok);
     if (ok && seconds > 0)
         settings.idleTimeout = std::chrono::seconds(seconds);
+    const QString caFile = ini.readString(section, QStringLiteral("ca_file"));
+    if (!caFile.isEmpty())
+        settings.caFile = QDir(ProgramFolder::path()).absoluteFilePath(caFile);
     return settings;
 }

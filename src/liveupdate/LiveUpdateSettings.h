@@ -9,11 +9,15 @@
 //   url=https://host/ComunicationService/liveUpdate.asmx   the endpoint
 //   namespace=http://tempuri.org/                           the service namespace
 //   timeout=60                                              seconds a request may make no progress
+//   ca_file=site-ca.pem     PEM certificate authorities trusted for https besides the system's,
+//                           for a site's own mirror; a relative path is taken from the program's
+//                           folder
 struct LiveUpdateSettings
 {
     QString url;
     QString serviceNamespace;
     std::chrono::milliseconds idleTimeout;
+    QString caFile; // empty: the system's authorities alone
 
     // The service description: the endpoint with the query "wsdl".
     QString wsdlUrl() const;

@@ -24,6 +24,7 @@ std::shared_ptr<HttpTransport> newTransport(const LiveUpdateSettings &settings)
 {
     auto transport = std::make_shared<HttpTransport>();
     transport->setIdleTimeout(settings.idleTimeout);
+    transport->setCaFile(settings.caFile);
     return transport;
 }
 

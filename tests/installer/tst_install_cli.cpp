@@ -1,6 +1,8 @@
 #include "FaultServer.h"
 #include "InstallTestSupport.h"
+#include "ServerProcess.h"
 #include "SuiteTree.h"
+#include "TestCertificates.h"
 #include "installer/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ProfileIni.h"
@@ -51,6 +53,8 @@ private slots:
     void interruptionStopsTheInstallation();
     void logRecordsEachStep();
     void untrustedServiceIsTold();
+    void installsOverHttps_data();
+    void installsOverHttps();
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
 
@@ -393,6 +397,73 @@ void tst_InstallCli::untrustedServiceIsTold()
     QCOMPARE(lines.filter(setting).size(), 1);
     QVERIFY(lines.filter(u"regsvr32"_qs).isEmpty());
     QVERIFY(!QFile::exists(m_program + u"/midas.dll"_qs));
+}
+
+void tst_InstallCli::installsOverHttps_data()
+{
+    QTest::addColumn<bool>("byName");          // the mirror's address names this machine
+    QTest::addColumn<QString>("certifiedFor"); // the server certificate's name; @host: this machine
+    QTest::addColumn<QByteArray>("settings");  // @ca: the authority's certificate file
+    QTest::addColumn<QString>("error");        // empty: the installation succeeds
+
+    const QByteArray trusted = "[liveupdate]\nca_file=@ca\n";
+    QTest::newRow("authority-in-ca-file") << false << u"IP:127.0.0.1"_qs << trusted << QString();
+    // Not a mirror on this machine by its address: only https vouches for the tree.
+    QTest::newRow("machine-name") << true << u"DNS:@host"_qs << trusted << QString();
+    QTest::newRow("certificate-for-another-name")
+        << false << u"DNS:mirror.other.example"_qs << trusted
+        << u"The host name did not match any of the valid hosts for this certificate"_qs;
+    QTest::newRow("authority-not-trusted")
+        << false << u"IP:127.0.0.1"_qs << QByteArray()
+        << u"The issuer certificate of a locally looked up certificate could not be found"_qs;
+    QTest::newRow("ca-file-missing")
+        << false << u"IP:127.0.0.1"_qs << QByteArray("[liveupdate]\nca_file=missing.pem\n")
+        << u"No certificate could be read from the certificate authorities file "_qs + m_program
+               + u"/missing.pem"_qs;
+}
+
+void tst_InstallCli::installsOverHttps()
+{
+    QFETCH(bool, byName);
+    QFETCH(QString, certifiedFor);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, error);
+
+    if (TestCertificates::openssl().isEmpty())
+        QSKIP("makes its certificates with the openssl command, which this machine lacks");
+    const QUrl byMachine = byMachineName(m_served.url());
+    if (byName && byMachine.isEmpty())
+        QSKIP("this machine's name does not lead to 127.0.0.1");
+    const QString certificates = m_work->filePath(u"tls"_qs);
+    QVERIFY(QDir().mkpath(certificates));
+    const QString made =
+        TestCertificates::make(certificates, certifiedFor.replace(u"@host"_qs, byMachine.host()));
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const ServerProcess mirror(ServerProcess::mirrorProgram(),
+                               {u"--root"_qs, m_suite, u"--tls-cert"_qs,
+                                certificates + u"/server.pem"_qs, u"--tls-key"_qs,
+                                certificates + u"/server.key"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    QCOMPARE(mirror.url().scheme(), u"https"_qs);
+    if (!settings.isEmpty()) {
+        settings.replace("@ca", (certificates + u"/ca.pem"_qs).toUtf8());
+        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
+    }
+    QUrl url = mirror.url();
+    if (byName)
+        url.setHost(byMachine.host());
+
+    const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, url);
+    if (!error.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(error), qPrintable(result.err));
+        QVERIFY(!QFileInfo::exists(folder() + u"/a.txt"_qs));
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(!result.err.contains(u"allow_insecure"_qs), qPrintable(result.err));
+    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_InstallCli::logThatCannotBeOpened()

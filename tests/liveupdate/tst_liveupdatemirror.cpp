@@ -1,4 +1,5 @@
 #include "ServerProcess.h"
+#include "TestCertificates.h"
 #include "TestSupport.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateSettings.h"
@@ -326,12 +327,34 @@ void tst_LiveUpdateMirror::commandLineErrors_data()
                                  << u"is not an IP address"_qs;
     QTest::newRow("bad-port") << QStringList{u"--root"_qs, u"."_qs, u"--port"_qs, u"70000"_qs}
                               << u"is not a port number"_qs;
+    QTest::newRow("tls-key-alone") << QStringList{u"--root"_qs, u"."_qs, u"--tls-key"_qs, u"k"_qs}
+                                   << u"--tls-cert and --tls-key go together"_qs;
+    QTest::newRow("tls-cert-unreadable")
+        << QStringList{u"--root"_qs,     u"."_qs,
+                       u"--tls-cert"_qs, u"/nonexistent/velmar.pem"_qs,
+                       u"--tls-key"_qs,  u"/nonexistent/velmar.key"_qs}
+        << u"Cannot read /nonexistent/velmar.pem"_qs;
+    const QString notPem = m_root + u"/a.ini"_qs;
+    QTest::newRow("tls-cert-not-pem")
+        << QStringList{u"--root"_qs, u"."_qs, u"--tls-cert"_qs, notPem, u"--tls-key"_qs, notPem}
+        << notPem + u" holds no certificate in PEM form"_qs;
+    QTest::newRow("tls-key-not-a-key")
+        << QStringList{u"--root"_qs, u"."_qs,         u"--tls-cert"_qs,
+                       u"@cert"_qs,  u"--tls-key"_qs, notPem}
+        << notPem + u" holds no unencrypted RSA, EC or DSA private key"_qs;
 }
 
 void tst_LiveUpdateMirror::commandLineErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    if (arguments.contains(u"@cert"_qs)) {
+        if (TestCertificates::openssl().isEmpty())
+            QSKIP("makes its certificate with the openssl command, which this machine lacks");
+        const QString made = TestCertificates::make(m_dir.path(), u"IP:127.0.0.1"_qs);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        arguments.replaceInStrings(u"@cert"_qs, m_dir.filePath(u"server.pem"_qs));
+    }
     QProcess process;
     process.start(ServerProcess::mirrorProgram(), arguments);
     QVERIFY(process.waitForFinished(5000));

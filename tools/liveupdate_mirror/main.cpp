@@ -2,28 +2,21 @@
 // that want an on-premises mirror, for the demo and for the tests.
 
 #include "MirrorServer.h"
+#include "MirrorTls.h"
 #include "MirrorTree.h"
 #include "liveupdate/LiveUpdateSettings.h"
+#include "platform/StopSignals.h"
 #include "platform/VelmarError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QTimer>
 #include <QUrl>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
 
 int fail(const QString &message)
 {
@@ -53,7 +46,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption namespaceOption(
         QStringLiteral("namespace"), QStringLiteral("The service namespace."), QStringLiteral("NS"),
         LiveUpdateSettings::DefaultNamespace);
-    parser.addOptions({rootOption, listenOption, portOption, namespaceOption});
+    const QCommandLineOption certificateOption(
+        QStringLiteral("tls-cert"),
+        QStringLiteral("Serve https with this PEM certificate (its chain may follow it)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
+                                       QStringLiteral("The PEM private key of --tls-cert."),
+                                       QStringLiteral("FILE"));
+    parser.addOptions(
+        {rootOption, listenOption, portOption, namespaceOption, certificateOption, keyOption});
     parser.process(app);
 
     if (!parser.isSet(rootOption))
@@ -72,30 +73,32 @@ int main(int argc, char *argv[])
     } catch (const VelmarError &error) {
         return fail(error.message());
     }
+    const bool tls = parser.isSet(certificateOption) || parser.isSet(keyOption);
+    if (tls && !(parser.isSet(certificateOption) && parser.isSet(keyOption)))
+        return fail(QStringLiteral("--tls-cert and --tls-key go together."));
     MirrorServer server(std::move(*tree), parser.value(namespaceOption));
+    if (tls) {
+        try {
+            setUpMirrorTls(server, parser.value(certificateOption), parser.value(keyOption));
+        } catch (const VelmarError &error) {
+            return fail(error.message());
+        }
+    }
     const quint16 boundPort = server.listen(address, static_cast<quint16>(port));
     if (boundPort == 0) {
         return fail(
             QStringLiteral("Cannot listen on %1 port %2.").arg(address.toString()).arg(port));
     }
 
-    // Signal handlers may only set a flag; the event loop looks at it.
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    StopSignals::watch(&app, [] { QCoreApplication::quit(); });
 
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(address.toString());
     url.setPort(boundPort);
     url.setPath(MirrorServer::EndpointPath);
     std::printf("listening on %s\n", qUtf8Printable(url.toString()));
     std::fflush(stdout);
 
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
-        if (stopRequested)
-            QCoreApplication::quit();
-    });
-    stopWatch.start(50);
     return app.exec();
 }
