@@ -1,5 +1,7 @@
 #include "ShellLaunch_p.h"
 
+#include <QDir>
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -18,14 +20,17 @@ namespace ShellLaunchNative {
 bool start(const QString &verb, const QString &file, const QString &parameters,
            const QString &folder, Window window, Wait wait)
 {
+    // The shell takes paths with native separators only.
+    const QString nativeFile = QDir::toNativeSeparators(file);
+    const QString nativeFolder = QDir::toNativeSeparators(folder);
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = wait == Wait::UntilEnded ? SEE_MASK_NOCLOSEPROCESS : 0;
     info.hwnd = nullptr;
     info.lpVerb = verb.isNull() ? nullptr : wide(verb);
-    info.lpFile = wide(file);
+    info.lpFile = wide(nativeFile);
     info.lpParameters = wide(parameters);
-    info.lpDirectory = folder.isEmpty() ? nullptr : wide(folder);
+    info.lpDirectory = folder.isEmpty() ? nullptr : wide(nativeFolder);
     info.nShow = window == Window::Hidden ? SW_HIDE : SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info))
         return false;

@@ -6,14 +6,21 @@
 
 namespace {
 
+// GetProcAddress returns a generic function pointer; the entry's real type is known here.
+template<typename Function>
+Function entry(const wchar_t *module, const char *name)
+{
+    const HMODULE handle = GetModuleHandleW(module);
+    return handle ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+                        GetProcAddress(handle, name)))
+                  : nullptr;
+}
+
 // RtlGetVersion reports the real version whatever the program's manifest declares.
 bool realVersion(int &major, int &minor)
 {
     using RtlGetVersionFunction = LONG(WINAPI *)(OSVERSIONINFOW *);
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    const auto rtlGetVersion =
-        ntdll ? reinterpret_cast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion"))
-              : nullptr;
+    const auto rtlGetVersion = entry<RtlGetVersionFunction>(L"ntdll.dll", "RtlGetVersion");
     if (!rtlGetVersion)
         return false;
     OSVERSIONINFOW info = {};
@@ -38,11 +45,8 @@ bool is_wow64()
 {
     // Looked up at run time: systems before XP SP2 lack the entry, and are never 64-bit.
     using IsWow64ProcessFunction = BOOL(WINAPI *)(HANDLE, PBOOL);
-    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     const auto isWow64Process =
-        kernel32
-            ? reinterpret_cast<IsWow64ProcessFunction>(GetProcAddress(kernel32, "IsWow64Process"))
-            : nullptr;
+        entry<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
     if (!isWow64Process)
         return false;
     BOOL wow64 = FALSE;

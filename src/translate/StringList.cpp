@@ -4,15 +4,14 @@ TStringList::TStringList(Order order, Qt::CaseSensitivity caseSensitivity, const
     : m_order(order)
     , m_caseSensitivity(caseSensitivity)
     , m_collator(locale)
-    , m_sorted(Less{caseSensitivity})
+    , m_sorted(Less{&m_collator, caseSensitivity})
 {
     m_collator.setCaseSensitivity(caseSensitivity);
 }
 
 bool TStringList::Less::operator()(const Entry &a, const Entry &b) const
 {
-    // Sort keys are computed once per text, so a comparison costs no collation.
-    const int collated = a.key.compare(b.key);
+    const int collated = collator->compare(a.collated, b.collated);
     if (collated != 0)
         return collated < 0;
     return QString::compare(a.text, b.text, caseSensitivity) < 0;
@@ -26,9 +25,8 @@ bool TStringList::add(const QString &text)
     }
     // A case-insensitive list collates the folded text, so texts equal but for case get equal
     // keys whatever the collation backend makes of the case setting.
-    QCollatorSortKey key = m_collator.sortKey(
-        m_caseSensitivity == Qt::CaseInsensitive ? text.toCaseFolded() : text);
-    const bool added = m_sorted.insert(Entry{std::move(key), text}).second;
+    QString collated = m_caseSensitivity == Qt::CaseInsensitive ? text.toCaseFolded() : text;
+    const bool added = m_sorted.insert(Entry{std::move(collated), text}).second;
     m_textsStale = m_textsStale || added;
     return added;
 }

@@ -10,7 +10,9 @@
 // by the locale's collation and drops a text that equals one already present. Equality is
 // exact, or ignores letter case for a case-insensitive list; texts the collation alone cannot
 // tell apart (it ignores control characters such as CR) are ordered by their code units, so
-// no distinct text is lost.
+// no distinct text is lost. Texts are collated with QCollator::compare(), not sort keys: the
+// keys of the Windows backend are not reliable (equal texts can get different keys), and the
+// list must decide duplicates alike on every platform.
 class TStringList
 {
 public:
@@ -19,6 +21,9 @@ public:
     explicit TStringList(Order order = Order::AsAdded,
                          Qt::CaseSensitivity caseSensitivity = Qt::CaseSensitive,
                          const QLocale &locale = QLocale());
+    // The sorted texts' order refers to this list's own collator.
+    TStringList(const TStringList &) = delete;
+    TStringList &operator=(const TStringList &) = delete;
 
     // False when a sorted list already holds an equal text and so drops this one.
     bool add(const QString &text);
@@ -31,11 +36,12 @@ public:
 private:
     struct Entry
     {
-        QCollatorSortKey key;
+        QString collated; // the text, folded for a case-insensitive list
         QString text;
     };
     struct Less
     {
+        const QCollator *collator;
         Qt::CaseSensitivity caseSensitivity;
         bool operator()(const Entry &a, const Entry &b) const;
     };

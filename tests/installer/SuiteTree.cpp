@@ -105,8 +105,7 @@ QString ServedSuite::start()
         return written;
     if (!QDir().mkpath(m_program))
         return QStringLiteral("cannot create %1").arg(m_program);
-    m_mirror = std::make_unique<ServerProcess>(ServerProcess::mirrorProgram(),
-                                               QStringList{QStringLiteral("--root"), m_root});
+    m_mirror = ServerProcess::mirror(m_root);
     return m_mirror->isReady() ? QString() : m_mirror->output();
 }
 

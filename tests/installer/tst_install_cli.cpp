@@ -101,8 +101,9 @@ Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return result;
     result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    // Windows programs end their lines with CR LF.
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_qs, u"\n"_qs);
+    result.err = QString::fromUtf8(process.readAllStandardError()).replace(u"\r\n"_qs, u"\n"_qs);
     return result;
 }
 
@@ -216,7 +217,8 @@ void tst_InstallCli::installs()
     const Run result = run(arguments);
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString installed = folder() + u'/';
-    QCOMPARE(result.out, u"Installed into "_qs + installed + u'\n');
+    // The folder as the suite's files name it: native separators.
+    QCOMPARE(result.out, u"Installed into "_qs + QDir::toNativeSeparators(installed) + u'\n');
     // Not a terminal: a line per file.
     QVERIFY2(result.err.contains(u"] "_qs + fileLine + u'\n'), qPrintable(result.err));
 
@@ -225,7 +227,8 @@ void tst_InstallCli::installs()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     const ProfileIni start(installed + u"VelmarStart.ini"_qs);
     QCOMPARE(start.readString(u"Settings"_qs, u"LoginDB"_qs),
-             loginDb.isEmpty() ? installed + u"DataBases/"_qs + login : loginDb);
+             loginDb.isEmpty() ? QDir::toNativeSeparators(installed + u"DataBases/"_qs + login)
+                               : loginDb);
     const QStringList keys = installationKeys();
     for (qsizetype bit = 0; bit < keys.size(); ++bit) {
         QCOMPARE(start.readString(u"installation"_qs, keys[bit]),
@@ -274,7 +277,11 @@ void tst_InstallCli::failures()
     const Run result =
         run({u"--folder"_qs, target, u"--url"_qs, u"@url"_qs}, reachable ? QUrl() : closedPort());
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(message.replace(u"@folder"_qs, folder())), qPrintable(result.err));
+    // Folders are named with native separators.
+    const QString expected = message.contains(u"@folder"_qs)
+                                 ? QDir::toNativeSeparators(message.replace(u"@folder"_qs, folder()))
+                                 : message;
+    QVERIFY2(result.err.contains(expected), qPrintable(result.err));
     QCOMPARE(result.out, QString());
 }
 

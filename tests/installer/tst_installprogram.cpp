@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +51,9 @@ QStringList keysOf(const QString &path)
 {
     QStringList keys;
     QString section;
-    for (const QString &line : QString::fromUtf8(readFile(path)).split(u'\n')) {
+    const QByteArray bytes = readFile(path);
+    QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    for (const QString &line : QString(decode(bytes)).split(u'\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(u'['))
             section = trimmed.mid(1, trimmed.size() - 2);
@@ -273,7 +276,9 @@ void tst_InstallProgram::installsTheSuite()
 
     TInstalation_info info;
     // A folder whose parents do not exist yet, with a space in its name.
-    info.install_folder = m_work->filePath(u"Program Files/Velmar 6"_qs) + u'/';
+    // As the form passes it: native separators, ending with one.
+    info.install_folder =
+        QDir::toNativeSeparators(m_work->filePath(u"Program Files/Velmar 6"_qs)) + QDir::separator();
     info.Language = TLanguage(language);
     info.Instalation_mode_info = {TInstall_mode(mode), server, databasePath};
     Installation installation(info, m_served.url(), firebird,
@@ -286,7 +291,8 @@ void tst_InstallProgram::installsTheSuite()
     const QString difference = SuiteTree::compare(m_suite, info.install_folder, firebird, &login);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-    const QString loginDb = mode == imServer ? info.install_folder + u"DataBases/"_qs + login
+    const QString loginDb = mode == imServer
+                                ? info.install_folder + u"DataBases"_qs + QDir::separator() + login
                                              : server + u':' + databasePath;
     QCOMPARE(keysOf(m_program + u"/velmarsoft.conf"_qs),
              QStringList{u"Configuration/Firebird_version="_qs + QString::number(firebird)});
@@ -612,7 +618,8 @@ void tst_InstallProgram::postInstallSteps()
 {
     QFETCH(bool, systemFolderSet);
     if (QSysInfo::productType() == u"windows")
-        QSKIP("The stand-in programs are shell scripts.");
+        QSKIP("On Windows the system folder is the system's own, not a setting a test can "
+              "point at a folder of stand-in programs.");
 
     // Stand-ins for the system's programs, in the current folder where the steps look.
     const QString tools = m_work->filePath(u"tools"_qs);

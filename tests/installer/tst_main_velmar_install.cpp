@@ -6,6 +6,7 @@
 #include "SuiteTree.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SystemInfo.h"
 #include "support/WhenShown.h"
 #include "widgets/FormLook.h"
 
@@ -510,9 +511,9 @@ void tst_MainVelmarInstall::installation()
 
     const QString suite = m_dir->filePath(u"suite"_qs);
     QCOMPARE(SuiteTree::write(suite), QString());
-    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, suite});
-    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
-    useService(mirror.url());
+    const auto mirror = ServerProcess::mirror(suite);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    useService(mirror->url());
 
     TForm2 form;
     form.show();
@@ -562,8 +563,8 @@ void tst_MainVelmarInstall::installation()
     QCOMPARE(ProfileIni::read(m_dir->filePath(u"program/velmarsoft.conf"_qs), u"Configuration"_qs,
                               u"Firebird_version"_qs),
              u"2"_qs);
-    // The runtime library went to the system folder.
-    QCOMPARE(QFile(m_dir->filePath(u"system/midas.dll"_qs)).size(),
+    // The runtime library went to the system folder (a setting, but on Windows).
+    QCOMPARE(QFile(system_folder() + u"midas.dll"_qs).size(),
              QFile(suite + u"/midas.dll"_qs).size());
 }
 
@@ -575,26 +576,29 @@ void tst_MainVelmarInstall::handsOverToReinstaller()
 #endif
     const QString suite = m_dir->filePath(u"suite"_qs);
     QCOMPARE(SuiteTree::write(suite), QString());
-    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, suite});
-    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
-    useService(mirror.url());
+    const auto mirror = ServerProcess::mirror(suite);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    useService(mirror->url());
 
-    // A stand-in re-installer that notes its arguments and working folder.
-    const QString folder = m_dir->filePath(u"Velmar 6"_qs) + QDir::separator();
+    // A stand-in re-installer (recorder.cpp) that notes its working folder and arguments.
+    const QString folder =
+        QDir::toNativeSeparators(m_dir->filePath(u"Velmar 6"_qs)) + QDir::separator();
     const QString reinstaller = folder + u"reInstall_firebird.exe"_qs;
-    QVERIFY(InstallTestSupport::writeFile(reinstaller,
-                                          "#!/bin/sh\necho \"$*|$(pwd)\" > handover.txt\n"));
+    const QString log = m_dir->filePath(u"handover.txt"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_RECORDER_PROGRAM), reinstaller));
     QFile::setPermissions(reinstaller, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("VELMAR_RECORDER_LOG", QDir::toNativeSeparators(log).toLocal8Bit());
 
     TForm2 form;
     form.show();
     part<QLineEdit>(&form, "Edit1")->setText(folder);
     installAndWait(form);
-    QFile handover(folder + u"handover.txt"_qs);
+    QFile handover(log);
     QTRY_VERIFY_WITH_TIMEOUT(handover.exists() && handover.size() > 0, 10000);
     QVERIFY(handover.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(handover.readAll()).trimmed(),
-             u"1000|"_qs + QDir(folder).canonicalPath());
+             QDir(folder).canonicalPath() + u" <1000>"_qs);
 }
 
 void tst_MainVelmarInstall::serviceUnreachable()
@@ -668,7 +672,7 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
 
     TForm2 form;
     form.show();
-    const QString folder = blocker + u"/Velmar 6/"_qs;
+    const QString folder = QDir::toNativeSeparators(blocker + u"/Velmar 6/"_qs);
     part<QLineEdit>(&form, "Edit1")->setText(folder);
     QString shown;
     whenShown([&](QWidget *box) {

@@ -6,10 +6,15 @@
 #include "platform/SystemInfo.h"
 #include "platform/VelmarError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace InstallTestSupport;
 
@@ -19,6 +24,13 @@ bool onWindows()
 {
     return QSysInfo::productType() == u"windows";
 }
+
+// The name a program file has on this system.
+QString programName(const QString &name)
+{
+    return onWindows() ? name + u".exe"_qs : name;
+}
+
 
 } // namespace
 
@@ -40,20 +52,24 @@ private slots:
     void runasOnPosix();
     void runAndWaitExistenceRule_data();
     void runAndWaitExistenceRule();
+    void runElevatedWaitsWithParametersAsGiven();
     void shellStartDoesNotWait();
     void foldersOnPosix();
+    void foldersOnWindows();
 
 private:
-    // A program in `folder` that appends its working folder and arguments to `log`.
-    static bool writeRecorder(const QString &path, const QString &log);
+    // The stand-in program (recorder.cpp) copied to `path`: it appends its working folder and
+    // arguments to `log`, after `delay` milliseconds.
+    static bool placeRecorder(const QString &path, const QString &log, int delay = 0);
 };
 
-bool tst_SystemHelpers::writeRecorder(const QString &path, const QString &log)
+bool tst_SystemHelpers::placeRecorder(const QString &path, const QString &log, int delay)
 {
-    const QByteArray script = "#!/bin/sh\n{ printf '%s' \"$(pwd)\"; for a in \"$@\"; do "
-                              "printf ' <%s>' \"$a\"; done; echo; } >> '"
-                              + log.toUtf8() + "'\n";
-    return writeFile(path, script)
+    qputenv("VELMAR_RECORDER_LOG", QDir::toNativeSeparators(log).toLocal8Bit());
+    qputenv("VELMAR_RECORDER_DELAY", QByteArray::number(delay));
+    // The copy must stay removable with its temporary folder.
+    return QDir().mkpath(QFileInfo(path).path())
+           && QFile::copy(QStringLiteral(VELMAR_RECORDER_PROGRAM), path)
            && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -212,7 +228,8 @@ void tst_SystemHelpers::runasOnPosix()
 void tst_SystemHelpers::runAndWaitExistenceRule_data()
 {
     QTest::addColumn<QString>("current");  // relative to the temporary folder
-    QTest::addColumn<QString>("program");  // "@" stands for the temporary folder
+    QTest::addColumn<QString>("program");  // "@" stands for the temporary folder, "$" for
+                                           // the system's program suffix
     QTest::addColumn<QString>("folder");   // the working folder; "@" as above
     QTest::addColumn<QString>("expected"); // the log; "@" as above
     QTest::addColumn<int>("outcome");      // RunOutcome
@@ -221,15 +238,15 @@ void tst_SystemHelpers::runAndWaitExistenceRule_data()
     const int ended = int(RunOutcome::Ended);
     const int noFile = int(RunOutcome::NoProgramFile);
     QTest::newRow("name-in-current-folder")
-        << u"bin"_qs << u"tool"_qs << QString() << u"@/bin"_qs + args + u'\n' << ended;
+        << u"bin"_qs << u"tool$"_qs << QString() << u"@/bin"_qs + args + u'\n' << ended;
     QTest::newRow("relative-path")
-        << QString() << u"bin/tool"_qs << QString() << u"@"_qs + args + u'\n' << ended;
+        << QString() << u"bin/tool$"_qs << QString() << u"@"_qs + args + u'\n' << ended;
     QTest::newRow("absolute-path")
-        << u"other"_qs << u"@/bin/tool"_qs << QString() << u"@/other"_qs + args + u'\n' << ended;
+        << u"other"_qs << u"@/bin/tool$"_qs << QString() << u"@/other"_qs + args + u'\n' << ended;
     QTest::newRow("working-folder")
-        << u"bin"_qs << u"tool"_qs << u"@/other"_qs << u"@/other"_qs + args + u'\n' << ended;
+        << u"bin"_qs << u"tool$"_qs << u"@/other"_qs << u"@/other"_qs + args + u'\n' << ended;
     QTest::newRow("no-search-along-the-path")
-        << u"other"_qs << u"tool"_qs << QString() << QString() << noFile;
+        << u"other"_qs << u"tool$"_qs << QString() << QString() << noFile;
     QTest::newRow("no-extension-added")
         << u"bin"_qs << u"tool2"_qs << QString() << QString() << noFile;
     QTest::newRow("missing") << u"bin"_qs << u"missing"_qs << QString() << QString() << noFile;
@@ -246,22 +263,22 @@ void tst_SystemHelpers::runAndWaitExistenceRule()
     QFETCH(QString, folder);
     QFETCH(QString, expected);
     QFETCH(int, outcome);
-    if (onWindows())
-        QSKIP("The stand-in program is a shell script.");
 
     QTemporaryDir dir;
     const QString log = dir.filePath(u"log"_qs);
     QVERIFY(writeFile(dir.filePath(u"bin/plain"_qs), "not a program\n"));
-    QVERIFY(writeRecorder(dir.filePath(u"bin/tool"_qs), log));
-    QVERIFY(writeRecorder(dir.filePath(u"bin/tool2.exe"_qs), log));
+    QVERIFY(placeRecorder(dir.filePath(programName(u"bin/tool"_qs)), log));
+    QVERIFY(placeRecorder(dir.filePath(u"bin/tool2.exe"_qs), log));
     QVERIFY(QDir().mkpath(dir.filePath(u"other"_qs)));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir.filePath(u"bin"_qs).toUtf8() + ':' + path);
+    qputenv("PATH", QDir::toNativeSeparators(dir.filePath(u"bin"_qs)).toLocal8Bit()
+                        + QDir::listSeparator().toLatin1() + path);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.filePath(current)));
 
-    const RunOutcome ran = run_and_wait(QString(), program.replace(u'@', dir.path()),
-                                        u"\"a b\" c\\\"d"_qs, folder.replace(u'@', dir.path()));
+    program.replace(u'@', dir.path()).replace(u'$', programName(QString()));
+    const RunOutcome ran =
+        run_and_wait(QString(), program, u"\"a b\" c\\\"d"_qs, folder.replace(u'@', dir.path()));
 
     QDir::setCurrent(before);
     qputenv("PATH", path);
@@ -270,19 +287,33 @@ void tst_SystemHelpers::runAndWaitExistenceRule()
     QCOMPARE(int(ran), outcome);
 }
 
-void tst_SystemHelpers::shellStartDoesNotWait()
+// The elevated run (ShellExecuteExW with "runas" on Windows) starts the program with the
+// parameters exactly as given, in the folder given, and returns only once it has ended.
+void tst_SystemHelpers::runElevatedWaitsWithParametersAsGiven()
 {
-    if (onWindows())
-        QSKIP("The stand-in program is a shell script.");
+#ifdef Q_OS_UNIX
+    if (geteuid() != 0)
+        QSKIP("starting a program with \"runas\" asks for rights unless already root");
+#endif
     QTemporaryDir dir;
     const QString log = dir.filePath(u"log"_qs);
-    const QString program = dir.filePath(u"slow"_qs);
+    const QString program = dir.filePath(programName(u"Велмар/reInstall"_qs));
+    QVERIFY(placeRecorder(program, log, 700));
+    run_elevated_and_wait(program, u"1000 \"C:\\Program Files\\Velmar\" x"_qs, dir.path());
+    QCOMPARE(QString::fromUtf8(readFile(log)),
+             dir.path() + u" <1000> <C:\\Program Files\\Velmar> <x>\n"_qs);
+}
+
+void tst_SystemHelpers::shellStartDoesNotWait()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"log"_qs);
+    const QString program = dir.filePath(programName(u"slow"_qs));
     // It records only after its caller has had time to go on, which a waiting start would not.
-    QVERIFY(writeFile(program, "#!/bin/sh\nsleep 1\necho \"$@\" >> '" + log.toUtf8() + "'\n"));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(placeRecorder(program, log, 1000));
     QVERIFY(shell_start(QString(), program, u"1000"_qs, dir.path()));
     QVERIFY(!QFile::exists(log));
-    QTRY_COMPARE(QString::fromUtf8(readFile(log)), u"1000\n"_qs);
+    QTRY_COMPARE(QString::fromUtf8(readFile(log)), dir.path() + u" <1000>\n"_qs);
     QVERIFY(!shell_start(QString(), dir.filePath(u"missing"_qs), QString(), dir.path()));
 }
 
@@ -309,6 +340,21 @@ void tst_SystemHelpers::foldersOnPosix()
     ProgramFolder::setOverride(QString());
     QVERIFY(raised);
     QCOMPARE(folder, u"/srv/system/"_qs);
+}
+
+// The folders as the suite's files and the system's programs name them: native separators,
+// a separator at the end.
+void tst_SystemHelpers::foldersOnWindows()
+{
+    if (!onWindows())
+        QSKIP("Other systems have their own folders.");
+    QVERIFY(!is_wow64()); // a 64-bit build
+    QCOMPARE(elevation_verb(), u"runas"_qs);
+    QCOMPARE(default_install_folder(), u"C:\\Program Files\\Velmar Soft\\Velmar 6\\"_qs);
+    QCOMPARE(system_folder(), u"c:\\windows\\system32\\"_qs);
+    const QString program = ProgramFolder::path();
+    QVERIFY2(program.endsWith(u'\\') && !program.contains(u'/'), qPrintable(program));
+    QCOMPARE(QDir(program), QDir(QCoreApplication::applicationDirPath()));
 }
 
 QTEST_GUILESS_MAIN(tst_SystemHelpers)

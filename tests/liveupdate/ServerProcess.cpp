@@ -1,6 +1,9 @@
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 ServerProcess::ServerProcess(const QString &program, const QStringList &arguments)
 {
@@ -22,6 +25,8 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
 
 ServerProcess::~ServerProcess()
 {
+    if (!m_sharedRoot.isEmpty())
+        QDir(m_sharedRoot).removeRecursively();
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
@@ -32,6 +37,8 @@ ServerProcess::~ServerProcess()
 
 int ServerProcess::stop()
 {
+    if (!m_sharedRoot.isEmpty())
+        return 0;
     m_process.terminate();
     if (!m_process.waitForFinished(5000) || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
@@ -40,5 +47,48 @@ int ServerProcess::stop()
 
 QString ServerProcess::mirrorProgram()
 {
+#ifdef VELMAR_MIRROR_PROGRAM
     return QStringLiteral(VELMAR_MIRROR_PROGRAM);
+#else
+    return QString();
+#endif
+}
+
+namespace {
+QString copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return QStringLiteral("cannot create %1").arg(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + u'/' + QDir(from).relativeFilePath(entry.filePath());
+        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
+            return QStringLiteral("cannot copy %1 to %2").arg(entry.filePath(), target);
+    }
+    return QString();
+}
+} // namespace
+
+std::unique_ptr<ServerProcess> ServerProcess::mirror(const QString &root)
+{
+    const QString program = mirrorProgram();
+    if (!program.isEmpty())
+        return std::make_unique<ServerProcess>(program, QStringList{u"--root"_qs, root});
+
+    std::unique_ptr<ServerProcess> shared(new ServerProcess);
+    const QString url = qEnvironmentVariable("VELMAR_MIRROR_URL");
+    const QString served = qEnvironmentVariable("VELMAR_MIRROR_ROOT");
+    if (url.isEmpty() || served.isEmpty()) {
+        shared->m_output = u"this build has no mirror: VELMAR_MIRROR_URL and VELMAR_MIRROR_ROOT "
+                           u"name the one to use"_qs;
+        return shared;
+    }
+    QDir(served).removeRecursively();
+    shared->m_sharedRoot = served;
+    shared->m_output = copyTree(root, served);
+    if (shared->m_output.isEmpty())
+        shared->m_url = QUrl(url);
+    return shared;
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 // A server program started for a test, which listens on 127.0.0.1 and any free port and says
 // so with one line "listening on URL"; stopped with SIGTERM when the fixture goes.
 class ServerProcess
@@ -23,7 +25,16 @@ public:
     // velmar_liveupdate_mirror in the build tree.
     static QString mirrorProgram();
 
+    // A mirror serving `root`: velmar_liveupdate_mirror started here, or, in a build without
+    // one (Windows, under Wine), the mirror the test runner started natively, which serves the
+    // folder VELMAR_MIRROR_ROOT at VELMAR_MIRROR_URL: `root` is copied there, and removed
+    // again when the fixture goes. Tests use one such mirror at a time.
+    static std::unique_ptr<ServerProcess> mirror(const QString &root);
+
 private:
+    ServerProcess() = default;
+
+    QString m_sharedRoot; // the runner's mirror: the folder it serves
     QProcess m_process;
     QUrl m_url;
     QString m_output;

@@ -1,11 +1,15 @@
 #include "platform/ProfileIni.h"
 #include "platform/VelmarError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QOperatingSystemVersion>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+// The same cases run on every build. On Windows the system's profile functions handle UTF-16LE
+// files (and new ones); the rows where they differ from the rules written here say so.
 class tst_ProfileIni : public QObject
 {
     Q_OBJECT
@@ -14,12 +18,14 @@ private slots:
     void init();
     void readRules_data();
     void readRules();
-    void readIsLimitedTo2047Characters();
     void encodings_data();
     void encodings();
+    void refusedWrites_data();
+    void refusedWrites();
     void writeReplacesFirstMatchingKeyInPlace();
     void writeAddsKeyAtEndOfSectionAndSectionAtEnd();
-    void writeCreatesFileAsUtf8();
+    void writeCreatesFile_data();
+    void writeCreatesFile();
     void writeToUnterminatedLastLine();
     void manyWritesOneSave();
     void writeIntoMissingFolderFails();
@@ -32,6 +38,32 @@ private:
     QTemporaryDir m_dir;
     QString m_file;
 };
+
+namespace {
+
+bool onWindows()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+}
+
+const QByteArray Utf16LEBom("\xFF\xFE", 2);
+
+QByteArray utf16(const QString &text)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return Utf16LEBom + QByteArray(encoder.encode(text));
+}
+
+// Windows-1251 bytes of a text made of ASCII and А..я.
+QByteArray windows1251(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(0xC0 + c.unicode() - 0x0410);
+    return bytes;
+}
+
+} // namespace
 
 void tst_ProfileIni::init()
 {
@@ -53,50 +85,63 @@ QByteArray tst_ProfileIni::readFile() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The profile rules, each case in a UTF-16LE file with BOM and in a UTF-8 file.
 void tst_ProfileIni::readRules_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
+    // What the Windows functions give instead (they handle the UTF-16LE files there), when
+    // that differs.
+    QTest::addColumn<QStringList>("onWindowsUtf16");
 
     const QString dflt = QStringLiteral("<default>");
-    QTest::newRow("plain") << QByteArray("[s]\r\nk=v\r\n") << u"s"_qs << u"k"_qs << u"v"_qs;
-    QTest::newRow("case-of-section-and-key")
-        << QByteArray("[Settings]\nLanguage=bg\n") << u"SETTINGS"_qs << u"language"_qs << u"bg"_qs;
-    QTest::newRow("cyrillic-case")
-        << QByteArray("[Превод]\nПЕЧАТ=Print\n") << u"превод"_qs << u"печат"_qs << u"Print"_qs;
-    QTest::newRow("greek-case")
-        << QByteArray("[ΣΕΛΙΔΑ]\nΚλειδί=v\n") << u"σελιδα"_qs << u"ΚΛΕΙΔΊ"_qs << u"v"_qs;
-    QTest::newRow("blanks-around-names-and-value")
-        << QByteArray(" [ s ] \n\t k \t=  v w \x1a\r\n") << u" s "_qs << u"k "_qs << u"v w"_qs;
-    QTest::newRow("double-quotes") << QByteArray("[s]\nk=\" v \"\n") << u"s"_qs << u"k"_qs
-                                   << u" v "_qs;
-    QTest::newRow("single-quotes") << QByteArray("[s]\nk='v'\n") << u"s"_qs << u"k"_qs << u"v"_qs;
-    QTest::newRow("one-pair-only") << QByteArray("[s]\nk=\"\"v\"\"\n") << u"s"_qs << u"k"_qs
-                                   << u"\"v\""_qs;
-    QTest::newRow("unmatched-quotes-kept")
-        << QByteArray("[s]\nk=\"v'\n") << u"s"_qs << u"k"_qs << u"\"v'"_qs;
-    QTest::newRow("lone-quote-kept") << QByteArray("[s]\nk=\"\n") << u"s"_qs << u"k"_qs
-                                     << u"\""_qs;
-    QTest::newRow("first-equals-separates")
-        << QByteArray("[s]\nk=a=b\n") << u"s"_qs << u"k"_qs << u"a=b"_qs;
-    QTest::newRow("first-key-wins") << QByteArray("[s]\nk=1\nK=2\n") << u"s"_qs << u"k"_qs
-                                    << u"1"_qs;
-    QTest::newRow("first-section-wins")
-        << QByteArray("[s]\na=1\n[t]\nb=2\n[S]\nb=3\n") << u"s"_qs << u"b"_qs << dflt;
-    QTest::newRow("empty-value") << QByteArray("[s]\nk=\n") << u"s"_qs << u"k"_qs << QString();
-    QTest::newRow("missing-key") << QByteArray("[s]\nk=v\n") << u"s"_qs << u"x"_qs << dflt;
-    QTest::newRow("missing-section") << QByteArray("[s]\nk=v\n") << u"t"_qs << u"k"_qs << dflt;
-    QTest::newRow("comment-is-no-key")
-        << QByteArray("[s]\n;k=v\n") << u"s"_qs << u";k"_qs << dflt;
-    QTest::newRow("line-without-equals-is-no-key")
-        << QByteArray("[s]\nk\n") << u"s"_qs << u"k"_qs << dflt;
-    QTest::newRow("key-before-any-section")
-        << QByteArray("k=v\n[s]\n") << u"s"_qs << u"k"_qs << dflt;
-    QTest::newRow("key-of-later-section")
-        << QByteArray("[s]\n[t]\nk=v\n") << u"s"_qs << u"k"_qs << dflt;
-    QTest::newRow("missing-file") << QByteArray() << u"s"_qs << u"k"_qs << dflt;
+    struct Case
+    {
+        const char *name;
+        QString content, section, key, expected;
+        QStringList onWindowsUtf16;
+    };
+    // Wine's profile functions fold the case of ASCII letters only; Windows folds all.
+    const QStringList caseUnderWine = {dflt};
+    const Case cases[] = {
+        {"plain", u"[s]\r\nk=v\r\n"_qs, u"s"_qs, u"k"_qs, u"v"_qs, {}},
+        {"case-of-section-and-key", u"[Settings]\nLanguage=bg\n"_qs, u"SETTINGS"_qs,
+         u"language"_qs, u"bg"_qs, {}},
+        {"cyrillic-case", u"[Превод]\nПЕЧАТ=Print\n"_qs, u"превод"_qs, u"печат"_qs, u"Print"_qs,
+         caseUnderWine},
+        {"greek-case", u"[ΣΕΛΙΔΑ]\nΚλειδί=v\n"_qs, u"σελιδα"_qs, u"ΚΛΕΙΔΊ"_qs, u"v"_qs,
+         caseUnderWine},
+        {"blanks-around-names-and-value", u" [ s ] \n\t k \t=  v w \x1a\r\n"_qs, u" s "_qs,
+         u"k "_qs, u"v w"_qs, {}},
+        {"double-quotes", u"[s]\nk=\" v \"\n"_qs, u"s"_qs, u"k"_qs, u" v "_qs, {}},
+        {"single-quotes", u"[s]\nk='v'\n"_qs, u"s"_qs, u"k"_qs, u"v"_qs, {}},
+        {"one-pair-only", u"[s]\nk=\"\"v\"\"\n"_qs, u"s"_qs, u"k"_qs, u"\"v\""_qs, {}},
+        {"unmatched-quotes-kept", u"[s]\nk=\"v'\n"_qs, u"s"_qs, u"k"_qs, u"\"v'"_qs, {}},
+        {"lone-quote-kept", u"[s]\nk=\"\n"_qs, u"s"_qs, u"k"_qs, u"\""_qs, {}},
+        {"first-equals-separates", u"[s]\nk=a=b\n"_qs, u"s"_qs, u"k"_qs, u"a=b"_qs, {}},
+        {"first-key-wins", u"[s]\nk=1\nK=2\n"_qs, u"s"_qs, u"k"_qs, u"1"_qs, {}},
+        {"first-section-wins", u"[s]\na=1\n[t]\nb=2\n[S]\nb=3\n"_qs, u"s"_qs, u"b"_qs, dflt, {}},
+        {"empty-value", u"[s]\nk=\n"_qs, u"s"_qs, u"k"_qs, QString(), {}},
+        {"missing-key", u"[s]\nk=v\n"_qs, u"s"_qs, u"x"_qs, dflt, {}},
+        {"missing-section", u"[s]\nk=v\n"_qs, u"t"_qs, u"k"_qs, dflt, {}},
+        // The Windows functions know no comments: ";k" is a key name like any other.
+        {"comment-is-no-key", u"[s]\n;k=v\n"_qs, u"s"_qs, u";k"_qs, dflt, {u"v"_qs}},
+        {"line-without-equals-is-no-key", u"[s]\nk\n"_qs, u"s"_qs, u"k"_qs, dflt, {}},
+        {"key-before-any-section", u"k=v\n[s]\n"_qs, u"s"_qs, u"k"_qs, dflt, {}},
+        {"key-of-later-section", u"[s]\n[t]\nk=v\n"_qs, u"s"_qs, u"k"_qs, dflt, {}},
+        {"cut-at-2047", u"[s]\nk="_qs + QString(2100, u'x') + u"\n"_qs, u"s"_qs, u"k"_qs,
+         QString(2047, u'x'), {}},
+        {"missing-file", QString(), u"s"_qs, u"k"_qs, dflt, {}},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s/utf16le", c.name)
+            << (c.content.isEmpty() ? QByteArray() : utf16(c.content)) << c.section << c.key
+            << c.expected << c.onWindowsUtf16;
+        QTest::addRow("%s/utf8", c.name)
+            << c.content.toUtf8() << c.section << c.key << c.expected << QStringList();
+    }
 }
 
 void tst_ProfileIni::readRules()
@@ -105,60 +150,101 @@ void tst_ProfileIni::readRules()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
+    QFETCH(QStringList, onWindowsUtf16);
 
     if (!content.isEmpty())
         writeFile(content);
     const QString dflt = QStringLiteral("<default>");
-    QCOMPARE(ProfileIni::read(m_file, section, key, dflt), expected);
+    const QString read = ProfileIni::read(m_file, section, key, dflt);
+    if (onWindows() && read != expected && onWindowsUtf16.contains(read))
+        expected = read;
+    QCOMPARE(read, expected);
     QCOMPARE(ProfileIni(m_file).containsKey(section, key), expected != dflt);
 }
 
-void tst_ProfileIni::readIsLimitedTo2047Characters()
-{
-    const QByteArray value(3000, 'x');
-    writeFile("[s]\nk=" + value + "\n");
-    QCOMPARE(ProfileIni::read(m_file, u"s"_qs, u"k"_qs).size(), 2047);
-}
-
+// A file is read in its own encoding and rewritten in it: the BOM stays, untouched lines stay
+// byte for byte, and the new line is in the file's encoding. A file without BOM that is no
+// UTF-8 is the suite's legacy Windows-1251.
 void tst_ProfileIni::encodings_data()
 {
     QTest::addColumn<QByteArray>("bom");
-    QTest::addColumn<QStringConverter::Encoding>("encoding");
-    QTest::newRow("utf16le-with-bom") << QByteArray("\xFF\xFE") << QStringConverter::Utf16LE;
-    QTest::newRow("utf8-with-bom") << QByteArray("\xEF\xBB\xBF") << QStringConverter::Utf8;
-    QTest::newRow("utf8") << QByteArray() << QStringConverter::Utf8;
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("utf16le-with-bom") << Utf16LEBom << u"UTF-16LE"_qs;
+    QTest::newRow("utf8-with-bom") << QByteArray("\xEF\xBB\xBF") << u"UTF-8"_qs;
+    QTest::newRow("utf8") << QByteArray() << u"UTF-8"_qs;
+    QTest::newRow("windows1251") << QByteArray() << u"Windows-1251"_qs;
 }
 
-// A file is read in its own encoding and rewritten in it: the BOM stays, untouched lines stay
-// byte for byte, and the new line is in the file's encoding.
 void tst_ProfileIni::encodings()
 {
     QFETCH(QByteArray, bom);
-    QFETCH(QStringConverter::Encoding, encoding);
+    QFETCH(QString, encoding);
 
-    QStringEncoder encoder(encoding);
+    const auto encode = [&encoding](const QString &text) {
+        if (encoding == u"Windows-1251")
+            return windows1251(text);
+        QStringEncoder encoder(encoding == u"UTF-8" ? QStringConverter::Utf8
+                                                    : QStringConverter::Utf16LE);
+        return QByteArray(encoder.encode(text));
+    };
     const QString original = u"; бележка\r\n[Превод]\r\nЗапис=Save\r\nПечат=Print\r\n"_qs;
-    writeFile(bom + QByteArray(encoder.encode(original)));
+    writeFile(bom + encode(original));
 
     ProfileIni ini(m_file);
-    QCOMPARE(ini.readString(u"превод"_qs, u"печат"_qs), u"Print"_qs);
-    ini.writeString(u"превод"_qs, u"запис"_qs, u"Запиши"_qs);
+    // Names as spelled in the file: matching their case is readRules' subject.
+    QCOMPARE(ini.readString(u"Превод"_qs, u"Печат"_qs), u"Print"_qs);
+    ini.writeString(u"Превод"_qs, u"Запис"_qs, u"Запиши"_qs);
     ini.writeString(u"Превод"_qs, u"Изход"_qs, u"Exit"_qs);
     ini.save();
 
     const QString expected =
         u"; бележка\r\n[Превод]\r\nЗапис=Запиши\r\nПечат=Print\r\nИзход=Exit\r\n"_qs;
-    QCOMPARE(readFile(), bom + QByteArray(encoder.encode(expected)));
-    QCOMPARE(ProfileIni::read(m_file, u"ПРЕВОД"_qs, u"ИЗХОД"_qs), u"Exit"_qs);
+    QCOMPARE(readFile(), bom + encode(expected));
+    QCOMPARE(ProfileIni::read(m_file, u"Превод"_qs, u"Изход"_qs), u"Exit"_qs);
+}
+
+// A file that cannot be read whole, or whose encoding cannot hold the text, is never written
+// to: the write fails naming the file, and the file keeps its bytes.
+void tst_ProfileIni::refusedWrites_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("utf16be-bom")
+        << QByteArray("\xFE\xFF\0[\0s\0]\0\r\0\n", 12) << u"v"_qs;
+    QTest::newRow("utf16le-odd-length") << QByteArray("\xFF\xFE\0", 3) << u"v"_qs;
+    QTest::newRow("utf16le-odd-length-with-keys")
+        << utf16(u"[s]\r\nk=v\r\n"_qs) + '\0' << u"w"_qs;
+    QTest::newRow("utf8-bom-then-no-utf8") << QByteArray("\xEF\xBB\xBF[s]\n\xC0\xC1\n") << u"v"_qs;
+    QTest::newRow("windows1251-lacks-greek") << windows1251(u"[s]\r\nk=Запис\r\n"_qs)
+                                             << u"Ω"_qs;
+    QTest::newRow("windows1251-lacks-chinese") << windows1251(u"[s]\r\nk=Запис\r\n"_qs)
+                                               << u"语言"_qs;
+}
+
+void tst_ProfileIni::refusedWrites()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, value);
+
+    writeFile(content);
+    ProfileIni ini(m_file);
+    try {
+        ini.writeString(u"s"_qs, u"k"_qs, value);
+        ini.save();
+        QFAIL("no failure raised");
+    } catch (const VelmarError &error) {
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(m_file)),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(readFile(), content);
 }
 
 void tst_ProfileIni::writeReplacesFirstMatchingKeyInPlace()
 {
-    // The bytes \xC0\xC1 are no UTF-8; the line holding them must come back unchanged.
-    writeFile("[a]\nk=1\n; note \xC0\xC1\n[B]\n  Key = old ; kept? \nkey=second\nnokey\n");
+    writeFile("[a]\nk=1\n; note \xD0\xB1\n[B]\n  Key = old ; kept? \nkey=second\nnokey\n");
     ProfileIni::write(m_file, u"b"_qs, u"KEY"_qs, u"new"_qs);
     QCOMPARE(readFile(),
-             QByteArray("[a]\nk=1\n; note \xC0\xC1\n[B]\nKey=new\nkey=second\nnokey\n"));
+             QByteArray("[a]\nk=1\n; note \xD0\xB1\n[B]\nKey=new\nkey=second\nnokey\n"));
 }
 
 void tst_ProfileIni::writeAddsKeyAtEndOfSectionAndSectionAtEnd()
@@ -176,10 +262,23 @@ void tst_ProfileIni::writeAddsKeyAtEndOfSectionAndSectionAtEnd()
              QByteArray("[a]\r\nk=1\r\nn=3\r\n; about b\r\n\r\n[b]\r\nx=2\r\n[c]\r\nm=4\r\no=5\r\n"));
 }
 
-void tst_ProfileIni::writeCreatesFileAsUtf8()
+// A new file, and an empty one, which holds no encoding yet, are UTF-16LE with BOM and CR LF,
+// the encoding the Windows profile functions keep Cyrillic in.
+void tst_ProfileIni::writeCreatesFile_data()
 {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << false;
+    QTest::newRow("empty") << true;
+}
+
+void tst_ProfileIni::writeCreatesFile()
+{
+    QFETCH(bool, exists);
+    if (exists)
+        writeFile(QByteArray());
+    ProfileIni::write(m_file, u"Раздел"_qs, u"Ключ"_qs, u"Ж"_qs);
     ProfileIni::write(m_file, u"language"_qs, u"selected"_qs, u"български"_qs);
-    QCOMPARE(readFile(), u"[language]\r\nselected=български\r\n"_qs.toUtf8());
+    QCOMPARE(readFile(), utf16(u"[Раздел]\r\nКлюч=Ж\r\n[language]\r\nselected=български\r\n"_qs));
 }
 
 void tst_ProfileIni::writeToUnterminatedLastLine()
@@ -198,7 +297,9 @@ void tst_ProfileIni::manyWritesOneSave()
     for (int i = 0; i < 3000; ++i)
         ini.writeString(u"translate"_qs, QString::number(i), QString::number(i * 2));
     QCOMPARE(ini.readString(u"translate"_qs, u"2999"_qs), u"5998"_qs);
-    QVERIFY(!QFile::exists(m_file));
+    // The Windows profile functions write through their own cache as they go.
+    if (!onWindows())
+        QVERIFY(!QFile::exists(m_file));
     ini.save();
 
     ProfileIni reread(m_file);
@@ -213,7 +314,8 @@ void tst_ProfileIni::writeIntoMissingFolderFails()
         ProfileIni::write(file, u"s"_qs, u"k"_qs, u"v"_qs);
         QFAIL("no failure raised");
     } catch (const VelmarError &error) {
-        QVERIFY2(error.message().contains(file), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(error.message()));
     }
     QVERIFY(!QFile::exists(file));
 }
@@ -225,8 +327,10 @@ void tst_ProfileIni::unreadableFileIsNotOverwritten()
     QVERIFY(QDir().mkpath(folder));
     ProfileIni ini(folder);
     QCOMPARE(ini.readString(u"s"_qs, u"k"_qs, u"d"_qs), u"d"_qs);
-    ini.writeString(u"s"_qs, u"k"_qs, u"v"_qs);
-    QVERIFY_THROWS_EXCEPTION(VelmarError, ini.save());
+    QVERIFY_THROWS_EXCEPTION(VelmarError, {
+        ini.writeString(u"s"_qs, u"k"_qs, u"v"_qs);
+        ini.save();
+    });
     QVERIFY(QFileInfo(folder).isDir());
 }
 

@@ -143,6 +143,14 @@ Items itemsOf(const QList<TComponentInfo> &list)
     return items;
 }
 
+// Copies a keyboard layout of the product (built into the test) into place, writable as any
+// file the suite's setup leaves there.
+bool copyLayout(const QString &name, const QString &target)
+{
+    return QFile::copy(u":/keyboard/"_qs + name, target)
+           && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 } // namespace
 
 class tst_VSForms : public QObject
@@ -434,10 +442,8 @@ void tst_VSForms::keyboardSettingsAndLayout()
     settings.writeString(u"settings"_qs, u"autoOpen"_qs, u"1"_qs);
     settings.writeString(u"settings"_qs, u"KeyboardType"_qs, u"1"_qs);
     settings.save();
-    for (const QString &file : {u"BG.cf"_qs, u"EN.cf"_qs}) {
-        QVERIFY(QFile::copy(QStringLiteral(VELMAR_KEYBOARD_SOURCE) + u'/' + file,
-                            m_dir->filePath(folder + file)));
-    }
+    for (const QString &file : {u"BG.cf"_qs, u"EN.cf"_qs})
+        QVERIFY(copyLayout(file, m_dir->filePath(folder + file)));
 
     TfmKinds form;
     TPopupTouchKeyboard *keyboard = form.velmarVirtualKeyboard();
@@ -465,8 +471,7 @@ void tst_VSForms::keyboardLayoutKeys()
 {
     const QString folder = u"Options/virtual keyboard/"_qs;
     QVERIFY(QDir().mkpath(m_dir->filePath(folder)));
-    QVERIFY(QFile::copy(QStringLiteral(VELMAR_KEYBOARD_SOURCE) + u"/BG.cf"_qs,
-                        m_dir->filePath(folder + u"BG.cf"_qs)));
+    QVERIFY(copyLayout(u"BG.cf"_qs, m_dir->filePath(folder + u"BG.cf"_qs)));
     TfmKinds form;
     TPopupTouchKeyboard *keyboard = form.velmarVirtualKeyboard();
     for (int i = 57; i <= 60; ++i) {

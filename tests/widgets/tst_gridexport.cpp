@@ -185,6 +185,10 @@ struct XlsReading
     QString errors;
 };
 
+// Why the workbooks are not read back: a cross build (Windows, under Wine) has no Python that
+// its programs can start.
+constexpr char XlrdMissing[] = "no Python with xlrd for this build (VELMAR_PYTHON3 is empty)";
+
 // The workbook as the independent reader sees it.
 XlsReading readWithXlrd(const QString &fileName)
 {
@@ -321,6 +325,8 @@ void tst_GridExport::rtfReadsBack()
 
 void tst_GridExport::xlsReadsBackInXlrd()
 {
+    if (QStringLiteral(VELMAR_PYTHON3).isEmpty())
+        QSKIP(XlrdMissing);
     const QString fileName = m_dir->filePath(u"grid.xls"_s);
     writeGridExport(sampleTable(), fileName, TGridExportFormat::Xls);
     QVERIFY(readFile(fileName).startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
@@ -338,6 +344,8 @@ void tst_GridExport::xlsReadsBackInXlrd()
 
 void tst_GridExport::xlsFullWorksheetReadsBack()
 {
+    if (QStringLiteral(VELMAR_PYTHON3).isEmpty())
+        QSKIP(XlrdMissing);
     // As many rows as a worksheet holds, each text different: the string table runs through
     // thousands of continuation records and the file needs more than the 109 FAT sectors its
     // header can list.
