@@ -513,8 +513,7 @@ void tst_VSForms::keyboardLayoutShiftCaptions()
     const QString folder = u"Options/virtual keyboard/"_qs;
     QVERIFY(QDir().mkpath(m_dir->filePath(folder)));
     for (const QString &file : {u"BG.cf"_qs, u"BGF.cf"_qs, u"EN.cf"_qs}) {
-        QVERIFY(QFile::copy(QStringLiteral(VELMAR_KEYBOARD_SOURCE) + u'/' + file,
-                            m_dir->filePath(folder + file)));
+        QVERIFY(copyLayout(file, m_dir->filePath(folder + file)));
     }
     TfmKinds form;
     TPopupTouchKeyboard *keyboard = form.velmarVirtualKeyboard();
