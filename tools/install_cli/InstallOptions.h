@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 #include <stdexcept>
 
 // The unattended installation's choices, taken from the command line with the main form's
@@ -14,6 +16,7 @@ struct InstallOptions
     TInstalation_info info;
     TActiveShortCuts shortcuts;
     LiveUpdateSettings service;
+    std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 
 // What the command line asks for.
