@@ -181,10 +181,17 @@ std::unique_ptr<liveUpdateSoap> TInstallProgram::new_client() const
                                               m_transport);
 }
 
+void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
+{
+    Q_ASSERT(!isRunning());
+    m_give_up_after = give_up_after;
+}
+
 void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
     m_transport->setCaFile(m_service.caFile);
+    m_last_progress.start();
     try {
         send(8);
         try {
@@ -313,28 +320,43 @@ void TInstallProgram::download_file(const file_information &file, const QString 
     std::chrono::milliseconds pause = FirstRetryPause;
     for (;;) {
         bool writeFailed = false;
+        bool tooLong = false;
         qint64 chunk = 0;
+        qint64 written = 0;
         try {
             chunk = new_client()->get_stream_into(
                 *file.file_name, received, ChunkSize, [&](QByteArrayView bytes) {
+                    // The listing says how long the file is: a service that sends more must
+                    // not fill the disk.
+                    if (bytes.size() > file.length - received - written) {
+                        tooLong = true;
+                        throw VelmarError(QStringLiteral("The service sent more than the %1 bytes "
+                                                         "listed for %2; it was not installed.")
+                                              .arg(file.length)
+                                              .arg(*file.file_name));
+                    }
                     if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
                         writeFailed = true;
                         throw VelmarError(
                             QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
                     }
+                    written += bytes.size();
                 });
         } catch (const VelmarError &error) {
             check_stopped();
-            // A full disk does not get better by asking again; a network failure may.
-            if (writeFailed || !out.resize(received) || !out.seek(received)) {
+            // A full disk or a file longer than listed does not get better by asking again; a
+            // network failure may.
+            if (writeFailed || tooLong || !out.resize(received) || !out.seek(received)) {
                 not_installed(file.length - received, error.message());
                 return;
             }
+            give_up_without_progress(*file.file_name, error.message());
             pause_before_retry(pause);
             ++retries;
             continue;
         }
         pause = FirstRetryPause;
+        m_last_progress.start();
         received += chunk;
         done_file_size = add_size(done_file_size, chunk);
         send(1, percent(received, file.length));
@@ -342,11 +364,29 @@ void TInstallProgram::download_file(const file_information &file, const QString 
         if (chunk == 0)
             break;
     }
+    if (received != file.length) {
+        not_installed(file.length - received,
+                      QStringLiteral("The service sent %1 bytes of %2, which is listed with %3; it "
+                                     "was not installed.")
+                          .arg(received)
+                          .arg(*file.file_name)
+                          .arg(file.length));
+        return;
+    }
     if (keep && !out.commit()) {
         not_installed(0, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         return;
     }
     emit logged(InstallSteps::file(target, received, retries, keep));
+}
+
+void TInstallProgram::give_up_without_progress(const QString &file_name, const QString &why) const
+{
+    if (m_give_up_after.count() > 0 && m_last_progress.hasExpired(m_give_up_after.count() * 1000)) {
+        throw VelmarError(QStringLiteral("No progress for %1 seconds; gave up on %2: %3")
+                              .arg(m_give_up_after.count())
+                              .arg(file_name, why));
+    }
 }
 
 void TInstallProgram::post_install()

@@ -3,6 +3,7 @@
 #include "firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,8 @@ public:
         Stopped,                 // stop() ended it
         FolderNotCreated,        // the installation folder could not be created
         TreeNotFetched,          // the service gave no tree: nothing was downloaded
-        TreeIncomplete,          // a file or folder could not be written, or was refused
+        TreeIncomplete,          // a file or folder could not be written, was refused, came
+                                 // with another length than listed, or gave no progress
         ConfigurationNotWritten, // a configuration file could not be written
         LanguageNotWritten,      // the language file is missing or could not be copied
     };
@@ -67,6 +69,11 @@ public:
 
     // Another service than the settings' one; call before start().
     void set_service(const LiveUpdateSettings &service);
+
+    // Unattended runs end after this long without a chunk received, as a failure naming the
+    // file and the last error; zero (the default) retries for as long as the run goes on,
+    // since a person can stop it. Call before start().
+    void set_give_up_after(std::chrono::seconds give_up_after);
 
     // Ends the installation at once, from any thread: the request in flight is aborted, and
     // no further step, request or progress message follows. A progress message already on
@@ -106,6 +113,8 @@ private:
     void send(int code, qint64 value = 0, const QString &text = QString());
     void check_stopped() const;
     void pause_before_retry(std::chrono::milliseconds &pause);
+    // Raises VelmarError when the run has made no progress for longer than it may.
+    void give_up_without_progress(const QString &file_name, const QString &why) const;
     // A file or folder of the tree that is not installed; the rest goes on.
     void not_installed(qint64 bytes, const QString &why);
     void finish(Outcome outcome, const QString &failure);
@@ -122,6 +131,8 @@ private:
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;
     QString m_first_miss; // why the first file or folder was not installed
+    std::chrono::seconds m_give_up_after{0};
+    QElapsedTimer m_last_progress; // since the last chunk received
 
     std::atomic<bool> m_stopped = false;
     mutable QMutex m_mutex; // guards the pause and the result

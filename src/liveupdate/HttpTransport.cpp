@@ -44,6 +44,7 @@ public:
         : m_reply(reply)
         , m_onData(onData)
         , m_buffer(ReadPieceSize, Qt::Uninitialized)
+        , m_leastBytes(HttpTransport::LowSpeedLimit * timeout.count() / 1000)
     {
         m_idle.setSingleShot(true);
         m_idle.setInterval(timeout);
@@ -51,12 +52,27 @@ public:
             m_timedOut = true;
             m_reply->abort();
         });
+        // A peer that sends a byte now and then keeps the idle timer going for ever; over
+        // each idle timeout's length the reply must also bring a minimum of bytes. No bytes
+        // at all are the idle timer's to report.
+        m_speedCheck.setInterval(timeout);
+        connect(&m_speedCheck, &QTimer::timeout, this, [this] {
+            const qint64 moved = m_received - m_receivedBefore;
+            m_receivedBefore = m_received;
+            if (moved > 0 && moved < m_leastBytes) {
+                m_tooSlow = true;
+                m_reply->abort();
+            }
+        });
         const auto progress = [this] {
             m_idle.start();
         };
         connect(reply, &QNetworkReply::metaDataChanged, this, progress);
         connect(reply, &QNetworkReply::uploadProgress, this, progress);
-        connect(reply, &QNetworkReply::downloadProgress, this, progress);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+            m_received = received;
+            m_idle.start();
+        });
         connect(reply, &QNetworkReply::readyRead, this, [this] {
             m_idle.start();
             drain();
@@ -67,9 +83,11 @@ public:
     void run()
     {
         m_idle.start();
+        m_speedCheck.start();
         if (!m_reply->isFinished())
             m_loop.exec(QEventLoop::ExcludeUserInputEvents);
         m_idle.stop();
+        m_speedCheck.stop();
         if (!m_failure && m_reply->error() == QNetworkReply::NoError)
             drain();
         if (m_failure)
@@ -80,6 +98,7 @@ public:
     void cancel() { m_reply->abort(); }
 
     bool timedOut() const { return m_timedOut; }
+    bool tooSlow() const { return m_tooSlow; }
 
 private:
     void drain()
@@ -103,8 +122,13 @@ private:
     QByteArray m_buffer;
     QEventLoop m_loop;
     QTimer m_idle;
+    QTimer m_speedCheck;
+    const qint64 m_leastBytes;
+    qint64 m_received = 0;
+    qint64 m_receivedBefore = 0;
     std::exception_ptr m_failure;
     bool m_timedOut = false;
+    bool m_tooSlow = false;
 };
 
 } // namespace
@@ -254,6 +278,13 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
                                          "seconds.")
                               .arg(shown(url))
+                              .arg(double(timeout.count()) / 1000.0));
+    }
+    if (call->tooSlow()) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
+                                         "second for %3 seconds.")
+                              .arg(shown(url))
+                              .arg(LowSpeedLimit)
                               .arg(double(timeout.count()) / 1000.0));
     }
     Reply result;

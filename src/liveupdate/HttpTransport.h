@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-
 // The HTTP side of the SOAP client: posts a request and hands the reply's body over as it
 // arrives. Each call blocks the calling thread (running a local event loop on it), which is
 // how the installer's worker uses it.
 //
-// Two things end a call early, each with a VelmarError: no progress (no byte sent or received)
-// for the idle timeout, and abort(), which any other thread may call while a call blocks.
+// Three things end a call early, each with a VelmarError: no progress (no byte sent or received)
+// for the idle timeout, a reply of fewer than LowSpeedLimit bytes a second over the idle
+// timeout's length, and abort(), which any other thread may call while a call blocks.
 // Aborting is final: the call in flight fails at once, and so does every later call on this
 // transport, so that a cancelled installation cannot start another download in between.
 //
@@ -30,6 +30,9 @@ public:
         int status = 0;    // the HTTP status code
         QByteArray reason; // its reason phrase
     };
+
+    // Bytes a second below which a reply that keeps trickling is ended.
+    static constexpr qint64 LowSpeedLimit = 256;
 
     HttpTransport();
     ~HttpTransport();

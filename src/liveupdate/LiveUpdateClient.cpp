@@ -117,9 +117,17 @@ XmlElement LiveUpdateClient::call(const QString &operation, const ParameterWrite
 {
     const QByteArray request = SoapEnvelope::request(m_namespace, operation, parameters);
     QByteArray reply;
-    const HttpTransport::Reply http =
-        m_transport->post(m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
-                          [&reply](QByteArrayView bytes) { reply.append(bytes); });
+    const HttpTransport::Reply http = m_transport->post(
+        m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
+        [&reply, &operation](QByteArrayView bytes) {
+            // Held whole and parsed into a tree: a reply without bound would take the memory.
+            if (reply.size() + bytes.size() > MaxReplySize) {
+                throw VelmarError(QStringLiteral("The reply to %1 is larger than %2 bytes.")
+                                      .arg(operation)
+                                      .arg(MaxReplySize));
+            }
+            reply.append(bytes);
+        });
     return interpret(reply, http.status, http.reason, operation);
 }
 
@@ -310,7 +318,18 @@ qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset
             writer.int64(QStringLiteral("offset"), offset);
             writer.int64(QStringLiteral("count"), count);
         });
-    SoapReplyStream stream(m_namespace, operation, resultName(operation), sink);
+    // More than was asked for is a broken reply; refused before it reaches the sink.
+    qint64 received = 0;
+    const auto bounded = [&](QByteArrayView piece) {
+        received += piece.size();
+        if (received > count) {
+            throw VelmarError(QStringLiteral("The reply to get_stream carries more than the %1 "
+                                             "bytes asked for.")
+                                  .arg(count));
+        }
+        sink(piece);
+    };
+    SoapReplyStream stream(m_namespace, operation, resultName(operation), bounded);
     const HttpTransport::Reply http =
         m_transport->post(m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
                           [&stream](QByteArrayView bytes) { stream.feed(bytes); });

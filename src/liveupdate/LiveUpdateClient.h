@@ -61,6 +61,11 @@ public:
                                                             bool only_options_ex,
                                                             const QString &language_) override;
 
+    // The largest reply, apart from a get_stream payload, that is accepted: a real tree's
+    // listing takes a few megabytes.
+    static constexpr qsizetype MaxReplySize = 32 * 1024 * 1024;
+
+    // Refuses a chunk of more than `count` bytes.
     using liveUpdateSoap::get_stream_into;
     qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                            const ByteSink &sink) override;

@@ -94,6 +94,11 @@ void SoapReplyStream::scanTokens()
                                   .arg(m_result));
         }
         if (token == QXmlStreamReader::StartElement) {
+            if (m_path.size() >= MaxXmlDepth) {
+                throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
+                                      .arg(ReplyName)
+                                      .arg(MaxXmlDepth));
+            }
             m_path.append(qualified(m_reader->namespaceUri(), m_reader->name()));
             const bool isResult = m_path.size() == 4
                                   && m_path.at(0) == qualified(SoapEnvelope::Namespace, u"Envelope")

@@ -27,11 +27,9 @@ QStringView trimmed(const XmlElement &element)
     return QStringView(element.text).trimmed();
 }
 
-XmlElement readElement(QXmlStreamReader &reader, const QString &what)
+// The attributes this reader keeps of the start tag the reader is at.
+void readAttributes(const QXmlStreamReader &reader, XmlElement &element)
 {
-    XmlElement element;
-    element.namespaceUri = reader.namespaceUri().toString();
-    element.name = reader.name().toString();
     for (const QXmlStreamAttribute &attribute : reader.attributes()) {
         if (attribute.namespaceUri().isEmpty())
             element.attributes.emplace_back(attribute.name().toString(),
@@ -39,22 +37,6 @@ XmlElement readElement(QXmlStreamReader &reader, const QString &what)
         else if (attribute.namespaceUri() == XsiNamespace && attribute.name() == u"nil")
             element.nil = attribute.value() == u"true" || attribute.value() == u"1";
     }
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            element.children.push_back(readElement(reader, what));
-            break;
-        case QXmlStreamReader::EndElement:
-            return element;
-        case QXmlStreamReader::Characters:
-            element.text += reader.text();
-            break;
-        default:
-            refuseDtd(reader, what);
-            break;
-        }
-    }
-    return element;
 }
 
 } // namespace
@@ -102,15 +84,40 @@ XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
         throw VelmarError(QStringLiteral("%1 is empty.").arg(what));
     QXmlStreamReader reader(document);
     XmlElement root;
+    // The open elements, innermost last. Read without recursion, so that a deep document
+    // cannot exhaust the stack; the depth is capped anyway, since every reader of the tree
+    // after this one walks it recursively.
+    std::vector<XmlElement *> open;
     bool haveRoot = false;
+    qint64 elements = 0;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         refuseDtd(reader, what);
         if (token == QXmlStreamReader::StartElement) {
-            if (haveRoot)
+            if (open.empty() && haveRoot)
                 break; // a second root element: the reader reports it as an error below
-            root = readElement(reader, what);
+            if (open.size() >= MaxXmlDepth) {
+                throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
+                                      .arg(what)
+                                      .arg(MaxXmlDepth));
+            }
+            if (++elements > MaxXmlElements) {
+                throw VelmarError(QStringLiteral("%1 holds more than %2 elements.")
+                                      .arg(what)
+                                      .arg(MaxXmlElements));
+            }
+            XmlElement *element = &root;
+            if (!open.empty())
+                element = &open.back()->children.emplace_back();
             haveRoot = true;
+            element->namespaceUri = reader.namespaceUri().toString();
+            element->name = reader.name().toString();
+            readAttributes(reader, *element);
+            open.push_back(element);
+        } else if (token == QXmlStreamReader::EndElement) {
+            open.pop_back();
+        } else if (token == QXmlStreamReader::Characters && !open.empty()) {
+            open.back()->text += reader.text();
         }
     }
     if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
@@ -127,6 +134,13 @@ XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
 
 QString readText(const XmlElement &element)
 {
+    if (element.text.size() > MaxTextLength) {
+        throw VelmarError(QStringLiteral("The element \"%1\" holds a text of %2 characters; at "
+                                         "most %3 are accepted.")
+                              .arg(element.name)
+                              .arg(element.text.size())
+                              .arg(MaxTextLength));
+    }
     return element.text;
 }
 

@@ -32,16 +32,25 @@ struct XmlElement
     const XmlElement *firstChild() const;
 };
 
+// Bounds of a parsed document, far above what the contract's messages need (a folder tree
+// nests two elements per level; a listing of a large suite holds some ten thousand elements).
+constexpr qsizetype MaxXmlDepth = 512;
+constexpr qint64 MaxXmlElements = 250000;
+// The longest text a text field of the contract may hold; the longest of them are names,
+// which are path components.
+constexpr qsizetype MaxTextLength = 32768;
+
 // Parses a whole document. Refuses a document type declaration (and with it every entity
-// but the predefined ones); tells a document that stops early from one that is not
-// well-formed. `what` names the document in messages ("the reply", "the request").
+// but the predefined ones), and a document deeper or larger than the bounds above; tells a
+// document that stops early from one that is not well-formed. `what` names the document in
+// messages ("the reply", "the request").
 XmlElement parseXmlDocument(const QByteArray &document, const QString &what);
 
 // Throws when the reader met a document type declaration; call after each readNext().
 void refuseDtd(const QXmlStreamReader &reader, const QString &what);
 
 // Readers of the schema's simple types. Each raises VelmarError naming the element when its
-// text is not a valid value of the type.
+// text is not a valid value of the type, or (readText) is longer than MaxTextLength.
 QString readText(const XmlElement &element);
 bool readBoolean(const XmlElement &element);
 int readInt(const XmlElement &element);

@@ -57,6 +57,7 @@ private slots:
     void installsOverHttps();
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
+    void givesUpWithoutProgress();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -114,7 +115,7 @@ void tst_InstallCli::help()
     for (const char *option :
          {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
           "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
-          "--log <FILE>", "ascOtchitane_na_oborot"})
+          "--log <FILE>", "--give-up-after <SECONDS>", "ascOtchitane_na_oborot"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(!QFileInfo::exists(folder()));
 }
@@ -148,6 +149,8 @@ void tst_InstallCli::usageErrors_data()
     QTest::newRow("server-with-address")
         << f + QStringList{u"--server"_qs, u"srv"_qs}
         << u"--server and --database-path are for --mode client."_qs;
+    QTest::newRow("give-up-after-not-seconds") << f + QStringList{u"--give-up-after"_qs, u"soon"_qs}
+                                               << u"--give-up-after takes a number of seconds."_qs;
     QTest::newRow("unknown-shortcut")
         << f + QStringList{u"--shortcuts"_qs, u"ascProgramaVelmar,ascNothing"_qs}
         << u"\"ascNothing\" is no shortcut."_qs;
@@ -502,6 +505,25 @@ void tst_InstallCli::killedRunLeavesItsTrail()
     const QStringList lines = logLines(log);
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[1].startsWith(u"Service: "_qs));
+}
+
+void tst_InstallCli::givesUpWithoutProgress()
+{
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})),
+                       {FaultServer::http(503, "<html>busy</html>", "text/html")}});
+
+    QProcess process;
+    process.start(m_program + u"/velmar_install_cli"_qs,
+                  {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString(),
+                   u"--give-up-after"_qs, u"1"_qs});
+    // The server answers from this thread's event loop, which QTRY keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"No progress for 1 seconds; gave up on f.bin: The live-update "
+                          u"service at"_qs),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -197,6 +198,9 @@ private slots:
     void recoversFromFaults();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
+    void fileOfAnotherLengthIsNotInstalled_data();
+    void fileOfAnotherLengthIsNotInstalled();
+    void givesUpWithoutProgress();
     void postInstallSteps_data();
     void postInstallSteps();
 
@@ -604,6 +608,67 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
         QVERIFY2(after.removeOne(written), qPrintable(written));
     QCOMPARE(after, before);
     QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
+}
+
+void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
+{
+    QTest::addColumn<qint64>("listed");
+    QTest::addColumn<QList<FaultServer::Reply>>("chunks"); // the last one repeats
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("longer-than-listed")
+        << qint64(10) << QList{chunkReply("0123456789ABCDEF"), chunkReply(QByteArray())}
+        << u"The service sent more than the 10 bytes listed for f.bin"_qs;
+    QTest::newRow("never-ends") << qint64(10) << QList{chunkReply("0123456789"), chunkReply("more")}
+                                << u"The service sent more than the 10 bytes listed for f.bin"_qs;
+    QTest::newRow("shorter-than-listed")
+        << qint64(1000000000000) << QList{chunkReply("fourteen bytes"), chunkReply(QByteArray())}
+        << u"The service sent 14 bytes of f.bin, which is listed with 1000000000000"_qs;
+}
+
+void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
+{
+    QFETCH(qint64, listed);
+    QFETCH(QList<FaultServer::Reply>, chunks);
+    QFETCH(QString, message);
+
+    FaultServer server;
+    server.setReplies(
+        QList{listingReply(remoteFolder(
+                  QString(), {remoteFile(u"good.txt"_qs, 4), remoteFile(u"f.bin"_qs, listed)})),
+              chunkReply("good"), chunkReply(QByteArray())}
+        + chunks);
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+    QVERIFY2(installation.failure.contains(message), qPrintable(installation.failure));
+    QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+    QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
+    // Nothing of it is left beside the installed files either.
+    QCOMPARE(SuiteTree::entries(info.install_folder).filter(u"f.bin"_qs), QStringList());
+}
+
+void tst_InstallProgram::givesUpWithoutProgress()
+{
+    FaultServer server;
+    server.setReplies(
+        {listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 10)})),
+         FaultServer::Reply{FaultServer::http(503, "<html>busy</html>", "text/html")}});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    installation.worker->set_give_up_after(1s);
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+    QVERIFY2(installation.failure.startsWith(u"No progress for 1 seconds; gave up on f.bin: "
+                                             u"The live-update service at"_qs),
+             qPrintable(installation.failure));
+    QVERIFY(server.requests().size() > 2);
+    QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
 }
 
 void tst_InstallProgram::postInstallSteps_data()

@@ -91,12 +91,19 @@ void FaultServer::respond(QTcpSocket *socket)
     case Behaviour::StallAfter:
         socket->write(reply.bytes.left(reply.count));
         break;
-    case Behaviour::Trickle: {
+    case Behaviour::Trickle:
+    case Behaviour::DripAfter: {
+        const bool drip = reply.behaviour == Behaviour::DripAfter;
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
-            socket->write(reply.bytes.mid(*sent, reply.count));
-            *sent += reply.count;
+        if (drip) {
+            socket->write(reply.bytes.left(reply.count));
+            *sent = reply.count;
+        }
+        const qsizetype piece = drip ? 1 : reply.count;
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply, piece] {
+            socket->write(reply.bytes.mid(*sent, piece));
+            *sent += piece;
             if (*sent >= reply.bytes.size()) {
                 timer->stop();
                 socket->disconnectFromHost();

@@ -19,6 +19,7 @@ public:
         DropAfter,  // send `bytes` bytes of it, then drop the connection
         StallAfter, // send `bytes` bytes of it, then say nothing more
         Trickle,    // send it `bytes` bytes at a time, every 100 ms
+        DripAfter,  // send `bytes` bytes of it, then one byte every 100 ms
     };
 
     struct Reply

@@ -58,9 +58,12 @@ private slots:
     void absentResults();
     void failures_data();
     void failures();
+    void listingFailures_data();
+    void listingFailures();
     void streamIntoDevice();
     void sinkFailureEndsTheRequest();
     void slowButSteadyReplyIsNotCut();
+    void drippingReplyIsCut();
     void stalledRequestTimesOut_data();
     void stalledRequestTimesOut();
     void abortFromAnotherThreadEndsTheCallAtOnce();
@@ -368,6 +371,14 @@ void tst_LiveUpdate::failures_data()
     QTest::newRow("wrong-operation")
         << response(u"get_stream_length"_qs) << complete << 0
         << u"where {http://tempuri.org/}get_streamResponse was expected"_qs;
+    const qsizetype deep = 400000; // 2.8 MB of markup, under the bound of a chunk's envelope
+    QTest::newRow("deep-nesting") << response(
+        u"get_stream"_qs, QByteArray("<a>").repeated(deep) + QByteArray("</a>").repeated(deep))
+                                  << complete << 0
+                                  << u"The reply nests elements more than 512 deep."_qs;
+    QTest::newRow("more-than-asked-for")
+        << streamResponse(QByteArray(4004, 'A')) << complete << 0
+        << u"The reply to get_stream carries more than the 3000 bytes asked for."_qs;
     QTest::newRow("html-with-200")
         << FaultServer::http(200, "<html><body>Welcome</body></html>", "text/html") << complete << 0
         << u"The reply is not a SOAP 1.1 envelope"_qs;
@@ -386,6 +397,36 @@ void tst_LiveUpdate::failures()
     // closes before the first byte of the reply, as a stale kept-alive connection does.)
     if (behaviour != FaultServer::Behaviour::DropAfter || count > 0)
         QCOMPARE(m_server->requests().size(), 1);
+}
+
+void tst_LiveUpdate::listingFailures_data()
+{
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QString>("message");
+
+    const qsizetype deep = 30000;
+    QTest::newRow("deep-nesting") << QByteArray("<directories><dir_info>").repeated(deep)
+                                         + QByteArray("</dir_info></directories>").repeated(deep)
+                                  << u"The reply nests elements more than 512 deep."_qs;
+    QTest::newRow("long-name")
+        << "<name>" + QByteArray(40000, 'n') + "</name>"
+        << u"The element \"name\" holds a text of 40000 characters; at most 32768 are accepted."_qs;
+    QTest::newRow("larger-than-bound")
+        << "<name>" + QByteArray(33 * 1024 * 1024, 'n') + "</name>"
+        << u"The reply to get_install_files_information is larger than 33554432 bytes."_qs;
+    QTest::newRow("too-many-elements") << QByteArray("<files/>").repeated(250001)
+                                       << u"The reply holds more than 250000 elements."_qs;
+}
+
+void tst_LiveUpdate::listingFailures()
+{
+    QFETCH(QByteArray, result);
+    QFETCH(QString, message);
+    m_server->setReply({response(u"get_install_files_information"_qs,
+                                 "<get_install_files_informationResult>" + result
+                                     + "</get_install_files_informationResult>")});
+    const QString failure = failureOf([&] { client()->get_install_files_information(); });
+    QCOMPARE(failure, message);
 }
 
 void tst_LiveUpdate::streamIntoDevice()
@@ -413,12 +454,24 @@ void tst_LiveUpdate::sinkFailureEndsTheRequest()
 
 void tst_LiveUpdate::slowButSteadyReplyIsNotCut()
 {
-    // The timeout counts time without progress, not the length of the whole request.
-    m_server->setReply({streamResponse("QUJD"), FaultServer::Behaviour::Trickle, 40});
+    // The timeout counts time without progress, not the length of the whole request; 1.6 KB a
+    // second is slow but well above the least speed. (Blanks are allowed inside base64.)
+    m_server->setReply({streamResponse("QUJD" + QByteArray(2000, ' ')),
+                        FaultServer::Behaviour::Trickle, 160});
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(client(400ms)->get_stream(u"f"_qs, 0, 3), QByteArray("ABC"));
-    QVERIFY(clock.elapsed() > 600);
+    QVERIFY(clock.elapsed() > 1000);
+}
+
+void tst_LiveUpdate::drippingReplyIsCut()
+{
+    // Every byte restarts the idle timer; a byte every 100 ms is still far too slow.
+    const QByteArray reply = streamResponse(QByteArray(4000, 'A'));
+    m_server->setReply({reply, FaultServer::Behaviour::DripAfter, reply.indexOf("<soap:Body>")});
+    const QString failure = failureOf([&] { client(500ms)->get_stream(u"f"_qs, 0, 3000); });
+    QVERIFY2(failure.contains(u"sent fewer than 256 bytes a second for 0.5 seconds"_qs),
+             qPrintable(failure));
 }
 
 void tst_LiveUpdate::stalledRequestTimesOut_data()

@@ -5,15 +5,18 @@
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/ServiceDescription.h"
 #include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/SoapXml.h"
 #include "liveupdate/liveUpdate.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,40 @@ Q_DECLARE_METATYPE(Invocation)
 using namespace TestSupport;
 
 namespace {
+
+// A request of the contract for the mirror at `url`, as bytes on the wire.
+QByteArray lengthRequest(const QUrl &url, const QByteArray &extraHeaders = QByteArray())
+{
+    const QByteArray body = SoapEnvelope::request(
+        LiveUpdateSettings::DefaultNamespace, u"get_stream_length"_qs,
+        [](SoapWriter &writer) { writer.text(u"file_name"_qs, u"a.ini"_qs); });
+    return "POST " + url.path().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           + "Content-Type: text/xml; charset=utf-8\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+// A connection to the mirror at `url`, or a null pointer when none is made.
+std::unique_ptr<QTcpSocket> connectTo(const QUrl &url)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
+}
+
+// Everything the server sends until it has sent `until` (or closes, or 10 s pass).
+QByteArray readUntil(QTcpSocket &socket, const QByteArray &until)
+{
+    QByteArray received;
+    const QDeadlineTimer deadline(10000);
+    while (!received.contains(until) && !deadline.hasExpired()
+           && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        received += socket.readAll();
+    }
+    return received + socket.readAll();
+}
 
 } // namespace
 
@@ -43,6 +80,13 @@ private slots:
     void refusesOtherOperations();
     void refusesBadRequests_data();
     void refusesBadRequests();
+    void refusesHostileRequests_data();
+    void refusesHostileRequests();
+    void closesIdleConnections();
+    void honoursConnectionClose_data();
+    void honoursConnectionClose();
+    void servesLegitimateClientsAtTheConnectionCap();
+    void answers503WhenEveryConnectionIsBusy();
     void servesItsServiceDescription();
     void otherNamespace();
     void commandLineErrors_data();
@@ -279,6 +323,142 @@ void tst_LiveUpdateMirror::refusesBadRequests()
     QVERIFY2(failure.contains(fault), qPrintable(failure));
 }
 
+void tst_LiveUpdateMirror::refusesHostileRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("text");
+
+    const qsizetype deep = 30000;
+    const QByteArray nested = QByteArray("<a>").repeated(deep) + QByteArray("</a>").repeated(deep);
+    const QByteArray post = "POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n"
+                            "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    QTest::newRow("deep-nesting") << post + "Content-Length: " + QByteArray::number(nested.size())
+                                         + "\r\n\r\n" + nested
+                                  << QByteArray("HTTP/1.1 500 ")
+                                  << QByteArray("The request nests elements more than 512 deep.");
+    // Refused on its length alone: none of the body is ever sent.
+    QTest::newRow("body-of-a-gigabyte")
+        << post + "Content-Length: 1073741824\r\n\r\n"
+        << QByteArray("HTTP/1.1 413 ") << QByteArray("larger than 1048576 bytes");
+    QByteArray chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 20; ++i)
+        chunked += "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+    QTest::newRow("chunked-body-past-the-bound")
+        << chunked << QByteArray("HTTP/1.1 413 ") << QByteArray("larger than 1048576 bytes");
+    QTest::newRow("head-past-the-bound")
+        << post + "X-Filler: " + QByteArray(20000, 'x') + "\r\n\r\n"
+        << QByteArray("HTTP/1.1 431 ") << QByteArray("head is larger than 16384 bytes");
+    QTest::newRow("length-and-chunked")
+        << post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+        << QByteArray("HTTP/1.1 400 ") << QByteArray("both a length and a transfer coding");
+}
+
+void tst_LiveUpdateMirror::refusesHostileRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QByteArray, text);
+    const std::unique_ptr<QTcpSocket> socket = connectTo(m_mirror->url());
+    QVERIFY(socket);
+    socket->write(request);
+    const QByteArray reply = readUntil(*socket, text);
+    QVERIFY2(reply.startsWith(statusLine), reply.left(200).constData());
+    QVERIFY2(reply.contains(text), reply.left(2000).constData());
+    // The mirror is still there for the next client.
+    QCOMPARE(client()->get_stream_length(u"a.ini"_qs), 10);
+}
+
+void tst_LiveUpdateMirror::closesIdleConnections()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--idle-timeout"_qs, u"1"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const std::unique_ptr<QTcpSocket> silent = connectTo(mirror.url());
+    const std::unique_ptr<QTcpSocket> slow = connectTo(mirror.url());
+    QVERIFY(silent && slow);
+    // A request that never ends is no activity either, however it trickles.
+    slow->write("POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n");
+    for (int i = 0; i < 30 && slow->state() == QAbstractSocket::ConnectedState; ++i) {
+        slow->write("X-Slow: 1\r\n");
+        slow->waitForDisconnected(100);
+    }
+    QCOMPARE(slow->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(silent->state() == QAbstractSocket::UnconnectedState
+            || silent->waitForDisconnected(5000));
+}
+
+void tst_LiveUpdateMirror::honoursConnectionClose_data()
+{
+    QTest::addColumn<QByteArray>("connectionHeader");
+    QTest::addColumn<bool>("keptOpen");
+    QTest::newRow("close") << QByteArray("Connection: close\r\n") << false;
+    QTest::newRow("kept-alive") << QByteArray() << true;
+}
+
+void tst_LiveUpdateMirror::honoursConnectionClose()
+{
+    QFETCH(QByteArray, connectionHeader);
+    QFETCH(bool, keptOpen);
+    const std::unique_ptr<QTcpSocket> socket = connectTo(m_mirror->url());
+    QVERIFY(socket);
+    socket->write(lengthRequest(m_mirror->url(), connectionHeader));
+    QVERIFY(readUntil(*socket, "</soap:Envelope>").contains("<get_stream_lengthResult>10<"));
+    QCOMPARE(socket->state() == QAbstractSocket::ConnectedState
+                 && !socket->waitForDisconnected(300),
+             keptOpen);
+    if (keptOpen) {
+        // A second request on the same connection is answered as well.
+        socket->write(lengthRequest(m_mirror->url()));
+        QVERIFY(readUntil(*socket, "</soap:Envelope>").contains("<get_stream_lengthResult>10<"));
+    }
+}
+
+void tst_LiveUpdateMirror::servesLegitimateClientsAtTheConnectionCap()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--max-connections"_qs, u"8"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(connectTo(mirror.url()));
+        QVERIFY(idle.back());
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(
+            get_live_update_service(false, mirror.url().toString())->get_stream_length(u"a.ini"_qs),
+            10);
+}
+
+void tst_LiveUpdateMirror::answers503WhenEveryConnectionIsBusy()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--max-connections"_qs, u"4"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    std::vector<std::unique_ptr<QTcpSocket>> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(connectTo(mirror.url()));
+        QVERIFY(busy.back());
+        busy.back()->write("POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n");
+        QVERIFY(busy.back()->waitForBytesWritten(5000));
+    }
+    QTest::qWait(200); // let the mirror read what the busy ones sent
+    const std::unique_ptr<QTcpSocket> late = connectTo(mirror.url());
+    QVERIFY(late);
+    late->write(lengthRequest(mirror.url()));
+    QVERIFY(readUntil(*late, "\r\n\r\n").startsWith("HTTP/1.1 503 "));
+    // Once a busy one has gone, the next client is served.
+    busy.front()->abort();
+    const auto served = [&] {
+        return failureOf([&] {
+                   get_live_update_service(false, mirror.url().toString())
+                       ->get_stream_length(u"a.ini"_qs);
+               })
+            .isEmpty();
+    };
+    QTRY_VERIFY(served());
+}
+
 void tst_LiveUpdateMirror::servesItsServiceDescription()
 {
     HttpTransport transport;
@@ -342,6 +522,12 @@ void tst_LiveUpdateMirror::commandLineErrors_data()
         << QStringList{u"--root"_qs, u"."_qs,         u"--tls-cert"_qs,
                        u"@cert"_qs,  u"--tls-key"_qs, notPem}
         << notPem + u" holds no unencrypted RSA, EC or DSA private key"_qs;
+    QTest::newRow("bad-idle-timeout")
+        << QStringList{u"--root"_qs, u"."_qs, u"--idle-timeout"_qs, u"0"_qs}
+        << u"--idle-timeout takes 1 to 86400 seconds"_qs;
+    QTest::newRow("bad-max-connections")
+        << QStringList{u"--root"_qs, u"."_qs, u"--max-connections"_qs, u"none"_qs}
+        << u"--max-connections takes a number of connections"_qs;
 }
 
 void tst_LiveUpdateMirror::commandLineErrors()

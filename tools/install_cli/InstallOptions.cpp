@@ -125,9 +125,13 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("log"),
         QStringLiteral("Appends a line per step, with its time, to FILE (UTF-8)."),
         QStringLiteral("FILE"));
-    parser.addOptions(
-        {help, folder, language, mode, server, databasePath, shortcutList, url, serviceNamespace});
-    parser.addOption(log);
+    const QCommandLineOption giveUpAfter(
+        QStringLiteral("give-up-after"),
+        QStringLiteral("Ends the installation as failed after this many seconds without a byte "
+                       "received; 0 retries for ever (default: 900)."),
+        QStringLiteral("SECONDS"), QStringLiteral("900"));
+    parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
+                       serviceNamespace, giveUpAfter, log});
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -172,6 +176,10 @@ InstallRequest parse_install_request(const QStringList &arguments)
 
     options.shortcuts = parser.isSet(shortcutList) ? shortcuts(parser.value(shortcutList))
                                                    : default_active_shortcuts();
+    bool secondsOk = false;
+    options.give_up_after = std::chrono::seconds(parser.value(giveUpAfter).toUInt(&secondsOk));
+    if (!secondsOk)
+        throw UsageError(QStringLiteral("--give-up-after takes a number of seconds."));
     options.service = service(parser.value(url), parser.value(serviceNamespace), parser.isSet(url),
                               parser.isSet(serviceNamespace));
     if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())

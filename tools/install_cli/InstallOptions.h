@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 #include <stdexcept>
 
 // The unattended installation's choices, taken from the command line with the main form's
@@ -15,6 +17,7 @@ struct InstallOptions
     TActiveShortCuts shortcuts;
     LiveUpdateSettings service;
     QString log_file; // --log: where the steps are recorded; empty: nowhere
+    std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 
 // What the command line asks for.

@@ -128,6 +128,7 @@ int main(int argc, char *argv[])
     QPointer<TInstallProgram> worker = new TInstallProgram(
         options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
     worker->set_service(options.service);
+    worker->set_give_up_after(options.give_up_after);
 
     TerminalProgress progress(stderr);
     QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,

@@ -1,6 +1,7 @@
 #include "MirrorServer.h"
 
-#include "PayloadStreamer.h"
+#include "HttpRequestReader.h"
+#include "MirrorConnection.h"
 #include "liveupdate/ServiceDescription.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/SoapXml.h"
@@ -9,14 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QSslSocket>
 #include <QTcpSocket>
-#include <QUrlQuery>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
-
-using StatusCode = QHttpServerResponder::StatusCode;
 
 const QByteArray XmlType = QByteArrayLiteral("text/xml; charset=utf-8");
 
@@ -68,58 +67,112 @@ qint64 longParameter(const XmlElement &parameters, QStringView name)
     }
 }
 
-void writeXml(QHttpServerResponder &responder, const QByteArray &body, StatusCode status)
-{
-    responder.write(body, {{QByteArrayLiteral("Content-Type"), XmlType}}, status);
-}
+// How long a refused connection may take to read its 503 before it is dropped.
+constexpr std::chrono::seconds RefusalGrace{5};
 
 } // namespace
 
 const QString MirrorServer::EndpointPath = QStringLiteral("/ComunicationService/liveUpdate.asmx");
 
-MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, QObject *parent)
-    : QAbstractHttpServer(parent)
+MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, Limits limits,
+                           QObject *parent)
+    : QTcpServer(parent)
     , m_tree(std::move(tree))
     , m_namespace(std::move(serviceNamespace))
+    , m_limits(limits)
 {
+    connect(this, &QTcpServer::newConnection, this, &MirrorServer::acceptConnections);
 }
 
-bool MirrorServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void MirrorServer::setTls(const QSslConfiguration &configuration)
 {
-    if (request.url().path() != EndpointPath)
-        return false;
-    if (request.method() == QHttpServerRequest::Method::Get
-        && request.url().query().compare(u"wsdl", Qt::CaseInsensitive) == 0) {
+    m_tls = configuration;
+}
+
+void MirrorServer::incomingConnection(qintptr descriptor)
+{
+    if (!m_tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    // The handshake runs while the connection waits for its first request; a client that never
+    // completes it is closed by the connection's idle timeout like any silent one.
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(*m_tls);
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
+
+void MirrorServer::acceptConnections()
+{
+    while (QTcpSocket *socket = nextPendingConnection()) {
+        if (m_connections.size() >= m_limits.maxConnections && !makeRoom()) {
+            socket->write(MirrorConnection::closingResponse(
+                503, QStringLiteral("The mirror serves as many clients as it may; try again.")));
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            QTimer::singleShot(RefusalGrace, socket, [socket] { socket->abort(); });
+            continue;
+        }
+        auto *connection = new MirrorConnection(
+            socket, m_limits.idleTimeout,
+            [this](MirrorConnection &c, const HttpRequest &request) { answer(c, request); });
+        m_connections.append(connection);
+        connect(connection, &QObject::destroyed, this,
+                [this, connection] { m_connections.removeOne(connection); });
+    }
+}
+
+bool MirrorServer::makeRoom()
+{
+    for (MirrorConnection *connection : std::as_const(m_connections)) {
+        if (connection->isIdle()) {
+            m_connections.removeOne(connection);
+            connection->close();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MirrorServer::answer(MirrorConnection &connection, const HttpRequest &request)
+{
+    const QUrl url = QUrl::fromEncoded(request.target);
+    if (url.path() != EndpointPath) {
+        connection.respond(404, QByteArray(), QByteArray());
+        return;
+    }
+    if (request.method == "GET" && url.query().compare(u"wsdl", Qt::CaseInsensitive) == 0) {
         // The description names the address the client used to reach it.
-        QString host = QString::fromUtf8(request.value(QByteArrayLiteral("Host")));
-        if (host.isEmpty())
+        QString host = QString::fromUtf8(request.header("Host"));
+        if (host.isEmpty()) {
+            const QTcpSocket *socket = connection.socket();
             host = QStringLiteral("%1:%2")
                        .arg(socket->localAddress().toString())
                        .arg(socket->localPort());
-        const QString address = QStringLiteral("http://%1%2").arg(host, EndpointPath);
-        makeResponder(request, socket)
-            .write(ServiceDescription::document(m_namespace, address), XmlType);
-        return true;
+        }
+        const QString address = QStringLiteral("%1://%2%3")
+                                    .arg(m_tls ? u"https" : u"http", host, EndpointPath);
+        connection.respond(200, XmlType, ServiceDescription::document(m_namespace, address));
+        return;
     }
-    if (request.method() != QHttpServerRequest::Method::Post) {
-        makeResponder(request, socket).write(StatusCode::MethodNotAllowed);
-        return true;
+    if (request.method != "POST") {
+        connection.respond(405, QByteArray(), QByteArray());
+        return;
     }
-    answerSoap(request, socket);
-    return true;
+    answerSoap(connection, request);
 }
 
-void MirrorServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    makeResponder(request, socket).write(StatusCode::NotFound);
-}
-
-void MirrorServer::answerSoap(const QHttpServerRequest &request, QTcpSocket *socket)
+void MirrorServer::answerSoap(MirrorConnection &connection, const HttpRequest &request)
 {
     try {
         XmlElement document;
         try {
-            document = parseXmlDocument(request.body(), QStringLiteral("The request"));
+            document = parseXmlDocument(request.body, QStringLiteral("The request"));
         } catch (const VelmarError &error) {
             throw Refusal{error.message()};
         }
@@ -133,7 +186,7 @@ void MirrorServer::answerSoap(const QHttpServerRequest &request, QTcpSocket *soc
         const QString &operation = parameters.name;
         // .asmx services dispatch on the SOAPAction; one that names another operation is a
         // client mistake worth reporting rather than guessing around.
-        QByteArray action = request.value(QByteArrayLiteral("SOAPAction")).trimmed();
+        QByteArray action = request.header("SOAPAction").trimmed();
         if (action.size() >= 2 && action.startsWith('"') && action.endsWith('"'))
             action = action.mid(1, action.size() - 2);
         if (!action.isEmpty() && QString::fromUtf8(action) != m_namespace + operation) {
@@ -142,7 +195,7 @@ void MirrorServer::answerSoap(const QHttpServerRequest &request, QTcpSocket *soc
         }
         QByteArray body;
         if (operation == u"get_stream") {
-            answerStream(parameters, request, socket);
+            answerStream(parameters, connection);
             return;
         }
         if (operation == u"get_install_files_information")
@@ -155,14 +208,11 @@ void MirrorServer::answerSoap(const QHttpServerRequest &request, QTcpSocket *soc
         else
             throw Refusal{
                 QStringLiteral("The live-update service has no operation %1.").arg(operation)};
-        QHttpServerResponder responder = makeResponder(request, socket);
-        writeXml(responder, body, StatusCode::Ok);
+        connection.respond(200, XmlType, body);
     } catch (const Refusal &refusal) {
         const QString code =
             refusal.client ? QStringLiteral("soap:Client") : QStringLiteral("soap:Server");
-        QHttpServerResponder responder = makeResponder(request, socket);
-        writeXml(responder, SoapEnvelope::fault(code, refusal.text),
-                 StatusCode::InternalServerError);
+        connection.respond(500, XmlType, SoapEnvelope::fault(code, refusal.text));
     }
 }
 
@@ -195,8 +245,7 @@ QByteArray MirrorServer::answerLength(const XmlElement &parameters) const
         });
 }
 
-void MirrorServer::answerStream(const XmlElement &parameters, const QHttpServerRequest &request,
-                                QTcpSocket *socket)
+void MirrorServer::answerStream(const XmlElement &parameters, MirrorConnection &connection)
 {
     const QString path = localFile(parameters);
     const qint64 offset = longParameter(parameters, u"offset");
@@ -212,20 +261,13 @@ void MirrorServer::answerStream(const XmlElement &parameters, const QHttpServerR
                       false};
     }
     const QString operation = QStringLiteral("get_stream");
-    QHttpServerResponder responder = makeResponder(request, socket);
     if (length == 0) {
         // The end of the file: no result element at all, which the client reads as empty.
-        writeXml(responder, SoapEnvelope::response(m_namespace, operation, [](SoapWriter &) {}),
-                 StatusCode::Ok);
+        connection.respond(200, XmlType,
+                           SoapEnvelope::response(m_namespace, operation, [](SoapWriter &) {}));
         return;
     }
     const SoapEnvelope::Frame frame =
         SoapEnvelope::responseFrame(m_namespace, operation, QStringLiteral("get_streamResult"));
-    const qint64 total =
-        frame.prefix.size() + PayloadStreamer::encodedSize(length) + frame.suffix.size();
-    responder.writeStatusLine(StatusCode::Ok);
-    responder.writeHeader(QByteArrayLiteral("Content-Type"), XmlType);
-    responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(total));
-    responder.writeBody(frame.prefix);
-    new PayloadStreamer(socket, std::move(file), length, frame.suffix);
+    connection.respondWithPayload(XmlType, frame.prefix, std::move(file), length, frame.suffix);
 }

@@ -2,7 +2,6 @@
 
 #include "platform/VelmarError.h"
 
-#include <QAbstractHttpServer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -39,8 +38,7 @@ QSslKey privateKey(const QString &path)
 
 } // namespace
 
-void setUpMirrorTls(QAbstractHttpServer &server, const QString &certificateFile,
-                    const QString &keyFile)
+QSslConfiguration mirrorTlsConfiguration(const QString &certificateFile, const QString &keyFile)
 {
     const QList<QSslCertificate> chain = QSslCertificate::fromData(readPem(certificateFile));
     if (chain.isEmpty())
@@ -52,5 +50,5 @@ void setUpMirrorTls(QAbstractHttpServer &server, const QString &certificateFile,
     configuration.setPrivateKey(privateKey(keyFile));
     // A mirror does not ask its clients for certificates.
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.sslSetup(configuration);
+    return configuration;
 }

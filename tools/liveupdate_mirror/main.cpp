@@ -53,8 +53,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyOption(QStringLiteral("tls-key"),
                                        QStringLiteral("The PEM private key of --tls-cert."),
                                        QStringLiteral("FILE"));
-    parser.addOptions(
-        {rootOption, listenOption, portOption, namespaceOption, certificateOption, keyOption});
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection may stay without a byte read or written, and a "
+                       "request may take to arrive whole."),
+        QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("The most connections held at once; more are answered 503."),
+        QStringLiteral("N"), QStringLiteral("256"));
+    parser.addOptions({rootOption, listenOption, portOption, namespaceOption, certificateOption,
+                       keyOption, idleOption, connectionsOption});
     parser.process(app);
 
     if (!parser.isSet(rootOption))
@@ -67,6 +76,17 @@ int main(int argc, char *argv[])
     if (!portOk || port > 65535)
         return fail(QStringLiteral("\"%1\" is not a port number.").arg(parser.value(portOption)));
 
+    MirrorServer::Limits limits;
+    bool idleOk = false;
+    const uint idleSeconds = parser.value(idleOption).toUInt(&idleOk);
+    if (!idleOk || idleSeconds == 0 || idleSeconds > 86400)
+        return fail(QStringLiteral("--idle-timeout takes 1 to 86400 seconds."));
+    limits.idleTimeout = std::chrono::seconds(idleSeconds);
+    bool connectionsOk = false;
+    limits.maxConnections = parser.value(connectionsOption).toInt(&connectionsOk);
+    if (!connectionsOk || limits.maxConnections < 1)
+        return fail(QStringLiteral("--max-connections takes a number of connections."));
+
     std::optional<MirrorTree> tree;
     try {
         tree.emplace(parser.value(rootOption));
@@ -76,16 +96,16 @@ int main(int argc, char *argv[])
     const bool tls = parser.isSet(certificateOption) || parser.isSet(keyOption);
     if (tls && !(parser.isSet(certificateOption) && parser.isSet(keyOption)))
         return fail(QStringLiteral("--tls-cert and --tls-key go together."));
-    MirrorServer server(std::move(*tree), parser.value(namespaceOption));
+    MirrorServer server(std::move(*tree), parser.value(namespaceOption), limits);
     if (tls) {
         try {
-            setUpMirrorTls(server, parser.value(certificateOption), parser.value(keyOption));
+            server.setTls(
+                mirrorTlsConfiguration(parser.value(certificateOption), parser.value(keyOption)));
         } catch (const VelmarError &error) {
             return fail(error.message());
         }
     }
-    const quint16 boundPort = server.listen(address, static_cast<quint16>(port));
-    if (boundPort == 0) {
+    if (!server.listen(address, static_cast<quint16>(port))) {
         return fail(
             QStringLiteral("Cannot listen on %1 port %2.").arg(address.toString()).arg(port));
     }
@@ -95,7 +115,7 @@ int main(int argc, char *argv[])
     QUrl url;
     url.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(address.toString());
-    url.setPort(boundPort);
+    url.setPort(server.serverPort());
     url.setPath(MirrorServer::EndpointPath);
     std::printf("listening on %s\n", qUtf8Printable(url.toString()));
     std::fflush(stdout);

@@ -1,0 +1,66 @@
+// The reply reader of get_stream: the payload decoded while the reply arrives must be what
+// decoding the whole document gives, however the reply is split; and no input may crash,
+// hang or take memory without bound.
+
+#include "FuzzSplit.h"
+#include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/SoapEnvelope.h"
+#include "liveupdate/SoapReplyStream.h"
+#include "liveupdate/SoapXml.h"
+#include "platform/VelmarError.h"
+
+#include <optional>
+
+namespace {
+
+const QString Operation = QStringLiteral("get_stream");
+const QString Result = QStringLiteral("get_streamResult");
+
+// The payload as the whole document holds it, or nothing when the document is refused.
+std::optional<QByteArray> wholeDocumentPayload(const QByteArray &document)
+{
+    try {
+        const XmlElement root = parseXmlDocument(document, QStringLiteral("The reply"));
+        const XmlElement &response =
+            SoapEnvelope::responseElement(root, LiveUpdateSettings::DefaultNamespace, Operation);
+        const XmlElement *result = response.child(Result);
+        return result ? readBase64(*result) : QByteArray();
+    } catch (const VelmarError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> streamedPayload(const uint8_t *data, size_t size)
+{
+    QByteArray payload;
+    try {
+        SoapReplyStream stream(LiveUpdateSettings::DefaultNamespace, Operation, Result,
+                               [&payload](QByteArrayView bytes) { payload.append(bytes); });
+        for (QByteArrayView piece : fuzzPieces(data, size))
+            stream.feed(piece);
+        const XmlElement root = parseXmlDocument(stream.finish(), QStringLiteral("The reply"));
+        SoapEnvelope::responseElement(root, LiveUpdateSettings::DefaultNamespace, Operation);
+        fuzzCheck(stream.payloadBytes() == payload.size());
+    } catch (const VelmarError &) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::optional<QByteArray> streamed = streamedPayload(data, size);
+    if (!streamed)
+        return 0;
+    // The stream is the stricter reader: what it accepts, the whole document must accept too,
+    // with the same payload.
+    const std::optional<QByteArray> whole = wholeDocumentPayload(
+        QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1));
+    fuzzCheck(whole.has_value());
+    fuzzCheck(*whole == *streamed);
+    return 0;
+}

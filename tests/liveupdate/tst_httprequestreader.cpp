@@ -1,0 +1,114 @@
+#include "HttpRequestReader.h"
+
+#include <QTest>
+
+namespace {
+
+// What the reader makes of `bytes`, fed one byte at a time as a slow network would: the
+// requests' bodies, then the refusal's status or 0.
+std::pair<QByteArrayList, int> readAll(const QByteArray &bytes, QList<bool> *keepAlive = nullptr)
+{
+    HttpRequestReader reader;
+    QByteArrayList bodies;
+    try {
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            reader.append(QByteArrayView(bytes).sliced(i, 1));
+            while (std::optional<HttpRequest> request = reader.next()) {
+                bodies << request->body;
+                if (keepAlive)
+                    keepAlive->append(request->keepsAlive());
+            }
+        }
+    } catch (const HttpRefusal &refusal) {
+        return {bodies, refusal.status};
+    }
+    return {bodies, 0};
+}
+
+const QByteArray Post = "POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\nHost: h\r\n";
+
+} // namespace
+
+class tst_HttpRequestReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsRequests_data();
+    void readsRequests();
+    void keepAlive_data();
+    void keepAlive();
+};
+
+void tst_HttpRequestReader::readsRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("bodies");
+    QTest::addColumn<int>("refusal");
+
+    QTest::newRow("content-length")
+        << Post + "Content-Length: 5\r\n\r\nhello" << QByteArrayList{"hello"} << 0;
+    QTest::newRow("no-body") << QByteArray("GET /x?wsdl HTTP/1.1\r\n\r\n") << QByteArrayList{""}
+                             << 0;
+    QTest::newRow("chunked-with-extension-and-trailer")
+        << Post + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n1\r\n!\r\n0\r\nT: t\r\n\r\n"
+        << QByteArrayList{"hello!"} << 0;
+    QTest::newRow("pipelined-after-blank-line")
+        << Post + "Content-Length: 1\r\n\r\na\r\n" + Post + "Content-Length: 1\r\n\r\nb"
+        << QByteArrayList{"a", "b"} << 0;
+    QTest::newRow("length-not-a-number") << Post + "Content-Length: -1\r\n\r\n"
+                                         << QByteArrayList() << 400;
+    QTest::newRow("two-lengths") << Post + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab"
+                                 << QByteArrayList() << 400;
+    QTest::newRow("other-coding") << Post + "Transfer-Encoding: gzip\r\n\r\n"
+                                  << QByteArrayList() << 501;
+    QTest::newRow("other-version")
+        << QByteArray("GET / HTTP/2.0\r\n\r\n") << QByteArrayList() << 505;
+    QTest::newRow("malformed-request-line")
+        << QByteArray("GET /\r\n\r\n") << QByteArrayList() << 400;
+    QTest::newRow("header-without-colon") << Post + "NoColon\r\n\r\n" << QByteArrayList() << 400;
+    QTest::newRow("chunk-size-not-hex") << Post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
+                                        << QByteArrayList() << 400;
+    QTest::newRow("chunk-without-its-line-end")
+        << Post + "Transfer-Encoding: chunked\r\n\r\n1\r\naXY" << QByteArrayList() << 400;
+    QTest::newRow("body-past-the-bound") << Post + "Content-Length: 1048577\r\n\r\n"
+                                         << QByteArrayList() << 413;
+    QTest::newRow("head-past-the-bound")
+        << Post + "X: " + QByteArray(16384, 'x') << QByteArrayList() << 431;
+}
+
+void tst_HttpRequestReader::readsRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, bodies);
+    QFETCH(int, refusal);
+    const auto [read, status] = readAll(bytes);
+    QCOMPARE(read, bodies);
+    QCOMPARE(status, refusal);
+}
+
+void tst_HttpRequestReader::keepAlive_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("keptAlive");
+    QTest::newRow("http-1.1") << QByteArray("GET / HTTP/1.1\r\n\r\n") << true;
+    QTest::newRow("http-1.1-close")
+        << QByteArray("GET / HTTP/1.1\r\nConnection: Close\r\n\r\n") << false;
+    QTest::newRow("close-among-options")
+        << QByteArray("GET / HTTP/1.1\r\nConnection: upgrade, close\r\n\r\n") << false;
+    QTest::newRow("http-1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
+    QTest::newRow("http-1.0-keep-alive")
+        << QByteArray("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << true;
+}
+
+void tst_HttpRequestReader::keepAlive()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, keptAlive);
+    QList<bool> keepAlive;
+    readAll(head, &keepAlive);
+    QCOMPARE(keepAlive, QList<bool>{keptAlive});
+}
+
+QTEST_APPLESS_MAIN(tst_HttpRequestReader)
+#include "tst_httprequestreader.moc"

@@ -1,0 +1,151 @@
+#include "MirrorConnection.h"
+
+#include "PayloadStreamer.h"
+
+#include <QFile>
+#include <QTcpSocket>
+
+namespace {
+
+// What one read takes off the socket. While a request is answered nothing is read, so a
+// client that sends faster than it reads meets the socket's own bound.
+constexpr qint64 ReadPieceSize = 64 * 1024;
+
+} // namespace
+
+MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout,
+                                   Handler handler)
+    : QObject(socket)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
+{
+    socket->setReadBufferSize(ReadPieceSize);
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleTimeout);
+    m_requestDeadline.setSingleShot(true);
+    m_requestDeadline.setInterval(idleTimeout);
+    connect(&m_idle, &QTimer::timeout, this, &MirrorConnection::close);
+    connect(&m_requestDeadline, &QTimer::timeout, this, &MirrorConnection::close);
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        m_idle.start();
+        readRequests();
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    m_idle.start();
+}
+
+bool MirrorConnection::isIdle() const
+{
+    return !m_answering && !m_reader.inRequest() && m_socket->bytesAvailable() == 0;
+}
+
+void MirrorConnection::close()
+{
+    m_socket->abort();
+    m_socket->deleteLater();
+}
+
+void MirrorConnection::readRequests()
+{
+    while (!m_answering && m_socket->state() == QAbstractSocket::ConnectedState) {
+        try {
+            const QByteArray bytes = m_socket->read(ReadPieceSize);
+            if (!bytes.isEmpty()) {
+                if (!m_reader.inRequest())
+                    m_requestDeadline.start();
+                m_reader.append(bytes);
+            }
+            std::optional<HttpRequest> request = m_reader.next();
+            if (!request) {
+                if (m_socket->bytesAvailable() > 0)
+                    continue;
+                if (!m_reader.inRequest())
+                    m_requestDeadline.stop();
+                return;
+            }
+            m_requestDeadline.stop();
+            m_answering = true;
+            m_keepAlive = request->keepsAlive();
+            m_handler(*this, *request);
+        } catch (const HttpRefusal &refusal) {
+            m_socket->write(closingResponse(refusal.status, refusal.text));
+            m_socket->disconnectFromHost();
+            return;
+        }
+    }
+}
+
+QByteArray MirrorConnection::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return QByteArrayLiteral("OK");
+    case 400:
+        return QByteArrayLiteral("Bad Request");
+    case 404:
+        return QByteArrayLiteral("Not Found");
+    case 405:
+        return QByteArrayLiteral("Method Not Allowed");
+    case 413:
+        return QByteArrayLiteral("Content Too Large");
+    case 431:
+        return QByteArrayLiteral("Request Header Fields Too Large");
+    case 500:
+        return QByteArrayLiteral("Internal Server Error");
+    case 501:
+        return QByteArrayLiteral("Not Implemented");
+    case 503:
+        return QByteArrayLiteral("Service Unavailable");
+    case 505:
+        return QByteArrayLiteral("HTTP Version Not Supported");
+    }
+    return QByteArrayLiteral("Status");
+}
+
+QByteArray MirrorConnection::closingResponse(int status, const QString &text)
+{
+    const QByteArray body = text.toUtf8() + '\n';
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+           + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint64 length)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+                      + "\r\nContent-Length: " + QByteArray::number(length);
+    if (!contentType.isEmpty())
+        head += "\r\nContent-Type: " + contentType;
+    head += m_keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+    m_socket->write(head);
+}
+
+void MirrorConnection::respond(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    writeHead(status, contentType, body.size());
+    m_socket->write(body);
+    answered();
+}
+
+void MirrorConnection::respondWithPayload(const QByteArray &contentType, const QByteArray &prefix,
+                                          std::unique_ptr<QFile> file, qint64 count,
+                                          const QByteArray &suffix)
+{
+    writeHead(200, contentType,
+              prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size());
+    m_socket->write(prefix);
+    auto *streamer = new PayloadStreamer(m_socket, std::move(file), count, suffix);
+    connect(streamer, &QObject::destroyed, this, &MirrorConnection::answered);
+}
+
+void MirrorConnection::answered()
+{
+    m_answering = false;
+    if (!m_keepAlive) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    // Requests that came while this one was answered.
+    QMetaObject::invokeMethod(this, &MirrorConnection::readRequests, Qt::QueuedConnection);
+}
