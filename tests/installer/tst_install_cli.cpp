@@ -313,8 +313,9 @@ static QStringList logLines(const QString &fileName)
     const QRegularExpression timed(
         u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d) "_qs);
     QStringList lines;
-    for (const QString &line :
-         QString::fromUtf8(readFile(fileName)).split(u'\n', Qt::SkipEmptyParts)) {
+    // A text file: its lines end in CR LF on Windows.
+    const QString text = QString::fromUtf8(readFile(fileName)).remove(u'\r');
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = timed.match(line);
         if (!match.hasMatch()) {
             lines << u"(no time) "_qs + line;
@@ -327,6 +328,9 @@ static QStringList logLines(const QString &fileName)
 
 void tst_InstallCli::logRecordsEachStep()
 {
+    if (QSysInfo::productType() == u"windows")
+        QSKIP("Reaches the post-install steps, whose system folder is the system's own on "
+              "Windows, not a setting a test can point elsewhere.");
     // A system folder, so that the post-install steps are reached; no program stands in for
     // regsvr32 or icacls.exe in the current folder, so they are said not to have run.
     const QString system = m_work->filePath(u"system"_qs);
@@ -487,8 +491,6 @@ void tst_InstallCli::logThatCannotBeOpened()
 
 void tst_InstallCli::killedRunLeavesItsTrail()
 {
-    if (QSysInfo::productType() == u"windows")
-        QSKIP("Kills a child process.");
     FaultServer server;
     stallFirstChunk(server);
     const QString log = m_work->filePath(u"install.log"_qs);
