@@ -28,24 +28,22 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether every line of `before` (split at each line-feed byte, whatever the encoding) is in
-// `after`, in order, but for at most one: the line that held the key.
+// Whether `after` differs from `before` at one place only, by at most one line of `before`
+// (lines split at each line-feed byte, whatever the encoding): a write replaces the key's line
+// in place, or inserts a key at the end of its section or a section at the end of the file,
+// where a last line without its line end may gain one.
 bool keepsUntouchedLines(const QByteArray &before, const QByteArray &after)
 {
     const QList<QByteArray> old = before.split('\n');
     const QList<QByteArray> now = after.split('\n');
-    qsizetype misses = 0;
-    qsizetype j = 0;
-    for (const QByteArray &line : old) {
-        qsizetype k = j;
-        while (k < now.size() && now[k] != line)
-            ++k;
-        if (k == now.size())
-            ++misses;
-        else
-            j = k + 1;
-    }
-    return misses <= 1;
+    qsizetype head = 0;
+    while (head < old.size() && head < now.size() && old[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head
+           && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    return old.size() - head - tail <= 1;
 }
 
 } // namespace
