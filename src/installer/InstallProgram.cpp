@@ -35,6 +35,9 @@ struct Stopped
 // seconds, so a service that is down is not flooded and one that is back is soon used.
 constexpr std::chrono::milliseconds FirstRetryPause = 250ms;
 constexpr std::chrono::milliseconds LongestRetryPause = 4s;
+// How often the bars move while a chunk arrives: often enough to look alive, seldom enough
+// that the messages, each waited on by the worker, cost nothing worth measuring.
+constexpr std::chrono::milliseconds ArrivalInterval = 100ms;
 
 // Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
 qint64 add_size(qint64 sum, qint64 length)
@@ -159,6 +162,10 @@ void TInstallProgram::check_stopped() const
 void TInstallProgram::send(int code, qint64 value, const QString &text)
 {
     check_stopped();
+    if (code == 1 || code == 2) {
+        (code == 1 ? m_shown_file : m_shown_overall) = value;
+        m_last_shown.start();
+    }
     emit progress(code, value, text);
     // The holder may have stopped the worker while it handled the message.
     check_stopped();
@@ -341,6 +348,8 @@ void TInstallProgram::download_file(const file_information &file, const QString 
                             QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
                     }
                     written += bytes.size();
+                    show_arrival(percent(received + written, file.length),
+                                 percent(done_file_size + written, all_files_size));
                 });
         } catch (const VelmarError &error) {
             check_stopped();
@@ -378,6 +387,17 @@ void TInstallProgram::download_file(const file_information &file, const QString 
         return;
     }
     emit logged(InstallSteps::file(target, received, retries, keep));
+}
+
+void TInstallProgram::show_arrival(qint64 file, qint64 overall)
+{
+    if (!m_last_shown.hasExpired(ArrivalInterval.count()))
+        return;
+    // Bytes of a chunk that then fails come again: shown once, the bars do not go back.
+    if (file > m_shown_file)
+        send(1, file);
+    if (overall > m_shown_overall)
+        send(2, overall);
 }
 
 void TInstallProgram::give_up_without_progress(const QString &file_name, const QString &why) const

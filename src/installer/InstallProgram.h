@@ -26,8 +26,11 @@ class liveUpdateSoap;
 // registers the runtime library and opens the folders' permissions.
 //
 // It reaches its holder only through progress(), to be connected with
-// Qt::BlockingQueuedConnection so that the worker waits until each message is handled:
+// Qt::BlockingQueuedConnection so that the worker waits until each message is handled (the
+// messages sent while a chunk arrives come from the thread that receives it, never at the same
+// time as the worker's own):
 //   1 the current file's percentage       2 the overall percentage
+//     (both also move while a chunk arrives, at most about ten times a second, and never back)
 //   3 the overall maximum (100)           4 the current file's line (text)
 //   5 a failure to show in an error box captioned "ГРЕШКА" (text): the installation folder
 //     cannot be created, the only failure the user is shown
@@ -111,6 +114,8 @@ private:
 
     std::unique_ptr<liveUpdateSoap> new_client() const;
     void send(int code, qint64 value = 0, const QString &text = QString());
+    // Codes 1 and 2 while a chunk arrives: the percentages with its bytes so far.
+    void show_arrival(qint64 file, qint64 overall);
     void check_stopped() const;
     void pause_before_retry(std::chrono::milliseconds &pause);
     // Raises VelmarError when the run has made no progress for longer than it may.
@@ -133,6 +138,9 @@ private:
     QString m_first_miss; // why the first file or folder was not installed
     std::chrono::seconds m_give_up_after{0};
     QElapsedTimer m_last_progress; // since the last chunk received
+    QElapsedTimer m_last_shown;    // since code 1 or 2 was last sent
+    qint64 m_shown_file = 0;       // the last code 1 sent
+    qint64 m_shown_overall = 0;    // the last code 2 sent
 
     std::atomic<bool> m_stopped = false;
     mutable QMutex m_mutex; // guards the pause and the result

@@ -3,14 +3,18 @@
 #include "platform/VelmarError.h"
 
 #include <QEventLoop>
+#include <QList>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -35,14 +39,51 @@ QString shown(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-// One request, run on the calling thread until its reply has finished.
+// The thread every request of one transport runs on. Its access manager lives as long as
+// the transport, so HTTP/1.1 connections (and TLS sessions) to a service are kept alive and
+// reused from one request to the next instead of a connection and a thread per request.
+class NetworkThread final : public QThread
+{
+public:
+    NetworkThread()
+    {
+        setObjectName(QStringLiteral("live-update network"));
+        start();
+        m_ready.acquire();
+    }
+
+    ~NetworkThread() override
+    {
+        quit();
+        wait();
+    }
+
+    // Lives in this thread: use it only through calls queued to it.
+    QNetworkAccessManager *manager() const { return m_manager; }
+
+private:
+    void run() override
+    {
+        QNetworkAccessManager manager;
+        m_manager = &manager;
+        m_ready.release();
+        exec();
+    }
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QSemaphore m_ready;
+};
+
+// One request. It lives in the network thread, where its reply's signals arrive and its body
+// is handed to onData; the calling thread waits until done() and then reads the outcome.
 class Call : public QObject
 {
 public:
     Call(QNetworkReply *reply, std::chrono::milliseconds timeout,
-         const HttpTransport::DataHandler &onData)
+         const HttpTransport::DataHandler &onData, QEventLoop *waiter)
         : m_reply(reply)
         , m_onData(onData)
+        , m_waiter(waiter)
         , m_buffer(ReadPieceSize, Qt::Uninitialized)
         , m_leastBytes(HttpTransport::LowSpeedLimit * timeout.count() / 1000)
     {
@@ -77,30 +118,47 @@ public:
             m_idle.start();
             drain();
         });
-        connect(reply, &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
-    }
-
-    void run()
-    {
+        connect(reply, &QNetworkReply::finished, this, &Call::complete);
         m_idle.start();
         m_speedCheck.start();
-        if (!m_reply->isFinished())
-            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_idle.stop();
-        m_speedCheck.stop();
-        if (!m_failure && m_reply->error() == QNetworkReply::NoError)
-            drain();
-        if (m_failure)
-            std::rethrow_exception(m_failure);
+        if (reply->isFinished())
+            complete();
     }
 
-    // Called through the event loop of the calling thread, from abort() on any thread.
+    ~Call() override { delete m_reply; }
+
+    // Thread-safe: the outcome below may be read once this is true.
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+
+    // Queued to the network thread, from abort() on any thread.
     void cancel() { m_reply->abort(); }
 
+    int status() const { return m_status; }
+    const QByteArray &reason() const { return m_reason; }
+    QNetworkReply::NetworkError error() const { return m_error; }
+    const QString &errorString() const { return m_errorString; }
+    const std::exception_ptr &failure() const { return m_failure; }
     bool timedOut() const { return m_timedOut; }
     bool tooSlow() const { return m_tooSlow; }
 
 private:
+    void complete()
+    {
+        if (done())
+            return;
+        m_idle.stop();
+        m_speedCheck.stop();
+        if (!m_failure && m_reply->error() == QNetworkReply::NoError)
+            drain();
+        m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        m_reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        m_error = m_reply->error();
+        m_errorString = m_reply->errorString();
+        m_done.store(true, std::memory_order_release);
+        // Quits the caller's wait, or its wait that is about to start.
+        QMetaObject::invokeMethod(m_waiter, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+
     void drain()
     {
         while (!m_failure && m_reply->bytesAvailable() > 0) {
@@ -110,7 +168,7 @@ private:
             try {
                 m_onData(QByteArrayView(m_buffer.constData(), size));
             } catch (...) {
-                // Exceptions must not cross the event loop: keep it for run() to raise.
+                // Exceptions must not cross the event loop: keep it for the caller to raise.
                 m_failure = std::current_exception();
                 m_reply->abort();
             }
@@ -119,8 +177,8 @@ private:
 
     QNetworkReply *m_reply;
     const HttpTransport::DataHandler &m_onData;
+    QEventLoop *m_waiter;
     QByteArray m_buffer;
-    QEventLoop m_loop;
     QTimer m_idle;
     QTimer m_speedCheck;
     const qint64 m_leastBytes;
@@ -129,6 +187,11 @@ private:
     std::exception_ptr m_failure;
     bool m_timedOut = false;
     bool m_tooSlow = false;
+    int m_status = 0;
+    QByteArray m_reason;
+    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
+    QString m_errorString;
+    std::atomic<bool> m_done = false;
 };
 
 } // namespace
@@ -140,8 +203,9 @@ struct HttpTransport::Private
     [[noreturn]] void throwCancelled(const QUrl &url) const;
 
     mutable QMutex mutex;
+    std::unique_ptr<NetworkThread> network; // started by the first request
     bool aborted = false;
-    Call *inFlight = nullptr;
+    QList<Call *> inFlight;
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
     std::optional<QSslConfiguration> tls; // none: Qt's default, the system's authorities
     QString tlsProblem;                   // why the configured authorities cannot be used
@@ -189,9 +253,9 @@ void HttpTransport::abort()
 {
     QMutexLocker lock(&d->mutex);
     d->aborted = true;
-    // Queued to the thread that runs the call; the call's object lives until it has
-    // unregistered under this lock, and Qt drops the event if the object is gone by then.
-    if (Call *call = d->inFlight)
+    // Queued to the network thread; the call's object lives until it has unregistered under
+    // this lock, and Qt drops the event if the object is gone by then.
+    for (Call *call : std::as_const(d->inFlight))
         QMetaObject::invokeMethod(
             call, [call] { call->cancel(); }, Qt::QueuedConnection);
 }
@@ -247,9 +311,9 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         request.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction);
     }
 
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply;
-    std::unique_ptr<Call> call;
+    QEventLoop waiter;
+    Call *call = nullptr;
+    QNetworkAccessManager *manager = nullptr;
     std::chrono::milliseconds timeout;
     {
         QMutexLocker lock(&mutex);
@@ -260,17 +324,43 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         if (tls)
             request.setSslConfiguration(*tls);
         timeout = idleTimeout;
-        reply.reset(body ? manager.post(request, *body) : manager.get(request));
-        reply->setReadBufferSize(ReadBufferSize);
-        call = std::make_unique<Call>(reply.get(), timeout, onData);
-        inFlight = call.get();
+        if (!network)
+            network = std::make_unique<NetworkThread>();
+        manager = network->manager();
     }
-    const auto unregister = qScopeGuard([this] {
-        QMutexLocker lock(&mutex);
-        inFlight = nullptr;
+    // Not under the lock: the network thread may be handing a reply to another caller's
+    // onData, which may abort().
+    QMetaObject::invokeMethod(
+        manager,
+        [&] {
+            QNetworkReply *reply = body ? manager->post(request, *body) : manager->get(request);
+            reply->setReadBufferSize(ReadBufferSize);
+            call = new Call(reply, timeout, onData, &waiter);
+        },
+        Qt::BlockingQueuedConnection);
+    Q_ASSERT(call);
+    const auto release = qScopeGuard([this, call] {
+        {
+            QMutexLocker lock(&mutex);
+            inFlight.removeOne(call);
+        }
+        QMetaObject::invokeMethod(
+            call, [call] { delete call; }, Qt::BlockingQueuedConnection);
     });
+    {
+        QMutexLocker lock(&mutex);
+        inFlight.append(call);
+        // An abort() since the check above has not seen this call.
+        if (aborted)
+            QMetaObject::invokeMethod(
+                call, [call] { call->cancel(); }, Qt::QueuedConnection);
+    }
 
-    call->run();
+    // This thread's events go on meanwhile (a server in the same thread still answers).
+    if (!call->done())
+        waiter.exec(QEventLoop::ExcludeUserInputEvents);
+    if (call->failure())
+        std::rethrow_exception(call->failure());
 
     if (QMutexLocker lock(&mutex); aborted)
         throwCancelled(url);
@@ -288,17 +378,17 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
                               .arg(double(timeout.count()) / 1000.0));
     }
     Reply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    const QNetworkReply::NetworkError error = reply->error();
+    result.status = call->status();
+    result.reason = call->reason();
+    const QNetworkReply::NetworkError error = call->error();
     if (error != QNetworkReply::NoError && !(result.status != 0 && isStatusError(error))) {
         if (result.status != 0) {
             throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
                                              "complete: %2")
-                                  .arg(shown(url), reply->errorString()));
+                                  .arg(shown(url), call->errorString()));
         }
         throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
-                              .arg(shown(url), reply->errorString()));
+                              .arg(shown(url), call->errorString()));
     }
     return result;
 }

@@ -11,12 +11,16 @@
 
 // The HTTP side of the SOAP client: posts a request and hands the reply's body over as it
 // arrives. Each call blocks the calling thread (running a local event loop on it), which is
-// how the installer's worker uses it.
+// how the installer's worker uses it; several threads may each have a call in flight at once.
+//
+// The requests run on one network thread of the transport's own, started by the first request
+// and ended with the transport, whose HTTP/1.1 connections (and TLS sessions) are kept alive
+// and reused from one request to the next (up to six to a host at once).
 //
 // Three things end a call early, each with a VelmarError: no progress (no byte sent or received)
 // for the idle timeout, a reply of fewer than LowSpeedLimit bytes a second over the idle
 // timeout's length, and abort(), which any other thread may call while a call blocks.
-// Aborting is final: the call in flight fails at once, and so does every later call on this
+// Aborting is final: every call in flight fails at once, and so does every later call on this
 // transport, so that a cancelled installation cannot start another download in between.
 //
 // Redirects are not followed: a reply never sends the client to another URL.
@@ -51,9 +55,9 @@ public:
     bool isAborted() const;
 
     // Posts a SOAP request. `onData` gets the body of whatever reply comes (an HTTP error's
-    // too); an exception it raises aborts the request and propagates. Failures of the
-    // transport itself (no connection, a dropped connection, a timeout, an abort) raise
-    // VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
+    // too), on the network thread while this call blocks; an exception it raises aborts the
+    // request and propagates. Failures of the transport itself (no connection, a dropped
+    // connection, a timeout, an abort) raise VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
     // fault travels with one.
     Reply post(const QUrl &url, const QByteArray &soapAction, const QByteArray &body,
                const DataHandler &onData);

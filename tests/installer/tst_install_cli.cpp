@@ -55,6 +55,7 @@ private slots:
     void untrustedServiceIsTold();
     void installsOverHttps_data();
     void installsOverHttps();
+    void manyInstallsAtOnceFromOneMirror();
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
     void givesUpWithoutProgress();
@@ -478,6 +479,36 @@ void tst_InstallCli::installsOverHttps()
     QVERIFY2(!result.err.contains(u"allow_insecure"_qs), qPrintable(result.err));
     const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void tst_InstallCli::manyInstallsAtOnceFromOneMirror()
+{
+    // A site installing its workstations at once: every installation keeps its connection to
+    // the one mirror alive, and none may starve or spoil another.
+    constexpr int Installs = 16;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < Installs; ++i) {
+        // A program folder each, for the configuration every run writes beside the program.
+        const QString program = m_work->filePath(u"program%1"_qs.arg(i));
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QFile::copy(m_program + u"/velmar_install_cli"_qs,
+                            program + u"/velmar_install_cli"_qs));
+        auto &process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setWorkingDirectory(m_work->path());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program + u"/velmar_install_cli"_qs,
+                       {u"--folder"_qs, folder() + QString::number(i), u"--url"_qs,
+                        m_served.url().toString()});
+    }
+    for (int i = 0; i < Installs; ++i) {
+        QProcess &process = *processes[i];
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAll().constData());
+        const QString difference =
+            SuiteTree::compare(m_suite, folder() + QString::number(i) + u'/', 2);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 }
 
 void tst_InstallCli::logThatCannotBeOpened()

@@ -196,6 +196,8 @@ private slots:
     void stopEndsTheInstallation();
     void recoversFromFaults_data();
     void recoversFromFaults();
+    void keepsConnectionsAlive();
+    void barsMoveWhileAChunkArrives();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
     void fileOfAnotherLengthIsNotInstalled_data();
@@ -548,6 +550,67 @@ void tst_InstallProgram::recoversFromFaults()
     QVERIFY2(installation.logged.contains(
                  u"Received %1f.bin: 1500000 bytes, 1 retries."_qs.arg(info.install_folder)),
              qPrintable(installation.logged.join(u'\n')));
+}
+
+void tst_InstallProgram::keepsConnectionsAlive()
+{
+    // Many small files: a connection per request would be paid for on every one of them.
+    constexpr int FileCount = 40;
+    std::vector<file_information> files;
+    QList<FaultServer::Reply> replies;
+    for (int i = 0; i < FileCount; ++i) {
+        files.push_back(remoteFile(u"f%1.bin"_qs.arg(i), 100 + i));
+        replies << chunkReply(TestSupport::pattern(100 + i)) << chunkReply(QByteArray());
+    }
+    replies.prepend(listingReply(remoteFolder(QString(), files)));
+    FaultServer server;
+    server.setKeepAlive(true);
+    server.setReplies(replies);
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(server.requests().size(), 1 + 2 * FileCount);
+    QCOMPARE(server.connections(), 1);
+    for (int i = 0; i < FileCount; ++i)
+        QCOMPARE(readFile(info.install_folder + u"f%1.bin"_qs.arg(i)),
+                 TestSupport::pattern(100 + i));
+}
+
+void tst_InstallProgram::barsMoveWhileAChunkArrives()
+{
+    // One chunk that takes about a second to arrive, in pieces.
+    const QByteArray data = TestSupport::pattern(400000);
+    FaultServer::Reply slow = chunkReply(data);
+    slow.behaviour = FaultServer::Behaviour::Trickle;
+    slow.count = slow.bytes.size() / 10;
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 400000)})),
+                       slow, chunkReply(QByteArray())});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), data);
+
+    QList<qint64> file;
+    QList<qint64> overall;
+    QStringList shown;
+    for (const Message &message : installation.messages) {
+        if (message.code == 1)
+            file << message.value;
+        else if (message.code == 2)
+            overall << message.value;
+        shown << u"%1:%2"_qs.arg(message.code).arg(message.value);
+    }
+    QVERIFY2(std::any_of(file.cbegin(), file.cend(), [](qint64 v) { return v > 0 && v < 100; }),
+             qPrintable(shown.join(u' ')));
+    QVERIFY(std::is_sorted(file.cbegin(), file.cend()));
+    QVERIFY(std::is_sorted(overall.cbegin(), overall.cend()));
+    QCOMPARE(file.last(), 100);
+    QCOMPARE(overall.last(), 100);
 }
 
 void tst_InstallProgram::refusesNamesLeavingTheFolder_data()

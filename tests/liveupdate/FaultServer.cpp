@@ -18,6 +18,7 @@ FaultServer::FaultServer()
         qFatal("the fault server cannot listen");
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
+            ++m_connections;
             connect(socket, &QTcpSocket::readyRead, socket,
                     [this, socket] { readRequest(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -80,6 +81,14 @@ void FaultServer::respond(QTcpSocket *socket)
     const Reply reply = m_replies.size() > 1 ? m_replies.takeFirst() : m_replies.value(0);
     switch (reply.behaviour) {
     case Behaviour::Complete:
+        if (m_keepAlive) {
+            socket->write(QByteArray(reply.bytes).replace("Connection: close\r\n", ""));
+            // A next request may be in already.
+            if (socket->bytesAvailable() > 0)
+                QMetaObject::invokeMethod(
+                    socket, [this, socket] { readRequest(socket); }, Qt::QueuedConnection);
+            break;
+        }
         socket->write(reply.bytes);
         socket->disconnectFromHost();
         break;

@@ -45,6 +45,11 @@ public:
     void setReplies(QList<Reply> replies);
     void setReply(Reply reply) { setReplies({std::move(reply)}); }
     const QList<Request> &requests() const { return m_requests; }
+    // The TCP connections accepted so far.
+    int connections() const { return m_connections; }
+    // Complete replies then leave their connection open for the next request (without their
+    // "Connection: close"), as a service that keeps connections alive does.
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
     // An HTTP response with a Content-Length, or without one (the body then ends with the
     // connection) when `withLength` is false.
@@ -58,4 +63,6 @@ private:
 
     QList<Reply> m_replies;
     QList<Request> m_requests;
+    int m_connections = 0;
+    bool m_keepAlive = false;
 };

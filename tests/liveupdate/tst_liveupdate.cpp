@@ -66,6 +66,7 @@ private slots:
     void drippingReplyIsCut();
     void stalledRequestTimesOut_data();
     void stalledRequestTimesOut();
+    void abortFromAnotherThreadEndsTheCallAtOnce_data();
     void abortFromAnotherThreadEndsTheCallAtOnce();
     void abortIsFinal();
     void clientOwnsItsTransport();
@@ -494,24 +495,41 @@ void tst_LiveUpdate::stalledRequestTimesOut()
     QVERIFY(clock.elapsed() < 3000);
 }
 
+void tst_LiveUpdate::abortFromAnotherThreadEndsTheCallAtOnce_data()
+{
+    QTest::addColumn<int>("callers"); // threads with a call in flight on one transport
+    QTest::newRow("one-call") << 1;
+    QTest::newRow("calls-from-three-threads") << 3;
+}
+
 void tst_LiveUpdate::abortFromAnotherThreadEndsTheCallAtOnce()
 {
+    QFETCH(int, callers);
     // The installer's worker blocks in a call while the user-interface thread cancels.
     m_server->setReply(
         {streamResponse(QByteArray(4000, 'A')), FaultServer::Behaviour::StallAfter, 400});
-    auto c = client(60s);
-    QString failure;
-    QElapsedTimer clock;
-    std::unique_ptr<QThread> worker(
-        QThread::create([&] { failure = failureOf([&] { c->get_stream(u"f"_qs, 0, 3000); }); }));
-    worker->start();
-    QTRY_COMPARE(m_server->requests().size(), 1);
+    std::vector<std::unique_ptr<liveUpdateSoap>> clients;
+    clients.push_back(client(60s));
+    while (int(clients.size()) < callers)
+        clients.push_back(get_live_update_service(false, m_server->url().toString(), m_transport));
+    QStringList failures(callers);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < callers; ++i) {
+        workers.emplace_back(QThread::create([&, i] {
+            failures[i] = failureOf([&] { clients[i]->get_stream(u"f"_qs, 0, 3000); });
+        }));
+        workers.back()->start();
+    }
+    QTRY_COMPARE(m_server->requests().size(), callers);
     QTest::qWait(100);
+    QElapsedTimer clock;
     clock.start();
     m_transport->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
+    for (const auto &worker : workers)
+        QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 5000);
     QVERIFY(clock.elapsed() < 1000);
-    QVERIFY2(failure.contains(u"was cancelled"_qs), qPrintable(failure));
+    for (const QString &failure : std::as_const(failures))
+        QVERIFY2(failure.contains(u"was cancelled"_qs), qPrintable(failure));
 }
 
 void tst_LiveUpdate::abortIsFinal()

@@ -20,6 +20,9 @@ MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds
     , m_handler(std::move(handler))
 {
     socket->setReadBufferSize(ReadPieceSize);
+    // A kept-alive connection otherwise meets Nagle's rule and the client's delayed
+    // acknowledgement on the small tail of every reply: about 40 ms a request.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleTimeout);
     m_requestDeadline.setSingleShot(true);
