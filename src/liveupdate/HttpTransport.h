@@ -57,8 +57,8 @@ public:
     // Posts a SOAP request. `onData` gets the body of whatever reply comes (an HTTP error's
     // too), on the network thread while this call blocks; an exception it raises aborts the
     // request and propagates. Failures of the transport itself (no connection, a dropped
-    // connection, a timeout, an abort) raise VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
-    // fault travels with one.
+    // connection, a timeout, an abort) raise VelmarError; an HTTP error status is returned for
+    // the caller to judge, since a SOAP fault travels with one.
     Reply post(const QUrl &url, const QByteArray &soapAction, const QByteArray &body,
                const DataHandler &onData);
 
