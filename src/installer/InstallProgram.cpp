@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ void TInstallProgram::stop()
         QMutexLocker lock(&m_mutex);
         m_stopped = true;
         m_wake.wakeAll();
+        m_fetched.wakeAll();
     }
     m_transport->abort();
 }
@@ -198,7 +200,7 @@ void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
     m_transport->setCaFile(m_service.caFile);
-    m_last_progress.start();
+    m_clock.start();
     try {
         send(8);
         try {
@@ -230,7 +232,12 @@ void TInstallProgram::download_ftp_install_files()
         emit logged(InstallSteps::tree(file_count(tree), all_files_size));
         send(2, 0);
         send(3, 100);
-        download_files_b(tree, install_folder, login_name);
+        std::vector<std::unique_ptr<FileJob>> jobs;
+        plan_files(tree, install_folder, login_name, jobs);
+        if (m_service.connections > 1)
+            download_in_flight(jobs, m_service.connections);
+        else
+            download_in_order(jobs);
         reached = Outcome::ConfigurationNotWritten;
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
         write_configuration(conf, install_folder, firebird_version,
@@ -270,58 +277,226 @@ void TInstallProgram::not_installed(qint64 bytes, const QString &why)
     emit logged(InstallSteps::not_installed(why));
 }
 
-void TInstallProgram::download_files_b(const dir_info &dir_info_, const QString &root_folder,
-                                       const QString &login_name)
+// What became of one file's download.
+struct TInstallProgram::FetchResult
+{
+    QString line;          // the log line of a file installed
+    QString miss;          // why it was not installed
+    qint64 miss_bytes = 0; // what of it is counted as done without having come
+    QString fatal;         // why the run gives up on the tree
+
+    static FetchResult missed(const QString &why, qint64 bytes)
+    {
+        FetchResult result;
+        result.miss = why;
+        result.miss_bytes = bytes;
+        return result;
+    }
+};
+
+// One file of the tree, or a refused folder. The fetch thread that takes it sets what follows
+// `fetched`; the worker reads the result only once `fetched` is true.
+struct TInstallProgram::FileJob
+{
+    const file_information *file = nullptr; // none for a refused folder
+    QString name;                           // as shown on the file's line
+    QString target;
+    bool keep = true;
+    QString refused;  // why it is not fetched at all
+    qint64 bytes = 0; // what it counts for in the overall bar
+
+    std::atomic<qint64> arrived = 0; // counted in the overall bar so far
+    std::atomic<bool> fetched = false;
+    FetchResult result;
+};
+
+void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_folder,
+                                 const QString &login_name,
+                                 std::vector<std::unique_ptr<FileJob>> &jobs)
 {
     if (!QFileInfo(root_folder).isDir())
         make_directory_path(root_folder, msg_cannot_create_folder);
 
     for (const file_information &file : *dir_info_.files) {
-        const QString name = last_path_component(*file.file_name);
-        if (!is_plain_remote_name(name)) {
-            not_installed(file.length,
-                          QStringLiteral("The service named a file \"%1\"; it was not installed.")
-                              .arg(*file.file_name));
-            continue;
+        auto job = std::make_unique<FileJob>();
+        job->file = &file;
+        job->bytes = std::max<qint64>(file.length, 0);
+        job->name = last_path_component(*file.file_name);
+        job->target = root_folder + job->name;
+        if (!is_plain_remote_name(job->name)) {
+            job->refused = QStringLiteral("The service named a file \"%1\"; it was not installed.")
+                               .arg(*file.file_name);
+            job->fetched = true;
+        } else {
+            // The login database is kept under the drawn name, in the Firebird version asked
+            // for; the other version is fetched and dropped.
+            const QString upper = job->name.toUpper();
+            const bool gdb = upper == u"LOGIN.GDB";
+            const bool fb4 = upper == u"LOGIN.FB4";
+            if ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4))
+                job->target = root_folder + login_name;
+            else if (gdb || fb4)
+                job->keep = false;
         }
-        // The login database is kept under the drawn name, in the Firebird version asked for.
-        const QString upper = name.toUpper();
-        const bool gdb = upper == u"LOGIN.GDB";
-        const bool fb4 = upper == u"LOGIN.FB4";
-        if (!gdb && !fb4)
-            download_file(file, name, root_folder + name, true);
-        else if ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4))
-            download_file(file, name, root_folder + login_name, true);
-        else
-            download_file(file, name, root_folder + name, false);
+        jobs.push_back(std::move(job));
     }
 
     for (const dir_info &subfolder : *dir_info_.directories) {
         if (!is_plain_remote_name(*subfolder.name_)) {
-            not_installed(tree_size(subfolder),
-                          QStringLiteral("The service named a folder \"%1\"; it was not installed.")
-                              .arg(*subfolder.name_));
+            auto job = std::make_unique<FileJob>();
+            job->bytes = tree_size(subfolder);
+            job->refused =
+                QStringLiteral("The service named a folder \"%1\"; it was not installed.")
+                    .arg(*subfolder.name_);
+            job->fetched = true;
+            jobs.push_back(std::move(job));
             continue;
         }
-        download_files_b(subfolder, root_folder + *subfolder.name_ + QDir::separator(), login_name);
+        plan_files(subfolder, root_folder + *subfolder.name_ + QDir::separator(), login_name, jobs);
     }
 }
 
-// Streams the file into a temporary file beside `target`, which replaces the target only when
-// complete (and never when `keep` is false): memory stays bounded whatever the file's size,
-// and a download that fails or is stopped leaves an existing file as it was.
-void TInstallProgram::download_file(const file_information &file, const QString &name,
-                                    const QString &target, bool keep)
+void TInstallProgram::report(const FetchResult &result)
 {
-    send(4, 0, msg_downloading + u' ' + name);
-    send(1, 0);
+    if (!result.fatal.isEmpty())
+        throw VelmarError(result.fatal);
+    if (!result.miss.isEmpty())
+        not_installed(result.miss_bytes, result.miss);
+    else
+        emit logged(result.line);
+}
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        not_installed(file.length,
-                      QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-        return;
+void TInstallProgram::download_in_order(const std::vector<std::unique_ptr<FileJob>> &jobs)
+{
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (!job->refused.isEmpty())
+            not_installed(job->bytes, job->refused);
+        else
+            download_file(*job);
     }
+}
+
+void TInstallProgram::download_file(const FileJob &job)
+{
+    send(4, 0, msg_downloading + u' ' + job.name);
+    send(1, 0);
+    const qint64 length = job.file->length;
+    report(fetch_file(
+        job,
+        [&](qint64 received, qint64 written) {
+            show_arrival(percent(received + written, length),
+                         percent(done_file_size + written, all_files_size));
+        },
+        [&](qint64 received, qint64 chunk) {
+            done_file_size = add_size(done_file_size, chunk);
+            send(1, percent(received, length));
+            send(2, percent(done_file_size, all_files_size));
+        }));
+}
+
+void TInstallProgram::download_in_flight(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                                         int connections)
+{
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> given_up = false;
+    // The bytes of the overall bar: each file's as they arrive (a failed chunk's once), a
+    // finished one's whole, so that the bar never goes back.
+    std::atomic<qint64> arrived = 0;
+    // Only the thread fetching the job, or the network thread while it blocks, calls this.
+    const auto arrive = [&](FileJob &job, qint64 upto) {
+        const qint64 more = std::min(upto, job.bytes) - job.arrived;
+        if (more > 0) {
+            job.arrived += more;
+            arrived += more;
+        }
+    };
+    const auto fetch_files = [&] {
+        for (size_t index = next++; index < jobs.size() && !given_up; index = next++) {
+            FileJob &job = *jobs[index];
+            if (!job.refused.isEmpty())
+                continue;
+            try {
+                job.result = fetch_file(
+                    job, [&](qint64 received, qint64 written) { arrive(job, received + written); },
+                    [](qint64, qint64) {});
+            } catch (const Stopped &) {
+                return;
+            } catch (const std::exception &failure) {
+                // Files after this one are not started; the worker ends the run here.
+                job.result.fatal = message_of(failure);
+                given_up = true;
+            }
+            arrive(job, job.bytes);
+            QMutexLocker lock(&m_mutex);
+            job.fetched = true;
+            m_fetched.wakeAll();
+        }
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    // However the worker leaves, no fetch thread outlives the jobs: a failure or a stop ends
+    // every request in flight (the transport is not used after either).
+    const auto join = qScopeGuard([&] {
+        given_up = true;
+        if (std::any_of(jobs.begin(), jobs.end(), [](const auto &job) { return !job->fetched; })) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_fetch_ended = true;
+                m_wake.wakeAll();
+            }
+            m_transport->abort();
+        }
+        for (const std::unique_ptr<QThread> &thread : threads)
+            thread->wait();
+    });
+    for (int i = 0; i < connections; ++i) {
+        threads.emplace_back(QThread::create(fetch_files));
+        threads.back()->start();
+    }
+
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (job->refused.isEmpty()) {
+            send(4, 0, msg_downloading + u' ' + job->name);
+            send(1, 0);
+        }
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!job->fetched && !m_stopped)
+                    m_fetched.wait(&m_mutex, QDeadlineTimer(ArrivalInterval));
+            }
+            check_stopped();
+            if (job->fetched)
+                break;
+            show_arrival(percent(job->arrived, job->bytes), percent(arrived, all_files_size));
+        }
+        if (!job->refused.isEmpty()) {
+            arrived += job->bytes;
+            not_installed(job->bytes, job->refused);
+        } else {
+            report(job->result);
+            if (job->result.miss.isEmpty())
+                send(1, 100);
+        }
+        const qint64 overall = percent(arrived, all_files_size);
+        if (overall > m_shown_overall)
+            send(2, overall);
+    }
+}
+
+// Streams the file into a temporary file beside its target, which replaces the target only
+// when complete (and never when it is not kept): memory stays bounded whatever the file's
+// size, and a download that fails or is stopped leaves an existing file as it was. Safe to run
+// on several threads at once, each with its own file.
+TInstallProgram::FetchResult
+TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64, qint64)> &arriving,
+                            const std::function<void(qint64, qint64)> &chunk_done)
+{
+    const file_information &file = *job.file;
+    const QString &target = job.target;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return FetchResult::missed(
+            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()), file.length);
     qint64 received = 0;
     int retries = 0;
     std::chrono::milliseconds pause = FirstRetryPause;
@@ -348,45 +523,43 @@ void TInstallProgram::download_file(const file_information &file, const QString 
                             QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
                     }
                     written += bytes.size();
-                    show_arrival(percent(received + written, file.length),
-                                 percent(done_file_size + written, all_files_size));
+                    arriving(received, written);
                 });
         } catch (const VelmarError &error) {
             check_stopped();
+            if (m_fetch_ended)
+                throw Stopped();
             // A full disk or a file longer than listed does not get better by asking again; a
             // network failure may.
-            if (writeFailed || tooLong || !out.resize(received) || !out.seek(received)) {
-                not_installed(file.length - received, error.message());
-                return;
-            }
+            if (writeFailed || tooLong || !out.resize(received) || !out.seek(received))
+                return FetchResult::missed(error.message(), file.length - received);
             give_up_without_progress(*file.file_name, error.message());
             pause_before_retry(pause);
             ++retries;
             continue;
         }
         pause = FirstRetryPause;
-        m_last_progress.start();
+        m_last_progress_at = m_clock.elapsed();
         received += chunk;
-        done_file_size = add_size(done_file_size, chunk);
-        send(1, percent(received, file.length));
-        send(2, percent(done_file_size, all_files_size));
+        chunk_done(received, chunk);
         if (chunk == 0)
             break;
     }
     if (received != file.length) {
-        not_installed(file.length - received,
-                      QStringLiteral("The service sent %1 bytes of %2, which is listed with %3; it "
-                                     "was not installed.")
-                          .arg(received)
-                          .arg(*file.file_name)
-                          .arg(file.length));
-        return;
+        return FetchResult::missed(QStringLiteral("The service sent %1 bytes of %2, which is "
+                                                  "listed with %3; it was not installed.")
+                                       .arg(received)
+                                       .arg(*file.file_name)
+                                       .arg(file.length),
+                                   file.length - received);
     }
-    if (keep && !out.commit()) {
-        not_installed(0, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-        return;
-    }
-    emit logged(InstallSteps::file(target, received, retries, keep));
+    check_stopped(); // nothing is written after a stop
+    if (job.keep && !out.commit())
+        return FetchResult::missed(
+            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()), 0);
+    FetchResult result;
+    result.line = InstallSteps::file(target, received, retries, job.keep);
+    return result;
 }
 
 void TInstallProgram::show_arrival(qint64 file, qint64 overall)
@@ -402,7 +575,8 @@ void TInstallProgram::show_arrival(qint64 file, qint64 overall)
 
 void TInstallProgram::give_up_without_progress(const QString &file_name, const QString &why) const
 {
-    if (m_give_up_after.count() > 0 && m_last_progress.hasExpired(m_give_up_after.count() * 1000)) {
+    if (m_give_up_after.count() > 0
+        && m_clock.elapsed() - m_last_progress_at > m_give_up_after.count() * 1000) {
         throw VelmarError(QStringLiteral("No progress for %1 seconds; gave up on %2: %3")
                               .arg(m_give_up_after.count())
                               .arg(file_name, why));

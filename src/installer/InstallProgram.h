@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class HttpTransport;
 class dir_info;
@@ -28,7 +30,9 @@ class liveUpdateSoap;
 // It reaches its holder only through progress(), to be connected with
 // Qt::BlockingQueuedConnection so that the worker waits until each message is handled (the
 // messages sent while a chunk arrives come from the thread that receives it, never at the same
-// time as the worker's own):
+// time as the worker's own). With several connections (LiveUpdateSettings::connections) fetch
+// threads download up to that many files at once, and the worker alone sends the messages,
+// still in the tree's order, following the first file not finished yet:
 //   1 the current file's percentage       2 the overall percentage
 //     (both also move while a chunk arrives, at most about ten times a second, and never back)
 //   3 the overall maximum (100)           4 the current file's line (text)
@@ -78,7 +82,7 @@ public:
     // since a person can stop it. Call before start().
     void set_give_up_after(std::chrono::seconds give_up_after);
 
-    // Ends the installation at once, from any thread: the request in flight is aborted, and
+    // Ends the installation at once, from any thread: every request in flight is aborted, and
     // no further step, request or progress message follows. A progress message already on
     // its way is still delivered, so the holder must not wait() for the worker on the thread
     // that handles progress(): let its event loop run until finished() instead.
@@ -104,10 +108,23 @@ private:
     void download_ftp_install_files();
     dir_info get_download_list_B();
     void calculate_all_file_size(const dir_info &dir_info_);
-    void download_files_b(const dir_info &dir_info_, const QString &root_folder,
-                          const QString &login_name);
-    void download_file(const file_information &file, const QString &name, const QString &target,
-                       bool keep);
+    struct FileJob;
+    struct FetchResult;
+    // The tree's files in the order they are shown (files before subfolders), its folders
+    // created on the way; refused names stay in their place.
+    void plan_files(const dir_info &dir_info_, const QString &root_folder,
+                    const QString &login_name, std::vector<std::unique_ptr<FileJob>> &jobs);
+    // One file after the other, as the service lists them.
+    void download_in_order(const std::vector<std::unique_ptr<FileJob>> &jobs);
+    void download_file(const FileJob &job);
+    // `connections` fetch threads take the files in order and fetch them at once, while this
+    // thread shows them in order as they complete.
+    void download_in_flight(const std::vector<std::unique_ptr<FileJob>> &jobs, int connections);
+    // Fetches one file into its target; `arriving` gets the bytes received before the chunk
+    // under way and its bytes so far, `chunk_done` the bytes received and the chunk's.
+    FetchResult fetch_file(const FileJob &job, const std::function<void(qint64, qint64)> &arriving,
+                           const std::function<void(qint64, qint64)> &chunk_done);
+    void report(const FetchResult &result);
     void post_install();
     void run_post_install_step(const QString &program, const QString &parameters);
     void step_not_run(const QString &why);
@@ -137,14 +154,18 @@ private:
     qint64 done_file_size = 0;
     QString m_first_miss; // why the first file or folder was not installed
     std::chrono::seconds m_give_up_after{0};
-    QElapsedTimer m_last_progress; // since the last chunk received
-    QElapsedTimer m_last_shown;    // since code 1 or 2 was last sent
-    qint64 m_shown_file = 0;       // the last code 1 sent
-    qint64 m_shown_overall = 0;    // the last code 2 sent
+    QElapsedTimer m_clock;                     // since the run started
+    std::atomic<qint64> m_last_progress_at{0}; // m_clock's time of the last chunk received
+    QElapsedTimer m_last_shown;                // since code 1 or 2 was last sent
+    qint64 m_shown_file = 0;                   // the last code 1 sent
+    qint64 m_shown_overall = 0;                // the last code 2 sent
 
     std::atomic<bool> m_stopped = false;
-    mutable QMutex m_mutex; // guards the pause and the result
-    QWaitCondition m_wake;
+    // The worker left the files in flight behind (a stop or a failure): fetch threads end.
+    std::atomic<bool> m_fetch_ended = false;
+    mutable QMutex m_mutex;   // guards the pauses and the result
+    QWaitCondition m_wake;    // a pause before a retry ends early
+    QWaitCondition m_fetched; // a fetch thread finished a file
     Outcome m_outcome = Outcome::Running;
     QString m_failure;
     QStringList m_steps_not_run;

@@ -12,7 +12,7 @@ QString LiveUpdateSettings::wsdlUrl() const
 
 LiveUpdateSettings LiveUpdateSettings::defaults()
 {
-    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString()};
+    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString(), DefaultConnections};
 }
 
 QString LiveUpdateSettings::settingsFile()
@@ -39,5 +39,8 @@ LiveUpdateSettings LiveUpdateSettings::load()
     const QString caFile = ini.readString(section, QStringLiteral("ca_file"));
     if (!caFile.isEmpty())
         settings.caFile = QDir(ProgramFolder::path()).absoluteFilePath(caFile);
+    const int connections = ini.readString(section, QStringLiteral("connections")).toInt(&ok);
+    if (ok && connections >= 1 && connections <= MaxConnections)
+        settings.connections = connections;
     return settings;
 }

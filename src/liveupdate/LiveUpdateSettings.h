@@ -12,12 +12,15 @@
 //   ca_file=site-ca.pem     PEM certificate authorities trusted for https besides the system's,
 //                           for a site's own mirror; a relative path is taken from the program's
 //                           folder
+//   connections=4           requests in flight at once while the tree downloads, 1 to
+//                           MaxConnections; 1 fetches one file after the other
 struct LiveUpdateSettings
 {
     QString url;
     QString serviceNamespace;
     std::chrono::milliseconds idleTimeout;
     QString caFile; // empty: the system's authorities alone
+    int connections = DefaultConnections;
 
     // The service description: the endpoint with the query "wsdl".
     QString wsdlUrl() const;
@@ -32,4 +35,8 @@ struct LiveUpdateSettings
         QStringLiteral("https://liveupdate.velmarsoft.example/ComunicationService/liveUpdate.asmx");
     inline static const QString DefaultNamespace = QStringLiteral("http://tempuri.org/");
     static constexpr std::chrono::seconds DefaultIdleTimeout{60};
+    static constexpr int DefaultConnections = 4;
+    // A bound on the fetch threads an installation starts; past six the requests wait for one
+    // of the transport's connections to the host.
+    static constexpr int MaxConnections = 16;
 };

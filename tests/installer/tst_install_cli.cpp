@@ -116,7 +116,8 @@ void tst_InstallCli::help()
     for (const char *option :
          {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
           "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
-          "--log <FILE>", "--give-up-after <SECONDS>", "ascOtchitane_na_oborot"})
+          "--log <FILE>", "--give-up-after <SECONDS>", "--connections <N>",
+          "ascOtchitane_na_oborot"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(!QFileInfo::exists(folder()));
 }
@@ -152,6 +153,12 @@ void tst_InstallCli::usageErrors_data()
         << u"--server and --database-path are for --mode client."_qs;
     QTest::newRow("give-up-after-not-seconds") << f + QStringList{u"--give-up-after"_qs, u"soon"_qs}
                                                << u"--give-up-after takes a number of seconds."_qs;
+    const QString connections = u"--connections takes a number from 1 to 16."_qs;
+    QTest::newRow("connections-not-a-number")
+        << f + QStringList{u"--connections"_qs, u"many"_qs} << connections;
+    QTest::newRow("no-connections") << f + QStringList{u"--connections"_qs, u"0"_qs} << connections;
+    QTest::newRow("too-many-connections")
+        << f + QStringList{u"--connections"_qs, u"17"_qs} << connections;
     QTest::newRow("unknown-shortcut")
         << f + QStringList{u"--shortcuts"_qs, u"ascProgramaVelmar,ascNothing"_qs}
         << u"\"ascNothing\" is no shortcut."_qs;
@@ -200,6 +207,12 @@ void tst_InstallCli::installs_data()
     QTest::newRow("url-from-the-settings-file")
         << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023)
         << u"Сваляне на B.bin"_qs;
+    QTest::newRow("one-connection")
+        << f + u + QStringList{u"--connections"_qs, u"1"_qs} << QByteArray() << u"bg"_qs
+        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+    QTest::newRow("connections-from-the-settings-file")
+        << f << QByteArray("[liveupdate]\nurl=@url\nconnections=8\n") << u"bg"_qs << QString()
+        << quint16(0x0023) << u"Сваляне на B.bin"_qs;
     QTest::newRow("url-option-over-the-settings")
         << f + u << QByteArray("[liveupdate]\nurl=http://127.0.0.1:9/x.asmx\n") << u"bg"_qs
         << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs;

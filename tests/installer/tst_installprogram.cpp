@@ -2,6 +2,7 @@
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "TestSupport.h"
+#include "installer/InstallFiles.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "liveupdate/LiveUpdateSettings.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace InstallTestSupport;
@@ -78,6 +80,54 @@ QList<qint64> streamOffsets(const FaultServer &server)
     return offsets;
 }
 
+// The file a get_stream request asks for and from where; no name for other requests.
+std::pair<QString, qint64> streamRequest(const FaultServer::Request &request)
+{
+    static const QRegularExpression Name(QStringLiteral("<(?:\\w+:)?file_name>([^<]*)<"));
+    static const QRegularExpression Offset(QStringLiteral("<(?:\\w+:)?offset>([0-9]+)<"));
+    const QString body = QString::fromUtf8(request.body);
+    return {Name.match(body).captured(1), Offset.match(body).captured(1).toLongLong()};
+}
+
+// Checks that the messages after the start (8, 2 0, 3 100) follow the files in `lines`: each
+// file's line, its bar from 0 to 100, the overall bar never going back and ending full.
+void checkProgress(const QList<Message> &messages, const QStringList &lines)
+{
+    QCOMPARE(messages.first(), (Message{8, 0, QString()}));
+    QCOMPARE(messages.at(1), (Message{2, 0, QString()}));
+    QCOMPARE(messages.at(2), (Message{3, 100, QString()}));
+    QCOMPARE(messages.last(), (Message{9, 0, QString()}));
+
+    QStringList shown;
+    qint64 overall = 0;
+    qint64 file = -1; // the current file's last percentage
+    for (qsizetype i = 3; i + 1 < messages.size(); ++i) {
+        const Message &message = messages[i];
+        switch (message.code) {
+        case 4:
+            // Each file starts at 0 and the one before it ended at 100.
+            if (file >= 0)
+                QCOMPARE(file, 100);
+            shown << message.text;
+            QCOMPARE(messages.at(i + 1), (Message{1, 0, QString()}));
+            break;
+        case 1:
+            QVERIFY(message.value >= 0 && message.value <= 100);
+            file = message.value;
+            break;
+        case 2:
+            QVERIFY(message.value >= overall);
+            overall = message.value;
+            break;
+        default:
+            QFAIL(toString(message));
+        }
+    }
+    QCOMPARE(file, 100);
+    QCOMPARE(shown, lines);
+    QCOMPARE(overall, 100);
+}
+
 // One worker run as the main form runs it: progress through a blocking queued connection to
 // this thread, and the outcome taken as the worker ends.
 class Installation : public QObject
@@ -92,7 +142,7 @@ public:
         const TInstallerTexts &texts = installer_texts(info.Language);
         worker = new TInstallProgram(info, shortcuts, firebird_version, texts.msg_downloading,
                                      texts.msg_cannot_create_folder);
-        LiveUpdateSettings service = LiveUpdateSettings::defaults();
+        service = LiveUpdateSettings::defaults();
         service.url = url.toString();
         service.idleTimeout = timeout;
         worker->set_service(service);
@@ -129,6 +179,12 @@ public:
         }
     }
 
+    // Call before start().
+    void setConnections(int connections)
+    {
+        service.connections = connections;
+        worker->set_service(service);
+    }
     void start() { worker->start(); }
     // Runs this thread's events, progress messages among them, until the worker has ended.
     bool waitForEnd()
@@ -154,6 +210,7 @@ public:
         return codes;
     }
 
+    LiveUpdateSettings service;
     QPointer<TInstallProgram> worker;
     QList<Message> messages;
     std::function<void(const Message &)> onMessage;
@@ -198,6 +255,9 @@ private slots:
     void recoversFromFaults();
     void keepsConnectionsAlive();
     void barsMoveWhileAChunkArrives();
+    void requestsInFlight_data();
+    void requestsInFlight();
+    void stopWithRequestsInFlight();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
     void fileOfAnotherLengthIsNotInstalled_data();
@@ -261,14 +321,17 @@ void tst_InstallProgram::installsTheSuite_data()
     QTest::addColumn<quint16>("shortcuts");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("databasePath");
+    QTest::addColumn<int>("connections");
 
     QTest::newRow("server-bulgarian")
-        << int(imServer) << int(lBulgara) << 2 << quint16(0x0023) << QString() << QString();
+        << int(imServer) << int(lBulgara) << 2 << quint16(0x0023) << QString() << QString() << 4;
+    QTest::newRow("server-bulgarian-one-connection")
+        << int(imServer) << int(lBulgara) << 2 << quint16(0x0023) << QString() << QString() << 1;
     QTest::newRow("client-english")
         << int(imClient) << int(lEnglish) << 2 << quint16(0x1FFF) << u" 10.0.0.5 "_qs
-        << u"C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs;
+        << u"C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs << 8;
     QTest::newRow("server-russian-firebird-4")
-        << int(imServer) << int(lRussian) << 4 << quint16(0) << QString() << QString();
+        << int(imServer) << int(lRussian) << 4 << quint16(0) << QString() << QString() << 4;
 }
 
 void tst_InstallProgram::installsTheSuite()
@@ -279,6 +342,7 @@ void tst_InstallProgram::installsTheSuite()
     QFETCH(quint16, shortcuts);
     QFETCH(QString, server);
     QFETCH(QString, databasePath);
+    QFETCH(int, connections);
 
     TInstalation_info info;
     // A folder whose parents do not exist yet, with a space in its name.
@@ -289,6 +353,7 @@ void tst_InstallProgram::installsTheSuite()
     info.Instalation_mode_info = {TInstall_mode(mode), server, databasePath};
     Installation installation(info, m_served.url(), firebird,
                               TActiveShortCuts::fromBits(shortcuts));
+    installation.setConnections(connections);
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QVERIFY2(installation.failure.isEmpty(), qPrintable(installation.failure));
@@ -338,39 +403,7 @@ void tst_InstallProgram::progressFollowsTheProtocol()
 
     Installation installation(serverInstallation(), m_served.url());
     QVERIFY(installation.run());
-    const QList<Message> &messages = installation.messages;
-    QCOMPARE(messages.first(), (Message{8, 0, QString()}));
-    QCOMPARE(messages.at(1), (Message{2, 0, QString()}));
-    QCOMPARE(messages.at(2), (Message{3, 100, QString()}));
-    QCOMPARE(messages.last(), (Message{9, 0, QString()}));
-
-    QStringList shown;
-    qint64 overall = 0;
-    qint64 file = -1; // the current file's last percentage
-    for (qsizetype i = 3; i + 1 < messages.size(); ++i) {
-        const Message &message = messages[i];
-        switch (message.code) {
-        case 4:
-            // Each file starts at 0 and the one before it ended at 100.
-            if (file >= 0)
-                QCOMPARE(file, 100);
-            shown << message.text;
-            QCOMPARE(messages.at(i + 1), (Message{1, 0, QString()}));
-            break;
-        case 1:
-            file = message.value;
-            break;
-        case 2:
-            QVERIFY(message.value >= overall);
-            overall = message.value;
-            break;
-        default:
-            QFAIL(toString(message));
-        }
-    }
-    QCOMPARE(file, 100);
-    QCOMPARE(shown, lines);
-    QCOMPARE(overall, 100);
+    checkProgress(installation.messages, lines);
 }
 
 void tst_InstallProgram::keepsOtherKeysOfTheStartFiles()
@@ -469,6 +502,8 @@ void tst_InstallProgram::stopEndsTheInstallation()
     // A good file from before must survive a download that is stopped.
     QVERIFY(writeFile(info.install_folder + u"f.bin"_qs, "good"));
     Installation installation(info, server.url());
+    // The messages to stop at are those of one file after the other.
+    installation.setConnections(1);
     qsizetype messagesAtStop = -1;
     qsizetype requestsAtStop = -1;
     int seen = 0; // read by the message handler until the installation ends
@@ -569,6 +604,8 @@ void tst_InstallProgram::keepsConnectionsAlive()
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     Installation installation(info, server.url());
+    // The replies come in the order of one file after the other, on one connection.
+    installation.setConnections(1);
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(server.requests().size(), 1 + 2 * FileCount);
@@ -611,6 +648,116 @@ void tst_InstallProgram::barsMoveWhileAChunkArrives()
     QVERIFY(std::is_sorted(overall.cbegin(), overall.cend()));
     QCOMPARE(file.last(), 100);
     QCOMPARE(overall.last(), 100);
+}
+
+void tst_InstallProgram::requestsInFlight_data()
+{
+    QTest::addColumn<int>("fault"); // how the third file's first chunk goes
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("answered-out-of-order") << int(FaultServer::Behaviour::Complete) << 10000;
+    QTest::newRow("chunk-dropped") << int(FaultServer::Behaviour::DropAfter) << 10000;
+    QTest::newRow("chunk-stalled") << int(FaultServer::Behaviour::StallAfter) << 1000;
+}
+
+void tst_InstallProgram::requestsInFlight()
+{
+    QFETCH(int, fault);
+    QFETCH(int, timeoutMs);
+
+    // Six files and a subfolder's one, answered by name: the first file trickles in, so the
+    // ones after it, fetched at the same time, end before it.
+    std::map<QString, QByteArray> data;
+    std::vector<file_information> files;
+    QStringList lines;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = u"f%1.bin"_qs.arg(i);
+        data[name] = TestSupport::pattern(200000 + i);
+        files.push_back(remoteFile(name, data[name].size()));
+        lines << u"Сваляне на "_qs + name;
+    }
+    data[u"sub\\g.bin"_qs] = TestSupport::pattern(1000);
+    lines << u"Сваляне на g.bin"_qs;
+    const dir_info tree = remoteFolder(
+        QString(), files, {remoteFolder(u"sub"_qs, {remoteFile(u"sub\\g.bin"_qs, 1000)})});
+    int faults = 0;
+    FaultServer server;
+    server.setKeepAlive(true);
+    server.setAnswer([&](const FaultServer::Request &request) {
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        FaultServer::Reply reply = chunkReply(data[name].mid(offset));
+        if (name == u"f0.bin" && offset == 0) {
+            reply.behaviour = FaultServer::Behaviour::Trickle;
+            reply.count = reply.bytes.size() / 8;
+        } else if (name == u"f2.bin" && offset == 0 && faults++ == 0) {
+            reply.behaviour = FaultServer::Behaviour(fault);
+            reply.count = reply.bytes.size() * 3 / 4;
+        }
+        return reply;
+    });
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url(), 2, default_active_shortcuts(),
+                              std::chrono::milliseconds(timeoutMs));
+    installation.setConnections(4);
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    checkProgress(installation.messages, lines);
+    for (const auto &[name, bytes] : data)
+        QCOMPARE(readFile(native_path(info.install_folder, name)), bytes);
+    if (fault != int(FaultServer::Behaviour::Complete)) {
+        QVERIFY2(installation.logged.contains(
+                     u"Received %1f2.bin: 200002 bytes, 1 retries."_qs.arg(info.install_folder)),
+                 qPrintable(installation.logged.join(u'\n')));
+    }
+
+    // Other files were asked for while the first one was still coming.
+    QStringList before;
+    for (const FaultServer::Request &request : server.requests()) {
+        const auto [name, offset] = streamRequest(request);
+        if (name == u"f0.bin" && offset > 0)
+            break;
+        if (!name.isEmpty() && !before.contains(name))
+            before << name;
+    }
+    QVERIFY2(before.size() >= 4, qPrintable(before.join(u' ')));
+}
+
+void tst_InstallProgram::stopWithRequestsInFlight()
+{
+    // Every chunk stalls part way, so that four requests wait at once when stop() comes.
+    std::vector<file_information> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back(remoteFile(u"f%1.bin"_qs.arg(i), 100000));
+    const dir_info tree = remoteFolder(QString(), files);
+    FaultServer server;
+    server.setAnswer([&](const FaultServer::Request &request) {
+        if (streamRequest(request).first.isEmpty())
+            return listingReply(tree);
+        FaultServer::Reply reply = chunkReply(TestSupport::pattern(100000));
+        reply.behaviour = FaultServer::Behaviour::StallAfter;
+        reply.count = reply.bytes.size() / 2;
+        return reply;
+    });
+    const TInstalation_info info = serverInstallation();
+    // A good file from before must survive a download that is stopped.
+    QVERIFY(writeFile(info.install_folder + u"f0.bin"_qs, "good"));
+    Installation installation(info, server.url());
+    installation.setConnections(4);
+    installation.start();
+    QTRY_VERIFY(server.requests().size() >= 5);
+    installation.worker->stop();
+    const qsizetype messagesAtStop = installation.messages.size();
+    const qsizetype requestsAtStop = server.requests().size();
+    QVERIFY(installation.waitForEnd());
+    QCOMPARE(installation.outcome, Outcome::Stopped);
+    QCOMPARE(installation.messages.size(), messagesAtStop);
+    // Give a stray request the chance to show.
+    QTest::qWait(300);
+    QCOMPARE(server.requests().size(), requestsAtStop);
+    QCOMPARE(readFile(info.install_folder + u"f0.bin"_qs), QByteArray("good"));
+    QCOMPARE(SuiteTree::entries(info.install_folder), QStringList{u"f0.bin"_qs});
 }
 
 void tst_InstallProgram::refusesNamesLeavingTheFolder_data()
@@ -704,6 +851,8 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     Installation installation(info, server.url());
+    // The replies come in the order of one file after the other.
+    installation.setConnections(1);
     QVERIFY(installation.run());
 
     QCOMPARE(installation.outcome, Outcome::TreeIncomplete);

@@ -78,7 +78,9 @@ void FaultServer::readRequest(QTcpSocket *socket)
 
 void FaultServer::respond(QTcpSocket *socket)
 {
-    const Reply reply = m_replies.size() > 1 ? m_replies.takeFirst() : m_replies.value(0);
+    const Reply reply = m_answer               ? m_answer(m_requests.constLast())
+                        : m_replies.size() > 1 ? m_replies.takeFirst()
+                                               : m_replies.value(0);
     switch (reply.behaviour) {
     case Behaviour::Complete:
         if (m_keepAlive) {

@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A small HTTP server on 127.0.0.1 for client tests: it answers each request with the next
@@ -44,6 +46,9 @@ public:
     QUrl url() const;
     void setReplies(QList<Reply> replies);
     void setReply(Reply reply) { setReplies({std::move(reply)}); }
+    // Answers each request with what `answer` makes of it instead, for clients that send
+    // several at once, whose order the server cannot foresee.
+    void setAnswer(std::function<Reply(const Request &)> answer) { m_answer = std::move(answer); }
     const QList<Request> &requests() const { return m_requests; }
     // The TCP connections accepted so far.
     int connections() const { return m_connections; }
@@ -62,6 +67,7 @@ private:
     void respond(QTcpSocket *socket);
 
     QList<Reply> m_replies;
+    std::function<Reply(const Request &)> m_answer;
     QList<Request> m_requests;
     int m_connections = 0;
     bool m_keepAlive = false;

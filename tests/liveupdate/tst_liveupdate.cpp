@@ -74,6 +74,8 @@ private slots:
     void wsdlModeRefusesOtherSchemes();
     void settingsComeFromTheIniFile();
     void defaultsWithoutIniFile();
+    void connectionsFromTheIniFile_data();
+    void connectionsFromTheIniFile();
 
 private:
     std::unique_ptr<liveUpdateSoap> client(std::chrono::milliseconds timeout = 5s);
@@ -625,6 +627,31 @@ void tst_LiveUpdate::defaultsWithoutIniFile()
     QCOMPARE(settings.wsdlUrl(), settings.url + u"?wsdl"_qs);
     QCOMPARE(settings.serviceNamespace, LiveUpdateSettings::DefaultNamespace);
     QCOMPARE(settings.idleTimeout, 60s);
+    QCOMPARE(settings.connections, 4);
+}
+
+void tst_LiveUpdate::connectionsFromTheIniFile_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("one") << QByteArray("1") << 1;
+    QTest::newRow("eight") << QByteArray("8") << 8;
+    QTest::newRow("most") << QByteArray("16") << 16;
+    // Values that cannot be meant leave the default.
+    QTest::newRow("none") << QByteArray("0") << 4;
+    QTest::newRow("too-many") << QByteArray("17") << 4;
+    QTest::newRow("not-a-number") << QByteArray("many") << 4;
+}
+
+void tst_LiveUpdate::connectionsFromTheIniFile()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, connections);
+    QFile ini(m_programFolder.filePath(u"velmar_install.ini"_qs));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[liveupdate]\nconnections=" + value + "\n");
+    ini.close();
+    QCOMPARE(LiveUpdateSettings::load().connections, connections);
 }
 
 QTEST_GUILESS_MAIN(tst_LiveUpdate)

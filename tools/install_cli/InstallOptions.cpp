@@ -130,8 +130,15 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("Ends the installation as failed after this many seconds without a byte "
                        "received; 0 retries for ever (default: 900)."),
         QStringLiteral("SECONDS"), QStringLiteral("900"));
+    const QCommandLineOption connections(
+        QStringLiteral("connections"),
+        QStringLiteral("Requests in flight at once while the files download, 1 to %1; 1 fetches "
+                       "one file after the other (default: the setting, else %2).")
+            .arg(LiveUpdateSettings::MaxConnections)
+            .arg(LiveUpdateSettings::DefaultConnections),
+        QStringLiteral("N"));
     parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
-                       serviceNamespace, giveUpAfter, log});
+                       serviceNamespace, giveUpAfter, connections, log});
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -182,6 +189,15 @@ InstallRequest parse_install_request(const QStringList &arguments)
         throw UsageError(QStringLiteral("--give-up-after takes a number of seconds."));
     options.service = service(parser.value(url), parser.value(serviceNamespace), parser.isSet(url),
                               parser.isSet(serviceNamespace));
+    if (parser.isSet(connections)) {
+        bool countOk = false;
+        const int count = parser.value(connections).toInt(&countOk);
+        if (!countOk || count < 1 || count > LiveUpdateSettings::MaxConnections) {
+            throw UsageError(QStringLiteral("--connections takes a number from 1 to %1.")
+                                 .arg(LiveUpdateSettings::MaxConnections));
+        }
+        options.service.connections = count;
+    }
     if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())
         throw UsageError(QStringLiteral("--log needs a file."));
     options.log_file = parser.value(log);
