@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -39,7 +41,13 @@ QString shown(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-// The thread every request of one transport runs on. Its access manager lives as long as
+// How many connections one access manager opens to a host at once (fixed in Qt 6.4), and how
+// many managers a transport keeps, so that up to the most requests in flight a worker makes
+// (LiveUpdateSettings::MaxConnections) each have a connection of their own.
+constexpr int ConnectionsPerManager = 6;
+constexpr int Managers = 3;
+
+// The thread every request of one transport runs on. Its access managers live as long as
 // the transport, so HTTP/1.1 connections (and TLS sessions) to a service are kept alive and
 // reused from one request to the next instead of a connection and a thread per request.
 class NetworkThread final : public QThread
@@ -58,19 +66,20 @@ public:
         wait();
     }
 
-    // Lives in this thread: use it only through calls queued to it.
-    QNetworkAccessManager *manager() const { return m_manager; }
+    // Live in this thread: use them only through calls queued to it.
+    QNetworkAccessManager *manager(int index) const { return m_managers[index]; }
 
 private:
     void run() override
     {
-        QNetworkAccessManager manager;
-        m_manager = &manager;
+        std::array<QNetworkAccessManager, Managers> managers;
+        for (int i = 0; i < Managers; ++i)
+            m_managers[i] = &managers[i];
         m_ready.release();
         exec();
     }
 
-    QNetworkAccessManager *m_manager = nullptr;
+    std::array<QNetworkAccessManager *, Managers> m_managers{};
     QSemaphore m_ready;
 };
 
@@ -206,6 +215,7 @@ struct HttpTransport::Private
     std::unique_ptr<NetworkThread> network; // started by the first request
     bool aborted = false;
     QList<Call *> inFlight;
+    std::array<int, Managers> managerLoad{}; // calls in flight on each manager
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
     std::optional<QSslConfiguration> tls; // none: Qt's default, the system's authorities
     QString tlsProblem;                   // why the configured authorities cannot be used
@@ -314,6 +324,7 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
     QEventLoop waiter;
     Call *call = nullptr;
     QNetworkAccessManager *manager = nullptr;
+    int managerIndex = 0;
     std::chrono::milliseconds timeout;
     {
         QMutexLocker lock(&mutex);
@@ -326,8 +337,21 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         timeout = idleTimeout;
         if (!network)
             network = std::make_unique<NetworkThread>();
-        manager = network->manager();
+        // The first manager with a connection to spare, so that few requests share one
+        // manager's kept-alive connections; past them all, the least busy.
+        const auto spare = std::find_if(managerLoad.begin(), managerLoad.end(),
+                                        [](int load) { return load < ConnectionsPerManager; });
+        managerIndex = int((spare != managerLoad.end()
+                                ? spare
+                                : std::min_element(managerLoad.begin(), managerLoad.end()))
+                           - managerLoad.begin());
+        ++managerLoad[managerIndex];
+        manager = network->manager(managerIndex);
     }
+    const auto unload = qScopeGuard([this, managerIndex] {
+        QMutexLocker lock(&mutex);
+        --managerLoad[managerIndex];
+    });
     // Not under the lock: the network thread may be handing a reply to another caller's
     // onData, which may abort().
     QMetaObject::invokeMethod(

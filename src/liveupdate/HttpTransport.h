@@ -15,7 +15,7 @@
 //
 // The requests run on one network thread of the transport's own, started by the first request
 // and ended with the transport, whose HTTP/1.1 connections (and TLS sessions) are kept alive
-// and reused from one request to the next (up to six to a host at once).
+// and reused from one request to the next; up to 18 calls at once each get a connection.
 //
 // Three things end a call early, each with a VelmarError: no progress (no byte sent or received)
 // for the idle timeout, a reply of fewer than LowSpeedLimit bytes a second over the idle

@@ -502,6 +502,10 @@ void tst_LiveUpdate::abortFromAnotherThreadEndsTheCallAtOnce_data()
     QTest::addColumn<int>("callers"); // threads with a call in flight on one transport
     QTest::newRow("one-call") << 1;
     QTest::newRow("calls-from-three-threads") << 3;
+    // Past the six connections one access manager opens to a host, each call still gets its
+    // own: all requests reach the service.
+    QTest::newRow("calls-from-eight-threads") << 8;
+    QTest::newRow("calls-from-sixteen-threads") << 16;
 }
 
 void tst_LiveUpdate::abortFromAnotherThreadEndsTheCallAtOnce()
