@@ -6,14 +6,13 @@
 #include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
+#include "platform/StopSignals.h"
 #include "platform/VelmarError.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <QPointer>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -23,13 +22,6 @@ constexpr int ExitInstalled = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitInterrupted = 130;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void requestStop(int)
-{
-    interrupted = 1;
-}
 
 void printError(const QString &message)
 {
@@ -167,15 +159,11 @@ int main(int argc, char *argv[])
         },
         Qt::DirectConnection);
 
-    // A signal handler may only set a flag; the event loop passes it on to the worker.
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    QTimer interruptWatch;
-    QObject::connect(&interruptWatch, &QTimer::timeout, &app, [&worker] {
-        if (interrupted && worker)
+    // Ctrl+C or SIGTERM stops the worker, which then ends as stopped.
+    StopSignals::watch(&app, [&worker] {
+        if (worker)
             worker->stop();
     });
-    interruptWatch.start(100);
 
     worker->start();
     app.exec();
