@@ -5,7 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VELMAR_BASE64_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -34,6 +40,63 @@ constexpr std::array<quint8, 256> Table = makeTable();
 // Large enough that the sink is called rarely, small enough to be irrelevant to memory use.
 constexpr qsizetype OutCapacity = 192 * 1024;
 
+#ifdef VELMAR_BASE64_AVX2
+// Decodes blocks of 32 alphabet characters into 24 bytes each, 32 characters a step, and
+// stops before the first block that holds anything else (whitespace, padding, an invalid
+// character) for the exact path to judge. Each step stores 32 bytes, so `out` needs 8 bytes
+// of room past the last block's 24. Returns the blocks decoded.
+__attribute__((target("avx2"))) qsizetype decodeBlocksAvx2(const quint8 *in, qsizetype blocks,
+                                                           char *out)
+{
+    // Which characters are in the alphabet, by a bit that the character's low and high
+    // nibbles must not share; then the offset that turns each into its 6-bit value.
+    const __m256i lowBits =
+        _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                         0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                         0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highBits =
+        _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i offsets =
+        _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                         -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i slash = _mm256_set1_epi8('/');
+    // Four 6-bit values to one 24-bit value per 32-bit lane, then its three bytes in order.
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);
+    const __m256i quads = _mm256_set1_epi32(0x00011000);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i packed = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+
+    qsizetype done = 0;
+    for (; done < blocks; ++done) {
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + done * 32));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibble);
+        const __m256i low = _mm256_and_si256(text, nibble);
+        if (!_mm256_testz_si256(_mm256_shuffle_epi8(lowBits, low),
+                                _mm256_shuffle_epi8(highBits, high)))
+            break;
+        // "/" shares its high nibble with "+" and needs an offset of its own.
+        const __m256i offset =
+            _mm256_shuffle_epi8(offsets, _mm256_add_epi8(_mm256_cmpeq_epi8(text, slash), high));
+        const __m256i values = _mm256_add_epi8(text, offset);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), packed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + done * 24), bytes);
+    }
+    return done;
+}
+
+// Asked during static initialisation, perhaps before the runtime's own detection has run.
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 [[noreturn]] void fail(QStringView reason)
 {
     throw VelmarError(QStringLiteral("Invalid base64 data: %1.").arg(reason));
@@ -59,6 +122,15 @@ void Base64Decoder::feed(QByteArrayView text)
             // does not wrap lines ever writes.
             char *out = m_out.get() + m_outSize;
             const char *const outEnd = m_out.get() + OutCapacity - 3;
+#ifdef VELMAR_BASE64_AVX2
+            if (HasAvx2) {
+                const qsizetype room = (OutCapacity - m_outSize - 8) / 24;
+                const qsizetype blocks =
+                    decodeBlocksAvx2(p, std::min<qsizetype>((end - p) / 32, room), out);
+                p += blocks * 32;
+                out += blocks * 24;
+            }
+#endif
             while (end - p >= 4 && out <= outEnd) {
                 const quint32 a = Table[p[0]], b = Table[p[1]], c = Table[p[2]], d = Table[p[3]];
                 if ((a | b | c | d) & 0xC0)

@@ -13,6 +13,7 @@ private slots:
     void decodesValidText();
     void anySplitGivesTheSameBytes();
     void largeInputInSmallPieces();
+    void everyByteInEveryPlace();
     void refusesInvalidText_data();
     void refusesInvalidText();
 };
@@ -94,6 +95,33 @@ void tst_Base64Decoder::largeInputInSmallPieces()
     decoder.finish();
     QCOMPARE(out, bytes);
     QVERIFY(blocks > 1);
+}
+
+void tst_Base64Decoder::everyByteInEveryPlace()
+{
+    // Long runs of the alphabet are decoded many characters at a time: each byte value, in
+    // each place of such a run, must be decoded or refused exactly as one at a time would.
+    QByteArray bytes(96, Qt::Uninitialized);
+    QRandomGenerator generator(5);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QByteArray valid = bytes.toBase64();
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int value = 0; value < 256; ++value) {
+        for (qsizetype place = 0; place < 64; ++place) {
+            QByteArray text = valid;
+            text[place] = char(value);
+            const bool inAlphabet = alphabet.contains(char(value));
+            try {
+                const QByteArray decoded = Base64Decoder::decode(text);
+                QVERIFY2(inAlphabet,
+                         qPrintable(u"byte %1 at %2 accepted"_qs.arg(value).arg(place)));
+                QCOMPARE(decoded, QByteArray::fromBase64(text));
+            } catch (const VelmarError &) {
+                QVERIFY2(!inAlphabet,
+                         qPrintable(u"byte %1 at %2 refused"_qs.arg(value).arg(place)));
+            }
+        }
+    }
 }
 
 void tst_Base64Decoder::refusesInvalidText_data()

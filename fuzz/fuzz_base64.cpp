@@ -1,0 +1,55 @@
+// The streaming base64 decoder against Qt's own: any bytes, encoded, come back as they were
+// however the text is split; and a text it accepts is one that Qt's strict decoder accepts
+// too, with the same bytes. Long runs of the alphabet take the decoder's fast paths, the rest
+// its exact one, so the two must agree wherever a run is cut.
+
+#include "FuzzSplit.h"
+#include "liveupdate/Base64Decoder.h"
+#include "platform/VelmarError.h"
+
+#include <optional>
+
+namespace {
+
+// `text` decoded in the pieces that `seed` chooses, or nothing when it is refused.
+std::optional<QByteArray> decodeInPieces(uint8_t seed, const QByteArray &text)
+{
+    QByteArray input;
+    input.reserve(text.size() + 1);
+    input.append(char(seed));
+    input.append(text);
+    QByteArray out;
+    try {
+        Base64Decoder decoder([&out](QByteArrayView bytes) { out.append(bytes); });
+        for (QByteArrayView piece :
+             fuzzPieces(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size())))
+            decoder.feed(piece);
+        decoder.finish();
+        fuzzCheck(decoder.decodedBytes() == out.size());
+    } catch (const VelmarError &) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray input(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+
+    const std::optional<QByteArray> roundTrip = decodeInPieces(data[0], input.toBase64());
+    fuzzCheck(roundTrip && *roundTrip == input);
+
+    if (const std::optional<QByteArray> decoded = decodeInPieces(data[0], input)) {
+        QByteArray compact = input;
+        compact.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        const QByteArray::FromBase64Result qt =
+            QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        fuzzCheck(bool(qt));
+        fuzzCheck(*qt == *decoded);
+    }
+    return 0;
+}
