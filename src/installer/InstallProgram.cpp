@@ -7,6 +7,7 @@
 #include "RemoteNames.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateClient.h"
+#include "platform/FileWriteback.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
@@ -39,6 +40,9 @@ constexpr std::chrono::milliseconds LongestRetryPause = 4s;
 // How often the bars move while a chunk arrives: often enough to look alive, seldom enough
 // that the messages, each waited on by the worker, cost nothing worth measuring.
 constexpr std::chrono::milliseconds ArrivalInterval = 100ms;
+// How much of a file is written before the disk is asked to take it: the sync before a file
+// replaces its target then waits for the last few megabytes, not for all of a large file.
+constexpr qint64 WritebackStep = 8 * 1024 * 1024;
 
 // Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
 qint64 add_size(qint64 sum, qint64 length)
@@ -498,6 +502,7 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
         return FetchResult::missed(
             QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()), file.length);
     qint64 received = 0;
+    qint64 written_back = 0;
     int retries = 0;
     std::chrono::milliseconds pause = FirstRetryPause;
     for (;;) {
@@ -523,6 +528,10 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
                             QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
                     }
                     written += bytes.size();
+                    if (received + written - written_back >= WritebackStep) {
+                        start_writeback(out, written_back, received + written - written_back);
+                        written_back = received + written;
+                    }
                     arriving(received, written);
                 });
         } catch (const VelmarError &error) {
@@ -533,6 +542,7 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
             // network failure may.
             if (writeFailed || tooLong || !out.resize(received) || !out.seek(received))
                 return FetchResult::missed(error.message(), file.length - received);
+            written_back = std::min(written_back, received);
             give_up_without_progress(*file.file_name, error.message());
             pause_before_retry(pause);
             ++retries;
