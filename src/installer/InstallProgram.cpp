@@ -388,8 +388,7 @@ void TInstallProgram::download_file(const FileJob &job)
     report(fetch_file(
         job,
         [&](qint64 received, qint64 written) {
-            show_arrival(percent(received + written, length),
-                         percent(done_file_size + written, all_files_size));
+            show_arrival(percent(received + written, length), add_size(done_file_size, written));
         },
         [&](qint64 received, qint64 chunk) {
             done_file_size = add_size(done_file_size, chunk);
@@ -471,7 +470,7 @@ void TInstallProgram::download_in_flight(const std::vector<std::unique_ptr<FileJ
             check_stopped();
             if (job->fetched)
                 break;
-            show_arrival(percent(job->arrived, job->bytes), percent(arrived, all_files_size));
+            show_arrival(percent(job->arrived, job->bytes), arrived);
         }
         if (!job->refused.isEmpty()) {
             arrived += job->bytes;
@@ -572,10 +571,15 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
     return result;
 }
 
-void TInstallProgram::show_arrival(qint64 file, qint64 overall)
+void TInstallProgram::show_arrival(qint64 file, qint64 overall_bytes)
 {
+    if (!m_last_received.isValid() || m_last_received.hasExpired(ArrivalInterval.count())) {
+        m_last_received.start();
+        emit received(overall_bytes, all_files_size);
+    }
     if (!m_last_shown.hasExpired(ArrivalInterval.count()))
         return;
+    const qint64 overall = percent(overall_bytes, all_files_size);
     // Bytes of a chunk that then fails come again: shown once, the bars do not go back.
     if (file > m_shown_file)
         send(1, file);

@@ -100,6 +100,9 @@ signals:
     // One line per step for an install log (InstallLog), emitted in the worker's thread as
     // the step is done or skipped: connect with Qt::DirectConnection.
     void logged(const QString &line);
+    // The bytes counted in the overall bar so far, of `total`, about ten times a second while
+    // files arrive: for a rate and a time left. Nothing more is needed to follow the run.
+    void received(qint64 bytes, qint64 total);
 
 protected:
     void run() override;
@@ -131,8 +134,9 @@ private:
 
     std::unique_ptr<liveUpdateSoap> new_client() const;
     void send(int code, qint64 value = 0, const QString &text = QString());
-    // Codes 1 and 2 while a chunk arrives: the percentages with its bytes so far.
-    void show_arrival(qint64 file, qint64 overall);
+    // Codes 1 and 2 while a chunk arrives: the file's percentage and the overall bytes, with
+    // the chunk's bytes so far.
+    void show_arrival(qint64 file, qint64 overall_bytes);
     void check_stopped() const;
     void pause_before_retry(std::chrono::milliseconds &pause);
     // Raises VelmarError when the run has made no progress for longer than it may.
@@ -157,6 +161,7 @@ private:
     QElapsedTimer m_clock;                     // since the run started
     std::atomic<qint64> m_last_progress_at{0}; // m_clock's time of the last chunk received
     QElapsedTimer m_last_shown;                // since code 1 or 2 was last sent
+    QElapsedTimer m_last_received;             // since received() was last emitted
     qint64 m_shown_file = 0;                   // the last code 1 sent
     qint64 m_shown_overall = 0;                // the last code 2 sent
 

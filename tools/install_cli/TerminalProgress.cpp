@@ -8,9 +8,10 @@
 
 namespace {
 
-constexpr int BarWidth = 30;
-// What fits beside the bar on an 80-column terminal.
-constexpr qsizetype FileLineWidth = 36;
+constexpr int BarWidth = 20;
+// The file's line takes what is left of an 80-column terminal, and at least this.
+constexpr qsizetype LineWidth = 79;
+constexpr qsizetype LeastFileLineWidth = 16;
 
 QString elapsed(qint64 milliseconds)
 {
@@ -48,18 +49,28 @@ void TerminalProgress::redraw()
     const qint64 maximum = std::max<qint64>(m_overallMaximum, 1);
     const qint64 shown = std::clamp<qint64>(m_overall * 100 / maximum, 0, 100);
     const int filled = int(shown * BarWidth / 100);
-    QString fileLine = m_fileLine;
-    if (fileLine.size() > FileLineWidth)
-        fileLine = fileLine.left(FileLineWidth - 1) + u'…';
-    const QString line = QStringLiteral("[%1%2] %3% (file %4%) %5")
-                             .arg(QString(filled, u'#'), QString(BarWidth - filled, u'.'))
-                             .arg(shown, 3)
-                             .arg(m_file, 3)
-                             .arg(fileLine);
+    QString line = QStringLiteral("[%1%2] %3% (file %4%) ")
+                       .arg(QString(filled, u'#'), QString(BarWidth - filled, u'.'))
+                       .arg(shown, 3)
+                       .arg(m_file, 3);
+    if (const QString rate = m_rate.text(m_total); !rate.isEmpty())
+        line += rate + u' ';
+    const qsizetype room = std::max(LineWidth - line.size(), LeastFileLineWidth);
+    line += m_fileLine.size() > room ? m_fileLine.left(room - 1) + u'…' : m_fileLine;
     // Back to the line's start, and clear what a longer line left behind.
     std::fprintf(m_stream, "\r%s\033[K", qUtf8Printable(line));
     std::fflush(m_stream);
     m_lineOpen = true;
+}
+
+void TerminalProgress::showReceived(qint64 bytes, qint64 total)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_rate.add(m_clock.elapsed(), bytes);
+    m_total = total;
+    if (m_terminal)
+        redraw();
 }
 
 void TerminalProgress::show(int code, qint64 value, const QString &text)

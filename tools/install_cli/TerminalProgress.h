@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TransferRate.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -7,7 +9,8 @@
 #include <cstdio>
 
 // Shows an installation's progress messages on a terminal: a bar with the overall and the
-// current file's percentage and the current file's line, redrawn in place. When the stream is
+// current file's percentage, the rate and the time left, and the current file's line, redrawn
+// in place. When the stream is
 // no terminal (a log), one line per file instead, so that the log stays readable.
 class TerminalProgress : public QObject
 {
@@ -22,6 +25,8 @@ public:
 public slots:
     // The worker's progress codes; see TInstallProgram.
     void show(int code, qint64 value, const QString &text);
+    // The bytes received so far of `total`; see TInstallProgram::received.
+    void showReceived(qint64 bytes, qint64 total);
 
 private:
     void redraw();
@@ -35,4 +40,6 @@ private:
     qint64 m_file = 0;
     QString m_fileLine;
     QElapsedTimer m_clock;
+    TransferRate m_rate;
+    qint64 m_total = 0;
 };

@@ -125,6 +125,8 @@ int main(int argc, char *argv[])
     TerminalProgress progress(stderr);
     QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
                      Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &TInstallProgram::received, &progress, &TerminalProgress::showReceived,
+                     Qt::QueuedConnection);
     if (log) {
         QObject::connect(
             worker, &TInstallProgram::logged, worker,

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+// The rate of a download over its last few seconds, and the time left at that rate, for the
+// progress line of a terminal. Fed with the bytes received so far and when they were counted.
+class TransferRate
+{
+public:
+    // What the rate looks back over; shorter, it jumps with every pause of the link.
+    static constexpr qint64 WindowMs = 5000;
+    // Less than this is too short to tell a rate from a burst.
+    static constexpr qint64 LeastSpanMs = 500;
+
+    // `bytes` received in all at `atMs` (a monotonic clock); earlier times are ignored.
+    void add(qint64 atMs, qint64 bytes);
+
+    // None until the samples span LeastSpanMs.
+    std::optional<double> bytesPerSecond() const;
+    // None while the rate is unknown or nothing moves.
+    std::optional<qint64> secondsLeft(qint64 total) const;
+
+    // "12.3 MB/s, 1:05 left", or what of it is known; empty when nothing is.
+    QString text(qint64 total) const;
+
+private:
+    std::deque<std::pair<qint64, qint64>> m_samples; // (ms, bytes), oldest first
+};
