@@ -3,14 +3,16 @@
 # beside curl posting the same SOAP requests (curl neither decodes nor writes them), each run
 # once, in the same run of the script.
 #
-#   bench/wan.sh              through bench_delay_proxy, a link of 50 ms round trip: 200 files
-#                             of 50 KB and one of 20 MB
-#   bench/wan.sh --loopback   straight to the mirror: one file of 600 MB, 400 of 1 MB and a
-#                             few small ones (1 GB)
+#   bench/wan.sh [--rounds K]              through bench_delay_proxy, a link of 50 ms round
+#                                          trip: 200 files of 50 KB and one of 20 MB
+#   bench/wan.sh --loopback [--rounds K]   straight to the mirror: one file of 600 MB, 400 of
+#                                          1 MB and a few small ones (1 GB)
 #
 # Prints a table: the installer with 1, 4 and 8 connections (wall time, peak resident memory;
 # "n/a" while the program has no --connections option), curl over one kept-alive connection
-# and curl with 8 transfers in flight. Builds what it needs in a release build folder,
+# and curl with 8 transfers in flight. Each of them runs once a round, the rounds one after the
+# other (K, default 3), so that a slow moment of the machine falls on all of them alike; the
+# table gives the median wall time and the highest peak memory. Builds what it needs in a release build folder,
 # $BUILD_DIR (default bench/build). Everything generated goes to a temporary folder that is
 # removed at the end.
 #
@@ -19,11 +21,16 @@
 set -euo pipefail
 
 mode=wan
-case "${1:-}" in
-  "") ;;
-  --loopback) mode=loopback ;;
-  *) echo "usage: bench/wan.sh [--loopback]" >&2; exit 2 ;;
-esac
+rounds=3
+usage() { echo "usage: bench/wan.sh [--loopback] [--rounds K]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --loopback) mode=loopback ;;
+    --rounds) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || usage; rounds=$2; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
 for tool in curl /usr/bin/time cmake ninja; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup)" >&2; exit 2; }
 done
@@ -83,10 +90,10 @@ write_curl_requests "$tree" "$url" "$work/curl" 1000000
 total_bytes=$(du -sb "$tree" | cut -f1)
 
 now() { date +%s%N; }
-rows=()
-row() { # work milliseconds peak-KiB (or "")
-  rows+=("$(awk -v w="$1" -v t="$2" -v p="$3" 'BEGIN {
-    printf "| %-36s | %8.2f s | %s |", w, t / 1000, p == "" ? "-" : sprintf("%.1f MB", p * 1024 / 1e6) }')")
+declare -A times peaks
+measure() { # work milliseconds [peak-KiB]
+  times[$1]+="$2 "
+  if [ -n "${3:-}" ] && [ "$3" -gt "${peaks[$1]:-0}" ]; then peaks[$1]=$3; fi
 }
 
 # The installer as a person would run it, from a folder of its own where it writes its
@@ -95,40 +102,59 @@ mkdir "$work/program"
 cp "$installer" "$work/program/"
 has_connections=0
 "$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && has_connections=1
-best_installer=""
+works=()
 for n in 1 4 8; do
-  options=()
-  if [ "$has_connections" = 1 ]; then
-    options=(--connections "$n")
-  elif [ "$n" != 1 ]; then
-    rows+=("$(printf '| %-36s | %10s | %s |' "installer, $n connections" "n/a" "no --connections option")")
-    continue
-  fi
-  rm -rf "$work/installed"
-  start=$(now)
-  /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
-    --folder "$work/installed" --url "$url" "${options[@]}" > "$work/installer.out" 2>&1 \
-    || { cat "$work/installer.out" >&2; exit 1; }
-  ms=$(( ($(now) - start) / 1000000 ))
-  for file in large.bin "${check#"$tree/"}"; do
-    cmp -s "$tree/$file" "$work/installed/$file" \
-      || { echo "installer, $n connections: $file differs" >&2; exit 1; }
+  [ "$has_connections" = 1 ] || [ "$n" = 1 ] || continue
+  works+=("installer, $n connection$([ "$n" = 1 ] || echo s)")
+done
+works+=("curl, one kept-alive connection" "curl, 8 transfers in flight")
+
+for ((round = 1; round <= rounds; round++)); do
+  for n in 1 4 8; do
+    options=()
+    if [ "$has_connections" = 1 ]; then
+      options=(--connections "$n")
+    elif [ "$n" != 1 ]; then
+      continue
+    fi
+    rm -rf "$work/installed"
+    start=$(now)
+    /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
+      --folder "$work/installed" --url "$url" "${options[@]}" > "$work/installer.out" 2>&1 \
+      || { cat "$work/installer.out" >&2; exit 1; }
+    ms=$(( ($(now) - start) / 1000000 ))
+    for file in large.bin "${check#"$tree/"}"; do
+      cmp -s "$tree/$file" "$work/installed/$file" \
+        || { echo "installer, $n connections: $file differs" >&2; exit 1; }
+    done
+    measure "installer, $n connection$([ "$n" = 1 ] || echo s)" "$ms" "$(cat "$work/peak")"
   done
-  row "installer, $n connection$([ "$n" = 1 ] || echo s)" "$ms" "$(cat "$work/peak")"
-  [ -z "$best_installer" ] || [ "$ms" -lt "$best_installer" ] && best_installer=$ms
+
+  start=$(now)
+  curl -s -S -K "$work/curl/00000.config"
+  measure "curl, one kept-alive connection" $(( ($(now) - start) / 1000000 ))
+
+  start=$(now)
+  curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
+  measure "curl, 8 transfers in flight" $(( ($(now) - start) / 1000000 ))
 done
 
-start=$(now)
-curl -s -S -K "$work/curl/00000.config"
-curl_one=$(( ($(now) - start) / 1000000 ))
-row "curl, one kept-alive connection" "$curl_one" ""
+rows=()
+best_installer=""
+for work_name in "${works[@]}"; do
+  # shellcheck disable=SC2086
+  ms=$(median ${times[$work_name]})
+  rows+=("$(awk -v w="$work_name" -v t="$ms" -v p="${peaks[$work_name]:-}" 'BEGIN {
+    printf "| %-36s | %8.2f s | %s |", w, t / 1000, p == "" ? "-" : sprintf("%.1f MB", p * 1024 / 1e6) }')")
+  if [[ "$work_name" == installer* ]] && { [ -z "$best_installer" ] || [ "$ms" -lt "$best_installer" ]; }; then
+    best_installer=$ms
+  fi
+done
+[ "$has_connections" = 1 ] || rows+=("$(printf '| %-36s | %10s | %s |' "installer, 4 and 8 connections" "n/a" "no --connections option")")
+curl_one=$(median ${times["curl, one kept-alive connection"]})
+curl_eight=$(median ${times["curl, 8 transfers in flight"]})
 
-start=$(now)
-curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
-curl_eight=$(( ($(now) - start) / 1000000 ))
-row "curl, 8 transfers in flight" "$curl_eight" ""
-
-echo "tree: $total_bytes bytes, $described; $requests requests"
+echo "tree: $total_bytes bytes, $described; $requests requests; median of $rounds rounds"
 printf '| %-36s | %10s | %s |\n' "work" "wall time" "installer peak memory"
 printf '|%s|%s|%s|\n' "--------------------------------------" "------------" "---"
 printf '%s\n' "${rows[@]}"
