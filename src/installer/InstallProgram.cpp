@@ -5,6 +5,7 @@
 #include "InstallFiles.h"
 #include "InstallSteps.h"
 #include "RemoteNames.h"
+#include "TargetFile.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateClient.h"
 #include "platform/FileWriteback.h"
@@ -16,7 +17,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -41,7 +41,8 @@ constexpr std::chrono::milliseconds LongestRetryPause = 4s;
 // that the messages, each waited on by the worker, cost nothing worth measuring.
 constexpr std::chrono::milliseconds ArrivalInterval = 100ms;
 // How much of a file is written before the disk is asked to take it: the sync before a file
-// replaces its target then waits for the last few megabytes, not for all of a large file.
+// replaces its target then waits for the last few megabytes, not for all of a large file, and
+// new files reach the disk as they arrive instead of all at once some time after.
 constexpr qint64 WritebackStep = 8 * 1024 * 1024;
 
 // Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
@@ -496,10 +497,12 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
 {
     const file_information &file = *job.file;
     const QString &target = job.target;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    TargetFile target_file(target);
+    if (!target_file.open())
         return FetchResult::missed(
-            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()), file.length);
+            QStringLiteral("Cannot write %1: %2").arg(target, target_file.errorString()),
+            file.length);
+    QFileDevice &out = target_file.device();
     qint64 received = 0;
     qint64 written_back = 0;
     int retries = 0;
@@ -563,9 +566,9 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
                                    file.length - received);
     }
     check_stopped(); // nothing is written after a stop
-    if (job.keep && !out.commit())
+    if (job.keep && !target_file.commit())
         return FetchResult::missed(
-            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()), 0);
+            QStringLiteral("Cannot write %1: %2").arg(target, target_file.errorString()), 0);
     FetchResult result;
     result.line = InstallSteps::file(target, received, retries, job.keep);
     return result;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QFileDevice;
+class QSaveFile;
+class QTemporaryFile;
+
+// The temporary file a download streams into, beside the file it is to become, which takes
+// the target's name only when committed; dropped unless committed. A file that replaces one
+// already there is synced to the disk before it takes the old one's place (QSaveFile), so that
+// a crash never leaves a half-written file where a good one was. A file that did not exist is
+// only renamed into place: there is nothing to lose, and a sync per file would be most of the
+// time of installing many small files (the system writes them in its own time; see
+// start_writeback).
+class TargetFile
+{
+public:
+    explicit TargetFile(QString target);
+    ~TargetFile();
+    TargetFile(const TargetFile &) = delete;
+    TargetFile &operator=(const TargetFile &) = delete;
+
+    bool open();
+    // Valid once open() succeeded.
+    QFileDevice &device();
+    // Puts the file in the target's place. A file that did not exist at open() is refused
+    // when one has appeared since: it is not replaced unsynced.
+    bool commit();
+    QString errorString() const;
+
+private:
+    QString m_target;
+    std::unique_ptr<QSaveFile> m_replacing;
+    std::unique_ptr<QTemporaryFile> m_creating;
+    QString m_error;
+};

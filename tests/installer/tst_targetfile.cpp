@@ -1,0 +1,92 @@
+#include "installer/TargetFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class tst_TargetFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commitsOrLeavesAsItWas_data();
+    void commitsOrLeavesAsItWas();
+    void fileThatAppearsIsNotReplaced();
+};
+
+void tst_TargetFile::commitsOrLeavesAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("new-committed") << QByteArray("<missing>") << true << QByteArray("new");
+    QTest::newRow("new-dropped") << QByteArray("<missing>") << false << QByteArray("<missing>");
+    QTest::newRow("existing-replaced") << QByteArray("old") << true << QByteArray("new");
+    QTest::newRow("existing-kept") << QByteArray("old") << false << QByteArray("old");
+}
+
+void tst_TargetFile::commitsOrLeavesAsItWas()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, commit);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"file.dat"_qs);
+    if (before != "<missing>")
+        put(target, before);
+    {
+        TargetFile file(target);
+        QVERIFY(file.open());
+        // What is on the way is not yet in the target's place.
+        QCOMPARE(file.device().write("new"), 3);
+        QVERIFY(file.device().flush());
+        QCOMPARE(contents(target), before);
+        if (commit)
+            QVERIFY2(file.commit(), qPrintable(file.errorString()));
+    }
+    QCOMPARE(contents(target), after);
+    // Nothing of the temporary file is left beside it.
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, after == "<missing>" ? QStringList() : QStringList{u"file.dat"_qs});
+}
+
+void tst_TargetFile::fileThatAppearsIsNotReplaced()
+{
+    // Two downloads of one name at once: the first in place stays, the second says why not.
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"file.dat"_qs);
+    TargetFile first(target);
+    TargetFile second(target);
+    QVERIFY(first.open());
+    QVERIFY(second.open());
+    first.device().write("first");
+    second.device().write("second");
+    QVERIFY(first.commit());
+    QVERIFY(!second.commit());
+    QVERIFY2(second.errorString().contains(u"appeared"_qs), qPrintable(second.errorString()));
+    QCOMPARE(contents(target), QByteArray("first"));
+}
+
+QTEST_APPLESS_MAIN(tst_TargetFile)
+#include "tst_targetfile.moc"
