@@ -117,7 +117,13 @@ public:
         const auto progress = [this] {
             m_idle.start();
         };
-        connect(reply, &QNetworkReply::metaDataChanged, this, progress);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            m_idle.start();
+            // The limit set before the request started never reaches the thread that reads
+            // the socket (Qt 6.4 passes on only later changes), which then holds as much of a
+            // reply as arrives before it is read here: set it again now that the reply exists.
+            m_reply->setReadBufferSize(ReadBufferSize);
+        });
         connect(reply, &QNetworkReply::uploadProgress, this, progress);
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
             m_received = received;

@@ -19,11 +19,22 @@ FaultServer::FaultServer()
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
             ++m_connections;
+            m_sockets.append(socket);
             connect(socket, &QTcpSocket::readyRead, socket,
                     [this, socket] { readRequest(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+}
+
+qint64 FaultServer::bytesNotTaken() const
+{
+    qint64 bytes = 0;
+    for (const QPointer<QTcpSocket> &socket : m_sockets) {
+        if (socket)
+            bytes += socket->bytesToWrite();
+    }
+    return bytes;
 }
 
 QUrl FaultServer::url() const

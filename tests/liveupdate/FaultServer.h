@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -52,6 +53,9 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     // The TCP connections accepted so far.
     int connections() const { return m_connections; }
+    // Bytes of replies written that the system has not yet taken from the server: how much a
+    // client that reads slowly leaves unread.
+    qint64 bytesNotTaken() const;
     // Complete replies then leave their connection open for the next request (without their
     // "Connection: close"), as a service that keeps connections alive does.
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
@@ -66,6 +70,7 @@ private:
     void readRequest(QTcpSocket *socket);
     void respond(QTcpSocket *socket);
 
+    QList<QPointer<QTcpSocket>> m_sockets;
     QList<Reply> m_replies;
     std::function<Reply(const Request &)> m_answer;
     QList<Request> m_requests;

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -62,6 +63,7 @@ private slots:
     void listingFailures();
     void streamIntoDevice();
     void sinkFailureEndsTheRequest();
+    void slowReaderLeavesTheReplyWithTheService();
     void slowButSteadyReplyIsNotCut();
     void drippingReplyIsCut();
     void stalledRequestTimesOut_data();
@@ -455,12 +457,42 @@ void tst_LiveUpdate::sinkFailureEndsTheRequest()
     QCOMPARE(failure, u"The disk is full."_qs);
 }
 
+void tst_LiveUpdate::slowReaderLeavesTheReplyWithTheService()
+{
+    // While the bytes received are still being written, the rest of a 50 MB chunk must wait
+    // on the network, not pile up in the client's memory.
+    const qsizetype payload = 30000000;
+    m_server->setReply({streamResponse(QByteArray(payload / 3 * 4, 'A'))});
+    auto c = client();
+    QSemaphore entered;
+    QSemaphore proceed;
+    qint64 received = -1;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        bool first = true;
+        received = c->get_stream_into(u"f"_qs, 0, payload, [&](QByteArrayView) {
+            if (std::exchange(first, false)) {
+                entered.release();
+                proceed.acquire();
+            }
+        });
+    }));
+    worker->start();
+    QTRY_VERIFY(entered.available() == 1);
+    // The server keeps writing meanwhile; what the client does not take stays with it.
+    QTest::qWait(500);
+    const qint64 notTaken = m_server->bytesNotTaken();
+    proceed.release();
+    QTRY_VERIFY(worker->isFinished());
+    QCOMPARE(received, payload);
+    QVERIFY2(notTaken > 25000000, qPrintable(QString::number(notTaken)));
+}
+
 void tst_LiveUpdate::slowButSteadyReplyIsNotCut()
 {
     // The timeout counts time without progress, not the length of the whole request; 1.6 KB a
     // second is slow but well above the least speed. (Blanks are allowed inside base64.)
-    m_server->setReply({streamResponse("QUJD" + QByteArray(2000, ' ')),
-                        FaultServer::Behaviour::Trickle, 160});
+    m_server->setReply(
+        {streamResponse("QUJD" + QByteArray(2000, ' ')), FaultServer::Behaviour::Trickle, 160});
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(client(400ms)->get_stream(u"f"_qs, 0, 3), QByteArray("ABC"));
