@@ -5,13 +5,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/mirror.sh"
 # The median of the numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# write_curl_requests ROOT URL DIR PER_CONFIG
+# write_curl_requests ROOT URL DIR PER_CONFIG [REPLIES]
 # Writes the requests an installation of the tree under ROOT sends to the service at URL as
 # curl configuration files DIR/NNNNN.config of PER_CONFIG transfers each (replies to
-# /dev/null): the listing, then for every file its get_stream chunks of 50,000,000 bytes and
-# the empty one that ends it. Sets `requests` to their number.
+# /dev/null, or each to a file of its own in the folder REPLIES): the listing, then for every
+# file its get_stream chunks of 50,000,000 bytes and the empty one that ends it. Sets
+# `requests` to their number.
 write_curl_requests() {
-  local root=$1 service=$2 dir=$3 per_config=$4
+  local root=$1 service=$2 dir=$3 per_config=$4 replies=${5:-}
   local chunk=50000000 path name size offset
   mkdir -p "$dir"
   requests=0
@@ -29,7 +30,11 @@ write_curl_requests() {
       echo "header = \"Content-Type: text/xml; charset=utf-8\""
       echo "header = \"SOAPAction: \\\"http://tempuri.org/$1\\\"\""
       echo "data-binary = \"@$body\""
-      echo "output = \"/dev/null\""
+      if [ -n "$replies" ]; then
+        echo "output = \"$replies/$requests.xml\""
+      else
+        echo "output = \"/dev/null\""
+      fi
     } >> "$config"
   }
   curl_request get_install_files_information \

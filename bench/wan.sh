@@ -10,7 +10,9 @@
 #
 # Prints a table: the installer with 1, 4 and 8 connections (wall time, peak resident memory;
 # "n/a" while the program has no --connections option), curl over one kept-alive connection
-# and curl with 8 transfers in flight. Each of them runs once a round, the rounds one after the
+# and curl with 8 transfers in flight; on loopback also curl over one connection storing each
+# reply in a file, which shows what writing to this machine's disk costs beside a transfer
+# that stores nothing. Each of them runs once a round, the rounds one after the
 # other (K, default 3), so that a slow moment of the machine falls on all of them alike; the
 # table gives the median wall time and the highest peak memory. Builds what it needs in a release build folder,
 # $BUILD_DIR (default bench/build). Everything generated goes to a temporary folder that is
@@ -87,9 +89,13 @@ if [ "$mode" = wan ]; then
 fi
 
 write_curl_requests "$tree" "$url" "$work/curl" 1000000
+[ "$mode" = wan ] || write_curl_requests "$tree" "$url" "$work/curl-stored" 1000000 "$work/replies"
 total_bytes=$(du -sb "$tree" | cut -f1)
 
 now() { date +%s%N; }
+# Every timed run starts with what earlier runs wrote already on the disk, so that their
+# writing does not fall into its time.
+settle() { sync; }
 declare -A times peaks
 measure() { # work milliseconds [peak-KiB]
   times[$1]+="$2 "
@@ -108,6 +114,7 @@ for n in 1 4 8; do
   works+=("installer, $n connection$([ "$n" = 1 ] || echo s)")
 done
 works+=("curl, one kept-alive connection" "curl, 8 transfers in flight")
+[ "$mode" = wan ] || works+=("curl, one connection, replies stored")
 
 for ((round = 1; round <= rounds; round++)); do
   for n in 1 4 8; do
@@ -118,6 +125,7 @@ for ((round = 1; round <= rounds; round++)); do
       continue
     fi
     rm -rf "$work/installed"
+    settle
     start=$(now)
     /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
       --folder "$work/installed" --url "$url" "${options[@]}" > "$work/installer.out" 2>&1 \
@@ -130,13 +138,24 @@ for ((round = 1; round <= rounds; round++)); do
     measure "installer, $n connection$([ "$n" = 1 ] || echo s)" "$ms" "$(cat "$work/peak")"
   done
 
+  settle
   start=$(now)
   curl -s -S -K "$work/curl/00000.config"
   measure "curl, one kept-alive connection" $(( ($(now) - start) / 1000000 ))
 
+  settle
   start=$(now)
   curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
   measure "curl, 8 transfers in flight" $(( ($(now) - start) / 1000000 ))
+
+  if [ "$mode" != wan ]; then
+    rm -rf "$work/replies"
+    mkdir "$work/replies"
+    settle
+    start=$(now)
+    curl -s -S -K "$work/curl-stored/00000.config"
+    measure "curl, one connection, replies stored" $(( ($(now) - start) / 1000000 ))
+  fi
 done
 
 rows=()
@@ -162,6 +181,8 @@ if [ "$mode" = wan ]; then
   awk -v i="$best_installer" -v c="$curl_eight" 'BEGIN {
     printf "fastest installer / curl with 8 in flight: %.2fx (goal <= 1.25)\n", i / c }'
 else
-  awk -v i="$best_installer" -v c="$curl_one" 'BEGIN {
-    printf "fastest installer / curl over one connection: %.2fx (goal <= 1.1)\n", i / c }'
+  curl_stored=$(median ${times["curl, one connection, replies stored"]})
+  awk -v i="$best_installer" -v c="$curl_one" -v s="$curl_stored" 'BEGIN {
+    printf "fastest installer / curl over one connection: %.2fx (goal <= 1.1)\n", i / c
+    printf "fastest installer / curl storing its replies: %.2fx\n", i / s }'
 fi
