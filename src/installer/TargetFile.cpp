@@ -1,26 +1,54 @@
 #include "TargetFile.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
+
+namespace {
+
+// A dangling link counts as there: what it names is not written through it unsynced.
+bool exists(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
+} // namespace
 
 TargetFile::TargetFile(QString target)
     : m_target(std::move(target))
 {
 }
 
-TargetFile::~TargetFile() = default;
+TargetFile::~TargetFile()
+{
+    if (m_creating && !m_committed)
+        m_creating->remove();
+}
 
 bool TargetFile::open()
 {
-    // A dangling link counts as there: what it names is not written through it unsynced.
-    const QFileInfo existing(m_target);
-    if (existing.exists() || existing.isSymLink()) {
+    if (exists(m_target)) {
         m_replacing = std::make_unique<QSaveFile>(m_target);
         return m_replacing->open(QIODevice::WriteOnly);
     }
-    m_creating = std::make_unique<QTemporaryFile>(m_target + QStringLiteral(".XXXXXX"));
-    return m_creating->open();
+    // A name of its own beside the target, created like any new file (the permissions new
+    // files get here), so that what a run that died left behind is in nobody's way.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto file = std::make_unique<QFile>(
+            m_target + u'.' + QString::number(QRandomGenerator::global()->generate64(), 36)
+            + QStringLiteral(".part"));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_creating = std::move(file);
+            return true;
+        }
+        if (!file->exists()) {
+            m_error = file->errorString();
+            return false;
+        }
+    }
+    m_error = QStringLiteral("no free name for a temporary file beside it");
+    return false;
 }
 
 QFileDevice &TargetFile::device()
@@ -37,15 +65,13 @@ bool TargetFile::commit()
         return m_replacing->commit();
     if (!m_creating->flush())
         return false;
-    if (QFileInfo(m_target).exists() || QFileInfo(m_target).isSymLink()) {
+    if (exists(m_target)) {
         m_error = QStringLiteral("another file of that name appeared while it was downloaded");
         return false;
     }
-    if (!m_creating->rename(m_target))
-        return false;
-    // Under its new name it is no longer the temporary file's to remove.
-    m_creating->setAutoRemove(false);
-    return true;
+    // Never over a file: one that appeared since the check above is kept.
+    m_committed = m_creating->rename(m_target);
+    return m_committed;
 }
 
 QString TargetFile::errorString() const

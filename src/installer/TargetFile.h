@@ -4,9 +4,9 @@
 
 #include <memory>
 
+class QFile;
 class QFileDevice;
 class QSaveFile;
-class QTemporaryFile;
 
 // The temporary file a download streams into, beside the file it is to become, which takes
 // the target's name only when committed; dropped unless committed. A file that replaces one
@@ -34,6 +34,7 @@ public:
 private:
     QString m_target;
     std::unique_ptr<QSaveFile> m_replacing;
-    std::unique_ptr<QTemporaryFile> m_creating;
+    std::unique_ptr<QFile> m_creating;
+    bool m_committed = false;
     QString m_error;
 };

@@ -30,6 +30,7 @@ class tst_TargetFile : public QObject
 private slots:
     void commitsOrLeavesAsItWas_data();
     void commitsOrLeavesAsItWas();
+    void newFileHasTheUsualPermissions();
     void fileThatAppearsIsNotReplaced();
 };
 
@@ -69,6 +70,19 @@ void tst_TargetFile::commitsOrLeavesAsItWas()
     // Nothing of the temporary file is left beside it.
     const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, after == "<missing>" ? QStringList() : QStringList{u"file.dat"_qs});
+}
+
+void tst_TargetFile::newFileHasTheUsualPermissions()
+{
+    // As any program's new file, not a temporary file's owner-only ones.
+    QTemporaryDir folder;
+    const QString usual = folder.filePath(u"usual.dat"_qs);
+    put(usual, "x");
+    const QString target = folder.filePath(u"file.dat"_qs);
+    TargetFile file(target);
+    QVERIFY(file.open());
+    QVERIFY(file.commit());
+    QCOMPARE(QFile::permissions(target), QFile::permissions(usual));
 }
 
 void tst_TargetFile::fileThatAppearsIsNotReplaced()
