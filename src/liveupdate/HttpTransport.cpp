@@ -117,13 +117,7 @@ public:
         const auto progress = [this] {
             m_idle.start();
         };
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-            m_idle.start();
-            // The limit set before the request started never reaches the thread that reads
-            // the socket (Qt 6.4 passes on only later changes), which then holds as much of a
-            // reply as arrives before it is read here: set it again now that the reply exists.
-            m_reply->setReadBufferSize(ReadBufferSize);
-        });
+        connect(reply, &QNetworkReply::metaDataChanged, this, progress);
         connect(reply, &QNetworkReply::uploadProgress, this, progress);
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
             m_received = received;
@@ -364,7 +358,12 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         manager,
         [&] {
             QNetworkReply *reply = body ? manager->post(request, *body) : manager->get(request);
-            reply->setReadBufferSize(ReadBufferSize);
+            // What the reply holds before it stops reading the socket. Qt 6.4 hands the limit
+            // to the thread that reads the socket only as a change made once the request has
+            // started there, which it does in an event queued by post(): set it after that
+            // event, or that thread holds as much of a reply as arrives before it is read here.
+            QMetaObject::invokeMethod(
+                reply, [reply] { reply->setReadBufferSize(ReadBufferSize); }, Qt::QueuedConnection);
             call = new Call(reply, timeout, onData, &waiter);
         },
         Qt::BlockingQueuedConnection);
