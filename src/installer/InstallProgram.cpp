@@ -514,7 +514,8 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
         qint64 written = 0;
         try {
             chunk = new_client()->get_stream_into(
-                *file.file_name, received, ChunkSize, [&](QByteArrayView bytes) {
+                *file.file_name, received, ChunkSize,
+                [&](QByteArrayView bytes) {
                     // The listing says how long the file is: a service that sends more must
                     // not fill the disk.
                     if (bytes.size() > file.length - received - written) {
@@ -535,7 +536,8 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
                         written_back = received + written;
                     }
                     arriving(received, written);
-                });
+                },
+                std::max<qint64>(file.length - received, 0));
         } catch (const VelmarError &error) {
             check_stopped();
             if (m_fetch_ended)

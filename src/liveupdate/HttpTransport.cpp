@@ -25,6 +25,9 @@ namespace {
 // What QNetworkReply buffers before it stops reading from the socket: enough to keep a
 // loopback transfer streaming, small enough to bound the client's memory.
 constexpr qint64 ReadBufferSize = 1024 * 1024;
+// Replies expected to be longer are held to it from their start; shorter ones, read whole as
+// they come, take no more than this each.
+constexpr qint64 LongReply = 4 * ReadBufferSize;
 constexpr qint64 ReadPieceSize = 256 * 1024;
 
 // Errors that QNetworkReply derives from an HTTP status; the reply itself did arrive.
@@ -208,7 +211,7 @@ private:
 struct HttpTransport::Private
 {
     Reply execute(const QUrl &url, const QByteArray *body, const QByteArray &soapAction,
-                  const DataHandler &onData);
+                  const DataHandler &onData, qint64 expectedBytes);
     [[noreturn]] void throwCancelled(const QUrl &url) const;
 
     mutable QMutex mutex;
@@ -277,16 +280,18 @@ bool HttpTransport::isAborted() const
 }
 
 HttpTransport::Reply HttpTransport::post(const QUrl &url, const QByteArray &soapAction,
-                                         const QByteArray &body, const DataHandler &onData)
+                                         const QByteArray &body, const DataHandler &onData,
+                                         qint64 expectedBytes)
 {
-    return d->execute(url, &body, soapAction, onData);
+    return d->execute(url, &body, soapAction, onData, expectedBytes);
 }
 
 QByteArray HttpTransport::get(const QUrl &url)
 {
     QByteArray document;
-    const Reply reply = d->execute(url, nullptr, QByteArray(),
-                                   [&document](QByteArrayView bytes) { document.append(bytes); });
+    const Reply reply = d->execute(
+        url, nullptr, QByteArray(), [&document](QByteArrayView bytes) { document.append(bytes); },
+        0);
     if (reply.status != 200) {
         throw VelmarError(QStringLiteral("Reading %1 failed: HTTP %2 %3.")
                               .arg(shown(url))
@@ -303,7 +308,8 @@ void HttpTransport::Private::throwCancelled(const QUrl &url) const
 
 HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByteArray *body,
                                                      const QByteArray &soapAction,
-                                                     const DataHandler &onData)
+                                                     const DataHandler &onData,
+                                                     qint64 expectedBytes)
 {
     // Other schemes would let an address read local files or resources.
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
@@ -358,12 +364,17 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         manager,
         [&] {
             QNetworkReply *reply = body ? manager->post(request, *body) : manager->get(request);
-            // What the reply holds before it stops reading the socket. Qt 6.4 hands the limit
-            // to the thread that reads the socket only as a change made once the request has
-            // started there, which it does in an event queued by post(): set it after that
+            // What a long reply holds before it stops reading the socket. Qt 6.4 hands the
+            // limit to the thread that reads the socket only as a change made once the request
+            // has started there, which it does in an event queued by post(): set it after that
             // event, or that thread holds as much of a reply as arrives before it is read here.
-            QMetaObject::invokeMethod(
-                reply, [reply] { reply->setReadBufferSize(ReadBufferSize); }, Qt::QueuedConnection);
+            // Not for short replies: a change that reaches that thread as a reply ends makes it
+            // close the connection instead of keeping it for the next request.
+            if (expectedBytes > LongReply) {
+                QMetaObject::invokeMethod(
+                    reply, [reply] { reply->setReadBufferSize(ReadBufferSize); },
+                    Qt::QueuedConnection);
+            }
             call = new Call(reply, timeout, onData, &waiter);
         },
         Qt::BlockingQueuedConnection);

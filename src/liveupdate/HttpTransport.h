@@ -59,8 +59,12 @@ public:
     // request and propagates. Failures of the transport itself (no connection, a dropped
     // connection, a timeout, an abort) raise VelmarError; an HTTP error status is returned for
     // the caller to judge, since a SOAP fault travels with one.
+    // A reply the caller expects to be longer than a few megabytes (`expectedBytes`) holds no
+    // more than a megabyte in memory from its start while `onData` is slower than the network;
+    // others are read as they come, which a short reply needs to keep its connection for the
+    // next request.
     Reply post(const QUrl &url, const QByteArray &soapAction, const QByteArray &body,
-               const DataHandler &onData);
+               const DataHandler &onData, qint64 expectedBytes = 0);
 
     // Fetches a document with GET; any status but 200 raises VelmarError.
     QByteArray get(const QUrl &url);
