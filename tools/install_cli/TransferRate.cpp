@@ -24,12 +24,13 @@ QString rateText(double bytesPerSecond)
 
 QString durationText(qint64 seconds)
 {
-    const qint64 hours = seconds / 3600;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2")
-                                          .arg(hours > 0 ? (seconds / 60) % 60 : seconds / 60,
-                                               hours > 0 ? 2 : 1, 10, QLatin1Char('0'))
-                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return hours > 0 ? QString::number(hours) + u':' + minutesAndSeconds : minutesAndSeconds;
+    const auto twoDigits = [](qint64 value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
+    return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':'
+           + twoDigits(seconds % 60);
 }
 
 } // namespace
