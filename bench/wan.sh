@@ -93,68 +93,61 @@ write_curl_requests "$tree" "$url" "$work/curl" 1000000
 total_bytes=$(du -sb "$tree" | cut -f1)
 
 now() { date +%s%N; }
-# Every timed run starts with what earlier runs wrote already on the disk, so that their
-# writing does not fall into its time.
-settle() { sync; }
 declare -A times peaks
 measure() { # work milliseconds [peak-KiB]
   times[$1]+="$2 "
   if [ -n "${3:-}" ] && [ "$3" -gt "${peaks[$1]:-0}" ]; then peaks[$1]=$3; fi
+}
+# Runs a command and sets `ms` to its wall time. It starts once what earlier runs wrote is on
+# the disk, so that their writing does not fall into its time.
+timed() {
+  sync
+  local start
+  start=$(now)
+  "$@" || return
+  ms=$(( ($(now) - start) / 1000000 ))
 }
 
 # The installer as a person would run it, from a folder of its own where it writes its
 # configuration; --connections only when the program has it.
 mkdir "$work/program"
 cp "$installer" "$work/program/"
-has_connections=0
-"$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && has_connections=1
+counts=(1)
+"$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && counts=(1 4 8)
+installer_work() { echo "installer, $1 connection$([ "$1" = 1 ] || echo s)"; }
 works=()
-for n in 1 4 8; do
-  [ "$has_connections" = 1 ] || [ "$n" = 1 ] || continue
-  works+=("installer, $n connection$([ "$n" = 1 ] || echo s)")
+for n in "${counts[@]}"; do
+  works+=("$(installer_work "$n")")
 done
 works+=("curl, one kept-alive connection" "curl, 8 transfers in flight")
 [ "$mode" = wan ] || works+=("curl, one connection, replies stored")
 
 for ((round = 1; round <= rounds; round++)); do
-  for n in 1 4 8; do
+  for n in "${counts[@]}"; do
     options=()
-    if [ "$has_connections" = 1 ]; then
-      options=(--connections "$n")
-    elif [ "$n" != 1 ]; then
-      continue
-    fi
+    [ "${#counts[@]}" = 1 ] || options=(--connections "$n")
     rm -rf "$work/installed"
-    settle
-    start=$(now)
-    /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
+    timed /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
       --folder "$work/installed" --url "$url" "${options[@]}" > "$work/installer.out" 2>&1 \
       || { cat "$work/installer.out" >&2; exit 1; }
-    ms=$(( ($(now) - start) / 1000000 ))
     for file in large.bin "${check#"$tree/"}"; do
       cmp -s "$tree/$file" "$work/installed/$file" \
-        || { echo "installer, $n connections: $file differs" >&2; exit 1; }
+        || { echo "$(installer_work "$n"): $file differs" >&2; exit 1; }
     done
-    measure "installer, $n connection$([ "$n" = 1 ] || echo s)" "$ms" "$(cat "$work/peak")"
+    measure "$(installer_work "$n")" "$ms" "$(cat "$work/peak")"
   done
 
-  settle
-  start=$(now)
-  curl -s -S -K "$work/curl/00000.config"
-  measure "curl, one kept-alive connection" $(( ($(now) - start) / 1000000 ))
+  timed curl -s -S -K "$work/curl/00000.config"
+  measure "curl, one kept-alive connection" "$ms"
 
-  settle
-  start=$(now)
-  curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
-  measure "curl, 8 transfers in flight" $(( ($(now) - start) / 1000000 ))
+  timed curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
+  measure "curl, 8 transfers in flight" "$ms"
 
   if [ "$mode" != wan ]; then
     rm -rf "$work/replies"
     mkdir "$work/replies"
-    settle
-    start=$(now)
-    curl -s -S -K "$work/curl-stored/00000.config"
-    measure "curl, one connection, replies stored" $(( ($(now) - start) / 1000000 ))
+    timed curl -s -S -K "$work/curl-stored/00000.config"
+    measure "curl, one connection, replies stored" "$ms"
   fi
 done
 
@@ -169,7 +162,7 @@ for work_name in "${works[@]}"; do
     best_installer=$ms
   fi
 done
-[ "$has_connections" = 1 ] || rows+=("$(printf '| %-36s | %10s | %s |' "installer, 4 and 8 connections" "n/a" "no --connections option")")
+[ "${#counts[@]}" = 3 ] || rows+=("$(printf '| %-36s | %10s | %s |' "installer, 4 and 8 connections" "n/a" "no --connections option")")
 curl_one=$(median ${times["curl, one kept-alive connection"]})
 curl_eight=$(median ${times["curl, 8 transfers in flight"]})
 
