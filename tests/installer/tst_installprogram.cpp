@@ -55,7 +55,8 @@ QStringList keysOf(const QString &path)
     QStringList keys;
     QString section;
     const QByteArray bytes = readFile(path);
-    QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    QStringDecoder decode(
+        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
     for (const QString &line : QString(decode(bytes)).split(u'\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(u'['))
@@ -347,8 +348,8 @@ void tst_InstallProgram::installsTheSuite()
     TInstalation_info info;
     // A folder whose parents do not exist yet, with a space in its name.
     // As the form passes it: native separators, ending with one.
-    info.install_folder =
-        QDir::toNativeSeparators(m_work->filePath(u"Program Files/Velmar 6"_qs)) + QDir::separator();
+    info.install_folder = QDir::toNativeSeparators(m_work->filePath(u"Program Files/Velmar 6"_qs))
+                          + QDir::separator();
     info.Language = TLanguage(language);
     info.Instalation_mode_info = {TInstall_mode(mode), server, databasePath};
     Installation installation(info, m_served.url(), firebird,
@@ -364,7 +365,7 @@ void tst_InstallProgram::installsTheSuite()
 
     const QString loginDb = mode == imServer
                                 ? info.install_folder + u"DataBases"_qs + QDir::separator() + login
-                                             : server + u':' + databasePath;
+                                : server + u':' + databasePath;
     QCOMPARE(keysOf(m_program + u"/velmarsoft.conf"_qs),
              QStringList{u"Configuration/Firebird_version="_qs + QString::number(firebird)});
     const QStringList loginKeys = {u"Settings/LoginDB_1="_qs + loginDb.trimmed(),
@@ -609,9 +610,13 @@ void tst_InstallProgram::keepsConnectionsAlive()
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(server.requests().size(), 1 + 2 * FileCount);
-    // One connection carries them all; the access manager may open a second one when a request
-    // is queued while the first is still being handed back (seen on Windows), never one each.
-    QVERIFY2(server.connections() <= 2, qPrintable(QString::number(server.connections())));
+    // One connection carries them all. On Windows the access manager now and then closes the
+    // idle connection and opens another (seen under Wine, more often under load); never one
+    // per request there either.
+    const int reconnections = QSysInfo::productType() == u"windows" ? FileCount / 8 : 0;
+    QVERIFY2(server.reconnections() <= reconnections && server.connections() <= 1 + reconnections,
+             qPrintable(u"%1 connections, %2 after one had ended"_qs.arg(server.connections())
+                            .arg(server.reconnections())));
     for (int i = 0; i < FileCount; ++i)
         QCOMPARE(readFile(info.install_folder + u"f%1.bin"_qs.arg(i)),
                  TestSupport::pattern(100 + i));

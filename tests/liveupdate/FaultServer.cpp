@@ -19,9 +19,12 @@ FaultServer::FaultServer()
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
             ++m_connections;
+            if (m_ended > 0)
+                ++m_reconnections;
             m_sockets.append(socket);
             connect(socket, &QTcpSocket::readyRead, socket,
                     [this, socket] { readRequest(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_ended; });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });

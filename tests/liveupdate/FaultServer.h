@@ -53,6 +53,9 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     // The TCP connections accepted so far.
     int connections() const { return m_connections; }
+    // Connections accepted after an earlier one had ended: a client that keeps connections
+    // alive opens none while it works.
+    int reconnections() const { return m_reconnections; }
     // Bytes of replies written that the system has not yet taken from the server: how much a
     // client that reads slowly leaves unread.
     qint64 bytesNotTaken() const;
@@ -75,5 +78,7 @@ private:
     std::function<Reply(const Request &)> m_answer;
     QList<Request> m_requests;
     int m_connections = 0;
+    int m_ended = 0;
+    int m_reconnections = 0;
     bool m_keepAlive = false;
 };
