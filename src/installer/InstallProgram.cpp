@@ -406,7 +406,7 @@ void TInstallProgram::download_in_flight(const std::vector<std::unique_ptr<FileJ
     // The bytes of the overall bar: each file's as they arrive (a failed chunk's once), a
     // finished one's whole, so that the bar never goes back.
     std::atomic<qint64> arrived = 0;
-    // Only the thread fetching the job, or the network thread while it blocks, calls this.
+    // Only the thread fetching the job calls this.
     const auto arrive = [&](FileJob &job, qint64 upto) {
         const qint64 more = std::min(upto, job.bytes) - job.arrived;
         if (more > 0) {
@@ -536,8 +536,7 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
                         written_back = received + written;
                     }
                     arriving(received, written);
-                },
-                std::max<qint64>(file.length - received, 0));
+                });
         } catch (const VelmarError &error) {
             check_stopped();
             if (m_fetch_ended)
@@ -556,7 +555,10 @@ TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64,
         m_last_progress_at = m_clock.elapsed();
         received += chunk;
         chunk_done(received, chunk);
-        if (chunk == 0)
+        // A chunk shorter than asked for ends at the end of the file: when it completes the
+        // listed length, the empty chunk that would confirm the end is not asked for. (One
+        // that would make the file longer is refused above.)
+        if (chunk == 0 || (chunk < ChunkSize && received == file.length))
             break;
     }
     if (received != file.length) {

@@ -28,9 +28,8 @@ class liveUpdateSoap;
 // registers the runtime library and opens the folders' permissions.
 //
 // It reaches its holder only through progress(), to be connected with
-// Qt::BlockingQueuedConnection so that the worker waits until each message is handled (the
-// messages sent while a chunk arrives come from the thread that receives it, never at the same
-// time as the worker's own). With several connections (LiveUpdateSettings::connections) fetch
+// Qt::BlockingQueuedConnection so that the worker waits until each message is handled; the
+// worker's own thread sends them all. With several connections (LiveUpdateSettings::connections) fetch
 // threads download up to that many files at once, and the worker alone sends the messages,
 // still in the tree's order, following the first file not finished yet:
 //   1 the current file's percentage       2 the overall percentage

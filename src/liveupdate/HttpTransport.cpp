@@ -1,228 +1,202 @@
 #include "HttpTransport.h"
 
+#include "SystemProxy.h"
+#include "TransferWatchdog.h"
+#include "platform/SystemCertificates.h"
 #include "platform/VelmarError.h"
 
 #include <QEventLoop>
-#include <QList>
-#include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QScopeGuard>
-#include <QSemaphore>
-#include <QSslConfiguration>
-#include <QThread>
-#include <QTimer>
+#include <QFile>
+#include <QHash>
+
+#include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
+#include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// What QNetworkReply buffers before it stops reading from the socket: enough to keep a
-// loopback transfer streaming, small enough to bound the client's memory.
-constexpr qint64 ReadBufferSize = 1024 * 1024;
-// Replies expected to be longer are held to it from their start; shorter ones, read whole as
-// they come, take no more than this each.
-constexpr qint64 LongReply = 4 * ReadBufferSize;
-constexpr qint64 ReadPieceSize = 256 * 1024;
+using Clock = TransferWatchdog::Clock;
 
-// Errors that QNetworkReply derives from an HTTP status; the reply itself did arrive.
-bool isStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied
-            && error <= QNetworkReply::UnknownContentError)
-           || (error >= QNetworkReply::InternalServerError
-               && error <= QNetworkReply::UnknownServerError);
-}
+// libcurl's receive buffer: few reads where the network is fast, little memory per handle.
+constexpr long ReceiveBuffer = 256 * 1024;
+// Easy handles kept for later calls: one for each call in flight is the most that is needed.
+constexpr size_t KeptHandles = 20;
+// Connections kept alive for later calls, beside those in use.
+constexpr long KeptConnections = 20;
+// How long the network thread sleeps when nothing is in flight; a request wakes it at once.
+constexpr std::chrono::milliseconds IdleWait = 10s;
+// A certificate authorities file larger than this is no list of a site's authorities.
+constexpr qint64 MaxCaFileSize = 16 * 1024 * 1024;
 
 QString shown(const QUrl &url)
 {
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-// How many connections one access manager opens to a host at once (fixed in Qt 6.4), and how
-// many managers a transport keeps, so that up to the most requests in flight a worker makes
-// (LiveUpdateSettings::MaxConnections) each have a connection of their own.
-constexpr int ConnectionsPerManager = 6;
-constexpr int Managers = 3;
-
-// The thread every request of one transport runs on. Its access managers live as long as
-// the transport, so HTTP/1.1 connections (and TLS sessions) to a service are kept alive and
-// reused from one request to the next instead of a connection and a thread per request.
-class NetworkThread final : public QThread
+void initialiseCurl()
 {
-public:
-    NetworkThread()
-    {
-        setObjectName(QStringLiteral("live-update network"));
-        start();
-        m_ready.acquire();
-    }
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw VelmarError(QStringLiteral("The network library could not be started: %1")
+                              .arg(QString::fromUtf8(curl_easy_strerror(initialised))));
+}
 
-    ~NetworkThread() override
-    {
-        quit();
-        wait();
-    }
+struct SlistDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Headers = std::unique_ptr<curl_slist, SlistDeleter>;
 
-    // Live in this thread: use them only through calls queued to it.
-    QNetworkAccessManager *manager(int index) const { return m_managers[index]; }
+void append(Headers &headers, const QByteArray &line)
+{
+    curl_slist *list = curl_slist_append(headers.get(), line.constData());
+    if (!list)
+        throw std::bad_alloc();
+    (void)headers.release();
+    headers.reset(list);
+}
 
-private:
-    void run() override
-    {
-        std::array<QNetworkAccessManager, Managers> managers;
-        for (int i = 0; i < Managers; ++i)
-            m_managers[i] = &managers[i];
-        m_ready.release();
-        exec();
-    }
+// An easy handle with what stays the same from one call to the next; kept for later calls so
+// that its buffers are not made again for every request.
+struct Handle
+{
+    CURL *easy = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    int authoritiesGeneration = 0; // which setCaFile() its authorities come from
 
-    std::array<QNetworkAccessManager *, Managers> m_managers{};
-    QSemaphore m_ready;
+    Handle() = default;
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { curl_easy_cleanup(easy); }
 };
 
-// One request. It lives in the network thread, where its reply's signals arrive and its body
-// is handed to onData; the calling thread waits until done() and then reads the outcome.
-class Call : public QObject
+// One request. It lives on the caller's stack until done; the network thread drives it.
+struct Call
 {
-public:
-    Call(QNetworkReply *reply, std::chrono::milliseconds timeout,
-         const HttpTransport::DataHandler &onData, QEventLoop *waiter)
-        : m_reply(reply)
-        , m_onData(onData)
-        , m_waiter(waiter)
-        , m_buffer(ReadPieceSize, Qt::Uninitialized)
-        , m_leastBytes(HttpTransport::LowSpeedLimit * timeout.count() / 1000)
-    {
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(timeout);
-        connect(&m_idle, &QTimer::timeout, this, [this] {
-            m_timedOut = true;
-            m_reply->abort();
-        });
-        // A peer that sends a byte now and then keeps the idle timer going for ever; over
-        // each idle timeout's length the reply must also bring a minimum of bytes. No bytes
-        // at all are the idle timer's to report.
-        m_speedCheck.setInterval(timeout);
-        connect(&m_speedCheck, &QTimer::timeout, this, [this] {
-            const qint64 moved = m_received - m_receivedBefore;
-            m_receivedBefore = m_received;
-            if (moved > 0 && moved < m_leastBytes) {
-                m_tooSlow = true;
-                m_reply->abort();
-            }
-        });
-        const auto progress = [this] {
-            m_idle.start();
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, this, progress);
-        connect(reply, &QNetworkReply::uploadProgress, this, progress);
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
-            m_received = received;
-            m_idle.start();
-        });
-        connect(reply, &QNetworkReply::readyRead, this, [this] {
-            m_idle.start();
-            drain();
-        });
-        connect(reply, &QNetworkReply::finished, this, &Call::complete);
-        m_idle.start();
-        m_speedCheck.start();
-        if (reply->isFinished())
-            complete();
-    }
+    // Set by the caller before the call is queued.
+    std::mutex *mutex = nullptr; // the transport's
+    QByteArray url;
+    QByteArray proxy;
+    const QByteArray *body = nullptr; // none: GET
+    Headers headers;
+    QEventLoop *waiter = nullptr;
+    std::chrono::milliseconds timeout{};
+    std::shared_ptr<const QByteArray> authorities; // none: the system's alone
+    int authoritiesGeneration = 0;
 
-    ~Call() override { delete m_reply; }
+    // Guarded by the transport's mutex.
+    QByteArray inbox;        // received, not yet handed to the caller
+    bool paused = false;     // the network thread waits for the caller to catch up
+    bool wakePosted = false; // the caller's wait is about to end
+    bool cancel = false;     // the caller wants it ended
+    bool done = false;       // the network thread is through with it: the outcome holds
+    bool cancelled = false;  // ended by cancel or abort()
+    bool timedOut = false;
+    bool tooSlow = false;
+    CURLcode result = CURLE_OK;
+    int status = 0;
+    QByteArray reason;
+    QString detail;
 
-    // Thread-safe: the outcome below may be read once this is true.
-    bool done() const { return m_done.load(std::memory_order_acquire); }
-
-    // Queued to the network thread, from abort() on any thread.
-    void cancel() { m_reply->abort(); }
-
-    int status() const { return m_status; }
-    const QByteArray &reason() const { return m_reason; }
-    QNetworkReply::NetworkError error() const { return m_error; }
-    const QString &errorString() const { return m_errorString; }
-    const std::exception_ptr &failure() const { return m_failure; }
-    bool timedOut() const { return m_timedOut; }
-    bool tooSlow() const { return m_tooSlow; }
-
-private:
-    void complete()
-    {
-        if (done())
-            return;
-        m_idle.stop();
-        m_speedCheck.stop();
-        if (!m_failure && m_reply->error() == QNetworkReply::NoError)
-            drain();
-        m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        m_reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        m_error = m_reply->error();
-        m_errorString = m_reply->errorString();
-        m_done.store(true, std::memory_order_release);
-        // Quits the caller's wait, or its wait that is about to start.
-        QMetaObject::invokeMethod(m_waiter, &QEventLoop::quit, Qt::QueuedConnection);
-    }
-
-    void drain()
-    {
-        while (!m_failure && m_reply->bytesAvailable() > 0) {
-            const qint64 size = m_reply->read(m_buffer.data(), m_buffer.size());
-            if (size <= 0)
-                return;
-            try {
-                m_onData(QByteArrayView(m_buffer.constData(), size));
-            } catch (...) {
-                // Exceptions must not cross the event loop: keep it for the caller to raise.
-                m_failure = std::current_exception();
-                m_reply->abort();
-            }
-        }
-    }
-
-    QNetworkReply *m_reply;
-    const HttpTransport::DataHandler &m_onData;
-    QEventLoop *m_waiter;
-    QByteArray m_buffer;
-    QTimer m_idle;
-    QTimer m_speedCheck;
-    const qint64 m_leastBytes;
-    qint64 m_received = 0;
-    qint64 m_receivedBefore = 0;
-    std::exception_ptr m_failure;
-    bool m_timedOut = false;
-    bool m_tooSlow = false;
-    int m_status = 0;
-    QByteArray m_reason;
-    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
-    QString m_errorString;
-    std::atomic<bool> m_done = false;
+    // The network thread's own.
+    Handle *handle = nullptr;
+    std::optional<TransferWatchdog> watchdog;
+    QByteArray statusLine;
 };
+
+// Under the mutex: ends the caller's wait, once however often it is called.
+void notify(Call *call)
+{
+    if (call->wakePosted)
+        return;
+    call->wakePosted = true;
+    // Queued to the caller's thread; dropped by Qt if the loop is gone by then.
+    QMetaObject::invokeMethod(call->waiter, &QEventLoop::quit, Qt::QueuedConnection);
+}
+
+size_t onBody(char *data, size_t, size_t count, void *callPointer)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    std::lock_guard lock(*call->mutex);
+    if (call->inbox.size() >= HttpTransport::ReadAhead) {
+        // libcurl keeps these bytes and offers them again once the caller has caught up.
+        call->paused = true;
+        call->watchdog->hold();
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    call->inbox.append(data, qsizetype(count));
+    call->watchdog->progressed(qint64(count), Clock::now());
+    notify(call);
+    return count;
+}
+
+size_t onHeader(char *data, size_t, size_t count, void *callPointer)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    const QByteArrayView line(data, qsizetype(count));
+    if (line.startsWith("HTTP/"))
+        call->statusLine = line.toByteArray();
+    call->watchdog->progressed(0, Clock::now());
+    return count;
+}
 
 } // namespace
 
 struct HttpTransport::Private
 {
-    Reply execute(const QUrl &url, const QByteArray *body, const QByteArray &soapAction,
-                  const DataHandler &onData, qint64 expectedBytes);
+    ~Private();
+
+    HttpTransport::Reply execute(const QUrl &url, const QByteArray *body,
+                                 const QByteArray &soapAction, const DataHandler &onData);
+    QByteArray proxyFor(const QUrl &url);
     [[noreturn]] void throwCancelled(const QUrl &url) const;
 
-    mutable QMutex mutex;
-    std::unique_ptr<NetworkThread> network; // started by the first request
+    // The network thread.
+    void run();
+    void start(Call *call);
+    void finish(Call *call, CURLcode result);
+    std::unique_ptr<Handle> takeHandle();
+
+    mutable std::mutex mutex;
+    CURLM *multi = nullptr; // made with the network thread
+    std::optional<std::thread> network;
+    bool stopping = false;
     bool aborted = false;
-    QList<Call *> inFlight;
-    std::array<int, Managers> managerLoad{}; // calls in flight on each manager
+    std::vector<Call *> queued;   // waiting for the network thread to start them
+    std::vector<Call *> resuming; // their callers caught up
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-    std::optional<QSslConfiguration> tls; // none: Qt's default, the system's authorities
-    QString tlsProblem;                   // why the configured authorities cannot be used
+    std::shared_ptr<const QByteArray> authorities;
+    int authoritiesGeneration = 0;
+    QString tlsProblem;                 // why the configured authorities cannot be used
+    QHash<QString, QByteArray> proxies; // by scheme, host and port
+
+    // The network thread's own.
+    std::vector<Call *> running;
+    std::vector<std::unique_ptr<Handle>> spareHandles;
 };
+
+HttpTransport::Private::~Private()
+{
+    if (network) {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        network->join();
+    }
+    spareHandles.clear();
+    if (multi)
+        curl_multi_cleanup(multi);
+}
 
 HttpTransport::HttpTransport()
     : d(std::make_unique<Private>())
@@ -233,65 +207,66 @@ HttpTransport::~HttpTransport() = default;
 
 std::chrono::milliseconds HttpTransport::idleTimeout() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     return d->idleTimeout;
 }
 
 void HttpTransport::setIdleTimeout(std::chrono::milliseconds timeout)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     d->idleTimeout = timeout;
 }
 
 void HttpTransport::setCaFile(const QString &path)
 {
-    std::optional<QSslConfiguration> tls;
+    std::shared_ptr<const QByteArray> authorities;
     QString problem;
     if (!path.isEmpty()) {
-        tls = QSslConfiguration::defaultConfiguration();
-        // Once certificates are added, Qt no longer loads the system's on demand: add them too.
-        tls->addCaCertificates(QSslConfiguration::systemCaCertificates());
-        if (!tls->addCaCertificates(path)) {
+        QFile file(path);
+        QByteArray pem;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= MaxCaFileSize)
+            pem = file.read(MaxCaFileSize);
+        if (!pem.contains("-----BEGIN CERTIFICATE-----")) {
             problem = QStringLiteral("No certificate could be read from the certificate "
                                      "authorities file %1.")
                           .arg(path);
+        } else {
+            // Some TLS libraries trust only what they are given once they are given anything.
+            authorities =
+                std::make_shared<const QByteArray>(system_certificate_authorities() + '\n' + pem);
         }
     }
-    QMutexLocker lock(&d->mutex);
-    d->tls = std::move(tls);
+    std::lock_guard lock(d->mutex);
+    d->authorities = std::move(authorities);
+    ++d->authoritiesGeneration;
     d->tlsProblem = problem;
 }
 
 void HttpTransport::abort()
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     d->aborted = true;
-    // Queued to the network thread; the call's object lives until it has unregistered under
-    // this lock, and Qt drops the event if the object is gone by then.
-    for (Call *call : std::as_const(d->inFlight))
-        QMetaObject::invokeMethod(
-            call, [call] { call->cancel(); }, Qt::QueuedConnection);
+    if (d->multi)
+        curl_multi_wakeup(d->multi);
 }
 
 bool HttpTransport::isAborted() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     return d->aborted;
 }
 
 HttpTransport::Reply HttpTransport::post(const QUrl &url, const QByteArray &soapAction,
-                                         const QByteArray &body, const DataHandler &onData,
-                                         qint64 expectedBytes)
+                                         const QByteArray &body, const DataHandler &onData)
 {
-    return d->execute(url, &body, soapAction, onData, expectedBytes);
+    return d->execute(url, &body, soapAction, onData);
 }
 
 QByteArray HttpTransport::get(const QUrl &url)
 {
     QByteArray document;
-    const Reply reply = d->execute(
-        url, nullptr, QByteArray(), [&document](QByteArrayView bytes) { document.append(bytes); },
-        0);
+    const Reply reply = d->execute(url, nullptr, QByteArray(),
+                                   [&document](QByteArrayView bytes) { document.append(bytes); });
     if (reply.status != 200) {
         throw VelmarError(QStringLiteral("Reading %1 failed: HTTP %2 %3.")
                               .arg(shown(url))
@@ -306,129 +281,316 @@ void HttpTransport::Private::throwCancelled(const QUrl &url) const
     throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(shown(url)));
 }
 
+QByteArray HttpTransport::Private::proxyFor(const QUrl &url)
+{
+    const QString key = url.scheme() + u'|' + url.host() + u'|' + QString::number(url.port());
+    {
+        std::lock_guard lock(mutex);
+        const auto known = proxies.constFind(key);
+        if (known != proxies.cend())
+            return *known;
+    }
+    // Not under the lock: finding the proxy may ask the network for its configuration.
+    const QByteArray proxy = system_proxy_for(url);
+    std::lock_guard lock(mutex);
+    proxies.insert(key, proxy);
+    return proxy;
+}
+
 HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByteArray *body,
                                                      const QByteArray &soapAction,
-                                                     const DataHandler &onData,
-                                                     qint64 expectedBytes)
+                                                     const DataHandler &onData)
 {
     // Other schemes would let an address read local files or resources.
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
         throw VelmarError(
             QStringLiteral("\"%1\" is not an http or https address.").arg(shown(url)));
+    initialiseCurl();
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArrayLiteral("Velmar live-update client"));
+    Call call;
+    call.mutex = &mutex;
+    call.url = url.toEncoded();
+    call.body = body;
+    call.proxy = proxyFor(url);
+    // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
+    append(call.headers, QByteArrayLiteral("Expect:"));
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("text/xml; charset=utf-8"));
-        request.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction);
+        append(call.headers, QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"));
+        append(call.headers, "SOAPAction: " + soapAction);
     }
-
     QEventLoop waiter;
-    Call *call = nullptr;
-    QNetworkAccessManager *manager = nullptr;
-    int managerIndex = 0;
-    std::chrono::milliseconds timeout;
+    call.waiter = &waiter;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         if (aborted)
             throwCancelled(url);
         if (url.scheme() == u"https" && !tlsProblem.isEmpty())
             throw VelmarError(tlsProblem);
-        if (tls)
-            request.setSslConfiguration(*tls);
-        timeout = idleTimeout;
-        if (!network)
-            network = std::make_unique<NetworkThread>();
-        // The first manager with a connection to spare, so that few requests share one
-        // manager's kept-alive connections; past them all, the least busy.
-        const auto spare = std::find_if(managerLoad.begin(), managerLoad.end(),
-                                        [](int load) { return load < ConnectionsPerManager; });
-        managerIndex = int((spare != managerLoad.end()
-                                ? spare
-                                : std::min_element(managerLoad.begin(), managerLoad.end()))
-                           - managerLoad.begin());
-        ++managerLoad[managerIndex];
-        manager = network->manager(managerIndex);
-    }
-    const auto unload = qScopeGuard([this, managerIndex] {
-        QMutexLocker lock(&mutex);
-        --managerLoad[managerIndex];
-    });
-    // Not under the lock: the network thread may be handing a reply to another caller's
-    // onData, which may abort().
-    QMetaObject::invokeMethod(
-        manager,
-        [&] {
-            QNetworkReply *reply = body ? manager->post(request, *body) : manager->get(request);
-            // What a long reply holds before it stops reading the socket. Qt 6.4 hands the
-            // limit to the thread that reads the socket only as a change made once the request
-            // has started there, which it does in an event queued by post(): set it after that
-            // event, or that thread holds as much of a reply as arrives before it is read here.
-            // Not for short replies: a change that reaches that thread as a reply ends makes it
-            // close the connection instead of keeping it for the next request.
-            if (expectedBytes > LongReply) {
-                QMetaObject::invokeMethod(
-                    reply, [reply] { reply->setReadBufferSize(ReadBufferSize); },
-                    Qt::QueuedConnection);
-            }
-            call = new Call(reply, timeout, onData, &waiter);
-        },
-        Qt::BlockingQueuedConnection);
-    Q_ASSERT(call);
-    const auto release = qScopeGuard([this, call] {
-        {
-            QMutexLocker lock(&mutex);
-            inFlight.removeOne(call);
+        call.timeout = idleTimeout;
+        call.authorities = authorities;
+        call.authoritiesGeneration = authoritiesGeneration;
+        if (!network) {
+            multi = curl_multi_init();
+            if (!multi)
+                throw std::bad_alloc();
+            curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, KeptConnections);
+            network.emplace([this] { run(); });
         }
-        QMetaObject::invokeMethod(
-            call, [call] { delete call; }, Qt::BlockingQueuedConnection);
-    });
-    {
-        QMutexLocker lock(&mutex);
-        inFlight.append(call);
-        // An abort() since the check above has not seen this call.
-        if (aborted)
-            QMetaObject::invokeMethod(
-                call, [call] { call->cancel(); }, Qt::QueuedConnection);
+        queued.push_back(&call);
+        curl_multi_wakeup(multi);
     }
 
-    // This thread's events go on meanwhile (a server in the same thread still answers).
-    if (!call->done())
+    // The caller takes what has arrived and hands it on while the network thread goes on
+    // receiving; it waits in an event loop when there is nothing to take.
+    std::exception_ptr failure;
+    QByteArray taken;
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (!call.inbox.isEmpty()) {
+            std::swap(taken, call.inbox);
+            if (std::exchange(call.paused, false)) {
+                resuming.push_back(&call);
+                curl_multi_wakeup(multi);
+            }
+            lock.unlock();
+            if (!failure) {
+                try {
+                    onData(taken);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            taken.resize(0); // keeps its capacity for the next swap
+            lock.lock();
+            if (failure && !call.done && !call.cancel) {
+                call.cancel = true;
+                curl_multi_wakeup(multi);
+            }
+            continue;
+        }
+        if (call.done)
+            break;
+        call.wakePosted = false;
+        lock.unlock();
         waiter.exec(QEventLoop::ExcludeUserInputEvents);
-    if (call->failure())
-        std::rethrow_exception(call->failure());
+        lock.lock();
+    }
+    const bool wasAborted = aborted;
+    lock.unlock();
 
-    if (QMutexLocker lock(&mutex); aborted)
+    if (failure)
+        std::rethrow_exception(failure);
+    if (call.cancelled || wasAborted)
         throwCancelled(url);
-    if (call->timedOut()) {
+    const double seconds = double(call.timeout.count()) / 1000.0;
+    if (call.timedOut) {
         throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
                                          "seconds.")
                               .arg(shown(url))
-                              .arg(double(timeout.count()) / 1000.0));
+                              .arg(seconds));
     }
-    if (call->tooSlow()) {
+    if (call.tooSlow) {
         throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
                                          "second for %3 seconds.")
                               .arg(shown(url))
-                              .arg(LowSpeedLimit)
-                              .arg(double(timeout.count()) / 1000.0));
+                              .arg(TransferWatchdog::LowSpeedLimit)
+                              .arg(seconds));
     }
-    Reply result;
-    result.status = call->status();
-    result.reason = call->reason();
-    const QNetworkReply::NetworkError error = call->error();
-    if (error != QNetworkReply::NoError && !(result.status != 0 && isStatusError(error))) {
-        if (result.status != 0) {
+    if (call.result == CURLE_PEER_FAILED_VERIFICATION) {
+        throw VelmarError(QStringLiteral("The certificate of the live-update service at %1 is not "
+                                         "trusted: %2")
+                              .arg(shown(url), call.detail));
+    }
+    if (call.result != CURLE_OK) {
+        if (call.status != 0) {
             throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
                                              "complete: %2")
-                                  .arg(shown(url), call->errorString()));
+                                  .arg(shown(url), call.detail));
         }
         throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
-                              .arg(shown(url), call->errorString()));
+                              .arg(shown(url), call.detail));
     }
-    return result;
+    return {call.status, call.reason};
+}
+
+void HttpTransport::Private::run()
+{
+    for (;;) {
+        std::vector<Call *> starting;
+        std::vector<Call *> resumed;
+        std::vector<Call *> ending;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                break;
+            starting.swap(queued);
+            resumed.swap(resuming);
+            for (Call *call : running) {
+                if (call->cancel || aborted)
+                    ending.push_back(call);
+            }
+            for (Call *call : starting) {
+                if (call->cancel || aborted)
+                    call->cancelled = true;
+            }
+        }
+        for (Call *call : resumed) {
+            call->watchdog->resume(Clock::now());
+            curl_easy_pause(call->handle->easy, CURLPAUSE_CONT);
+        }
+        for (Call *call : ending) {
+            {
+                std::lock_guard lock(mutex);
+                call->cancelled = true;
+            }
+            finish(call, CURLE_OK);
+        }
+        for (Call *call : starting) {
+            if (call->cancelled)
+                finish(call, CURLE_OK);
+            else
+                start(call);
+        }
+
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Call *call = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &call);
+            finish(call, message->data.result);
+        }
+
+        const Clock::time_point now = Clock::now();
+        Clock::time_point wake = now + IdleWait;
+        for (size_t i = 0; i < running.size();) {
+            Call *call = running[i];
+            const TransferWatchdog::Verdict verdict = call->watchdog->check(now);
+            if (verdict == TransferWatchdog::Verdict::Fine) {
+                wake = std::min(wake, call->watchdog->nextCheck());
+                ++i;
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex);
+                call->timedOut = verdict == TransferWatchdog::Verdict::Idle;
+                call->tooSlow = verdict == TransferWatchdog::Verdict::TooSlow;
+            }
+            finish(call, CURLE_OK); // takes it out of `running`
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+        curl_multi_poll(multi, nullptr, 0, int(std::clamp(wait, 0ms, IdleWait).count()), nullptr);
+    }
+    // Nothing is in flight when the transport ends, unless a caller is gone without waiting.
+    for (Call *call : running) {
+        curl_multi_remove_handle(multi, call->handle->easy);
+        delete call->handle;
+    }
+}
+
+// None when libcurl cannot make one.
+std::unique_ptr<Handle> HttpTransport::Private::takeHandle()
+{
+    if (!spareHandles.empty()) {
+        std::unique_ptr<Handle> handle = std::move(spareHandles.back());
+        spareHandles.pop_back();
+        return handle;
+    }
+    auto handle = std::make_unique<Handle>();
+    handle->easy = curl_easy_init();
+    if (!handle->easy)
+        return nullptr;
+    CURL *easy = handle->easy;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle->error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBuffer);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velmar live-update client");
+    // A site's own authorities seldom publish revocation lists; a revocation server that
+    // cannot be asked does not stop the installation (browsers do the same). Only Schannel
+    // asks at all.
+    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    return handle;
+}
+
+void HttpTransport::Private::start(Call *call)
+{
+    std::unique_ptr<Handle> handle = takeHandle();
+    if (!handle) {
+        finish(call, CURLE_OUT_OF_MEMORY);
+        return;
+    }
+    CURL *easy = handle->easy;
+    handle->error[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, call->url.constData());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, call);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, call);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, call);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, call->headers.get());
+    curl_easy_setopt(easy, CURLOPT_PROXY, call->proxy.constData());
+    if (call->body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call->body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call->body->constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    if (handle->authoritiesGeneration != call->authoritiesGeneration) {
+        // Copied once per handle: the system's authorities make a large text.
+        curl_blob blob{};
+        if (call->authorities) {
+            blob.data = const_cast<char *>(call->authorities->constData());
+            blob.len = size_t(call->authorities->size());
+            blob.flags = CURL_BLOB_COPY;
+        }
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, call->authorities ? &blob : nullptr);
+        handle->authoritiesGeneration = call->authoritiesGeneration;
+    }
+    call->watchdog.emplace(call->timeout, Clock::now());
+    call->handle = handle.release();
+    running.push_back(call);
+    const CURLMcode added = curl_multi_add_handle(multi, easy);
+    if (added != CURLM_OK) {
+        std::strncpy(call->handle->error, curl_multi_strerror(added), CURL_ERROR_SIZE - 1);
+        finish(call, CURLE_FAILED_INIT);
+        return;
+    }
+}
+
+// Ends the network thread's part in a call; the caller may return as soon as it sees `done`.
+void HttpTransport::Private::finish(Call *call, CURLcode result)
+{
+    int status = 0;
+    QString detail;
+    if (Handle *handle = call->handle) {
+        long code = 0;
+        curl_easy_getinfo(handle->easy, CURLINFO_RESPONSE_CODE, &code);
+        status = int(code);
+        detail = QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
+        curl_multi_remove_handle(multi, handle->easy);
+        running.erase(std::find(running.begin(), running.end(), call));
+        call->handle = nullptr;
+        if (spareHandles.size() < KeptHandles)
+            spareHandles.emplace_back(handle);
+        else
+            delete handle;
+    }
+    // The reason phrase of the status line whose code counts (interim replies come first).
+    QByteArray reason;
+    const QList<QByteArray> parts = call->statusLine.trimmed().split(' ');
+    if (parts.size() > 2)
+        reason = call->statusLine.trimmed().mid(parts[0].size() + parts[1].size() + 2);
+
+    std::lock_guard lock(mutex);
+    resuming.erase(std::remove(resuming.begin(), resuming.end(), call), resuming.end());
+    call->result = result;
+    call->status = status;
+    call->reason = reason;
+    call->detail = detail;
+    call->done = true;
+    notify(call);
 }

@@ -7,7 +7,6 @@
 #include "liveUpdateXml.h"
 #include "platform/VelmarError.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -310,7 +309,7 @@ QByteArray LiveUpdateClient::get_stream(const QString &file_name, qint64 offset,
 }
 
 qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset, qint64 count,
-                                         const ByteSink &sink, qint64 expected)
+                                         const ByteSink &sink)
 {
     const QString operation = QStringLiteral("get_stream");
     const QByteArray request =
@@ -331,11 +330,9 @@ qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset
         sink(piece);
     };
     SoapReplyStream stream(m_namespace, operation, resultName(operation), bounded);
-    // The payload travels as base64, four characters for every three bytes.
-    const qint64 payload = expected < 0 ? count : std::min(expected, count);
-    const HttpTransport::Reply http = m_transport->post(
-        m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
-        [&stream](QByteArrayView bytes) { stream.feed(bytes); }, payload / 3 * 4);
+    const HttpTransport::Reply http =
+        m_transport->post(m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
+                          [&stream](QByteArrayView bytes) { stream.feed(bytes); });
     // The payload is out of the envelope by now; what is left is checked like any reply.
     interpret(stream.finish(), http.status, http.reason, operation);
     return stream.payloadBytes();

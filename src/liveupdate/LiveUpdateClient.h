@@ -68,7 +68,7 @@ public:
     // Refuses a chunk of more than `count` bytes.
     using liveUpdateSoap::get_stream_into;
     qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
-                           const ByteSink &sink, qint64 expected = -1) override;
+                           const ByteSink &sink) override;
 
 private:
     using ParameterWriter = std::function<void(SoapWriter &)>;

@@ -76,10 +76,8 @@ public:
     // get_stream for large chunks: the bytes are handed to `sink` while the reply arrives, so
     // memory stays bounded whatever `count` is. Returns the number of bytes handed over. When
     // it raises, the sink may already hold part of the chunk, which the caller must drop.
-    // `expected` is how many bytes the caller counts on (fewer than `count` near the file's
-    // end; negative: as many as `count`), so that the reply is read the way its size needs.
     virtual qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
-                                   const ByteSink &sink, qint64 expected = -1) = 0;
+                                   const ByteSink &sink) = 0;
     // The same into a device open for writing; a failed write raises VelmarError.
     qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                            QIODevice &device);

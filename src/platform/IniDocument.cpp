@@ -101,11 +101,9 @@ QStringView trimmed(QStringView text)
 // Names are matched by their case-folded form. Latin and Cyrillic letters, which nearly all
 // names here are made of, fold with a table-free step; QString::toCaseFolded() is several
 // times slower and dominated the parsing of large translation files.
-QString nameKey(QStringView name)
+void foldInto(QStringView text, QChar *folded)
 {
-    const QStringView text = trimmed(name);
-    QString folded(text.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    char16_t *out = reinterpret_cast<char16_t *>(folded);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80)
@@ -119,14 +117,32 @@ QString nameKey(QStringView name)
         else
             *out++ = QChar::isSurrogate(u) ? u : QChar::toCaseFolded(u);
     }
+}
+
+QString nameKey(QStringView name)
+{
+    const QStringView text = trimmed(name);
+    QString folded(text.size(), Qt::Uninitialized);
+    foldInto(text, folded.data());
     return folded;
+}
+
+// The same into `folded`, so that look-ups reuse one buffer instead of a string per key.
+void nameKeyInto(QStringView name, QString &folded)
+{
+    const QStringView text = trimmed(name);
+    folded.resize(text.size());
+    foldInto(text, folded.data());
 }
 
 // Later sections and keys of the same name are kept in the file but never found.
 void indexFirst(QHash<QString, size_t> &index, const QString &name, size_t position)
 {
-    if (!index.contains(name))
-        index.insert(name, position);
+    // One hash look-up: a new name grows the index, a known one leaves its size as it was.
+    const qsizetype before = index.size();
+    size_t &slot = index[name];
+    if (index.size() != before)
+        slot = position;
 }
 
 QByteArray readAll(const QString &fileName, bool *failed)
@@ -286,14 +302,16 @@ const IniDocument::Line *IniDocument::findKey(const QString &section, const QStr
 {
     // Callers read many keys of one section in a row; its position is remembered.
     if (!m_lastSectionKnown || section != m_lastSectionName) {
-        const auto s = m_sectionIndex.constFind(nameKey(section));
+        nameKeyInto(section, m_foldedName);
+        const auto s = m_sectionIndex.constFind(m_foldedName);
         m_lastSectionName = section;
         m_lastSection = s == m_sectionIndex.cend() ? nullptr : &m_sections[*s];
         m_lastSectionKnown = true;
     }
     if (!m_lastSection)
         return nullptr;
-    const auto k = m_lastSection->keys.constFind(nameKey(key));
+    nameKeyInto(key, m_foldedName);
+    const auto k = m_lastSection->keys.constFind(m_foldedName);
     return k == m_lastSection->keys.cend() ? nullptr : &m_lastSection->lines[*k];
 }
 
@@ -308,11 +326,16 @@ std::optional<QString> IniDocument::find(const QString &section, const QString &
     const Line *line = findKey(section, key);
     if (!line)
         return std::nullopt;
-    QStringView value = line->value;
+    const QString &stored = line->value;
+    QStringView value = stored;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
         && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return value.first(qMin(value.size(), ProfileIni::MaxReadLength)).toString();
+    value = value.first(qMin(value.size(), ProfileIni::MaxReadLength));
+    // Nearly every value is read whole, and then shares the stored text rather than copying it.
+    if (value.size() == stored.size())
+        return stored;
+    return value.toString();
 }
 
 void IniDocument::write(const QString &section, const QString &key, const QString &value)

@@ -75,4 +75,5 @@ private:
     mutable bool m_lastSectionKnown = false; // findKey() remembers its last section
     mutable QString m_lastSectionName;
     mutable const Section *m_lastSection = nullptr;
+    mutable QString m_foldedName; // findKey()'s buffer, reused from look-up to look-up
 };

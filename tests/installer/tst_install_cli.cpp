@@ -438,12 +438,13 @@ void tst_InstallCli::installsOverHttps_data()
     QTest::newRow("authority-in-ca-file") << false << u"IP:127.0.0.1"_qs << trusted << QString();
     // Not a mirror on this machine by its address: only https vouches for the tree.
     QTest::newRow("machine-name") << true << u"DNS:@host"_qs << trusted << QString();
+    // The TLS library's own words follow; they differ between the systems' libraries.
+    const QString untrusted =
+        u"The certificate of the live-update service at https://127.0.0.1:"_qs;
     QTest::newRow("certificate-for-another-name")
-        << false << u"DNS:mirror.other.example"_qs << trusted
-        << u"The host name did not match any of the valid hosts for this certificate"_qs;
+        << false << u"DNS:mirror.other.example"_qs << trusted << untrusted;
     QTest::newRow("authority-not-trusted")
-        << false << u"IP:127.0.0.1"_qs << QByteArray()
-        << u"The issuer certificate of a locally looked up certificate could not be found"_qs;
+        << false << u"IP:127.0.0.1"_qs << QByteArray() << untrusted;
     QTest::newRow("ca-file-missing")
         << false << u"IP:127.0.0.1"_qs << QByteArray("[liveupdate]\nca_file=missing.pem\n")
         << u"No certificate could be read from the certificate authorities file "_qs + m_program

@@ -470,9 +470,9 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
     QTest::addColumn<int>("requests");           // what the server sees in all
 
     const QByteArray chunk = TestSupport::pattern(1000);
+    // One chunk shorter than asked for brings the whole file: no request confirms its end.
     const QList<FaultServer::Reply> complete = {
-        listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})), chunkReply(chunk),
-        chunkReply(QByteArray())};
+        listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})), chunkReply(chunk)};
     FaultServer::Reply stalled = chunkReply(chunk);
     stalled.behaviour = FaultServer::Behaviour::StallAfter;
     stalled.count = 100;
@@ -480,9 +480,9 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
         FaultServer::http(500, SoapEnvelope::fault(u"soap:Server"_qs, u"busy"_qs))};
 
     QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 1;
-    // After the chunk that ends the file (the first 100 follows its data): the file is
-    // complete by then, but it is not put in place.
-    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 2 << 0 << 3;
+    // Once the chunk that ends the file is in: the file is complete by then, but it is not put
+    // in place.
+    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2;
     QTest::newRow("during-a-stalled-request")
         << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2;
     QTest::newRow("while-retrying") << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1;
@@ -572,16 +572,16 @@ void tst_InstallProgram::recoversFromFaults()
     const QByteArray data = TestSupport::pattern(1500000);
     FaultServer server;
     server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1500000)})),
-                       fault, chunkReply(data.left(1000000)), chunkReply(data.mid(1000000)),
-                       chunkReply(QByteArray())});
+                       fault, chunkReply(data.left(1000000)), chunkReply(data.mid(1000000))});
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     Installation installation(info, server.url(), 2, default_active_shortcuts(),
                               std::chrono::milliseconds(timeoutMs));
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
-    // The failed chunk is asked for again from where it began, and nothing of it is kept.
-    QCOMPARE(streamOffsets(server), (QList<qint64>{0, 0, 1000000, 1500000}));
+    // The failed chunk is asked for again from where it began, and nothing of it is kept; the
+    // chunk that completes the file ends it.
+    QCOMPARE(streamOffsets(server), (QList<qint64>{0, 0, 1000000}));
     QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), data);
     QVERIFY2(installation.logged.contains(
                  u"Received %1f.bin: 1500000 bytes, 1 retries."_qs.arg(info.install_folder)),
@@ -596,7 +596,7 @@ void tst_InstallProgram::keepsConnectionsAlive()
     QList<FaultServer::Reply> replies;
     for (int i = 0; i < FileCount; ++i) {
         files.push_back(remoteFile(u"f%1.bin"_qs.arg(i), 100 + i));
-        replies << chunkReply(TestSupport::pattern(100 + i)) << chunkReply(QByteArray());
+        replies << chunkReply(TestSupport::pattern(100 + i));
     }
     replies.prepend(listingReply(remoteFolder(QString(), files)));
     FaultServer server;
@@ -609,7 +609,7 @@ void tst_InstallProgram::keepsConnectionsAlive()
     installation.setConnections(1);
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
-    QCOMPARE(server.requests().size(), 1 + 2 * FileCount);
+    QCOMPARE(server.requests().size(), 1 + FileCount);
     // One connection carries them all. On Windows the access manager now and then closes the
     // idle connection and opens another (seen under Wine, more often under load); never one
     // per request there either.
@@ -630,8 +630,8 @@ void tst_InstallProgram::barsMoveWhileAChunkArrives()
     slow.behaviour = FaultServer::Behaviour::Trickle;
     slow.count = slow.bytes.size() / 10;
     FaultServer server;
-    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 400000)})),
-                       slow, chunkReply(QByteArray())});
+    server.setReplies(
+        {listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 400000)})), slow});
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     Installation installation(info, server.url());
@@ -802,7 +802,7 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
     QFETCH(QString, refused);
 
     FaultServer server;
-    server.setReplies({listingReply(tree), chunkReply("good"), chunkReply(QByteArray())});
+    server.setReplies({listingReply(tree), chunkReply("good")});
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     const QStringList before = SuiteTree::entries(m_work->path());
@@ -813,8 +813,8 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
     QVERIFY2(installation.failure.contains(u'"' + refused + u'"'),
              qPrintable(installation.failure));
     QVERIFY(installation.logged.contains(u"Skipped: "_qs + installation.failure));
-    // The listing, then good.txt's chunk and its end: the refused name is never asked for.
-    QCOMPARE(server.requests().size(), 3);
+    // The listing, then good.txt's chunk: the refused name is never asked for.
+    QCOMPARE(server.requests().size(), 2);
     for (const FaultServer::Request &request : server.requests().mid(1))
         QVERIFY(request.body.contains("<file_name>good.txt</file_name>"));
     // Nothing was written but good.txt and what every installation writes.
@@ -836,8 +836,9 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
     QTest::newRow("longer-than-listed")
         << qint64(10) << QList{chunkReply("0123456789ABCDEF"), chunkReply(QByteArray())}
         << u"The service sent more than the 10 bytes listed for f.bin"_qs;
-    QTest::newRow("never-ends") << qint64(10) << QList{chunkReply("0123456789"), chunkReply("more")}
-                                << u"The service sent more than the 10 bytes listed for f.bin"_qs;
+    QTest::newRow("longer-in-a-later-chunk")
+        << qint64(10) << QList{chunkReply("01234"), chunkReply("56789AB")}
+        << u"The service sent more than the 10 bytes listed for f.bin"_qs;
     QTest::newRow("shorter-than-listed")
         << qint64(1000000000000) << QList{chunkReply("fourteen bytes"), chunkReply(QByteArray())}
         << u"The service sent 14 bytes of f.bin, which is listed with 1000000000000"_qs;
@@ -853,7 +854,7 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
     server.setReplies(
         QList{listingReply(remoteFolder(
                   QString(), {remoteFile(u"good.txt"_qs, 4), remoteFile(u"f.bin"_qs, listed)})),
-              chunkReply("good"), chunkReply(QByteArray())}
+              chunkReply("good")}
         + chunks);
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();

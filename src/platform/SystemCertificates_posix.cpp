@@ -1,0 +1,6 @@
+#include "SystemCertificates.h"
+
+QByteArray system_certificate_authorities()
+{
+    return QByteArray();
+}
