@@ -2,7 +2,7 @@
 
 #include "SystemProxy.h"
 #include "TransferWatchdog.h"
-#include "platform/SystemCertificates.h"
+#include "platform/TlsPeerCheck.h"
 #include "platform/VelmarError.h"
 
 #include <QEventLoop>
@@ -88,9 +88,11 @@ struct Call
     const QByteArray *body = nullptr; // none: GET
     Headers headers;
     QEventLoop *waiter = nullptr;
+    QString host; // in ASCII, as certificates name it
     std::chrono::milliseconds timeout{};
     std::shared_ptr<const QByteArray> authorities; // none: the system's alone
     int authoritiesGeneration = 0;
+    std::shared_ptr<TlsPeerCheck> peerCheck; // none: the TLS library checks
 
     // Guarded by the transport's mutex.
     QByteArray inbox;        // received, not yet handed to the caller
@@ -105,11 +107,13 @@ struct Call
     int status = 0;
     QByteArray reason;
     QString detail;
+    QString refusal; // why the server's certificate was not accepted
 
     // The network thread's own.
     Handle *handle = nullptr;
     std::optional<TransferWatchdog> watchdog;
     QByteArray statusLine;
+    QString peerRefusal;
 };
 
 // Under the mutex: ends the caller's wait, once however often it is called.
@@ -148,6 +152,23 @@ size_t onHeader(char *data, size_t, size_t count, void *callPointer)
     return count;
 }
 
+// Before a request goes out on a connection: the server's certificate, where the TLS library
+// leaves it to us. An https connection that cannot be checked is not used.
+int onConnected(void *callPointer, char *, char *, int, int)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    if (!call->peerCheck || !call->url.startsWith("https:"))
+        return CURL_PREREQFUNC_OK;
+    curl_tlssessioninfo *session = nullptr;
+    curl_easy_getinfo(call->handle->easy, CURLINFO_TLS_SSL_PTR, &session);
+    if (!session || session->backend != CURLSSLBACKEND_SCHANNEL || !session->internals) {
+        call->peerRefusal = QStringLiteral("the TLS connection cannot be checked");
+        return CURL_PREREQFUNC_ABORT;
+    }
+    call->peerRefusal = call->peerCheck->check(session->internals, call->host);
+    return call->peerRefusal.isEmpty() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
 } // namespace
 
 struct HttpTransport::Private
@@ -175,8 +196,9 @@ struct HttpTransport::Private
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
     std::shared_ptr<const QByteArray> authorities;
     int authoritiesGeneration = 0;
-    QString tlsProblem;                 // why the configured authorities cannot be used
-    QHash<QString, QByteArray> proxies; // by scheme, host and port
+    std::shared_ptr<TlsPeerCheck> peerCheck; // made anew with the authorities
+    QString tlsProblem;                      // why the configured authorities cannot be used
+    QHash<QString, QByteArray> proxies;      // by scheme, host and port
 
     // The network thread's own.
     std::vector<Call *> running;
@@ -231,14 +253,16 @@ void HttpTransport::setCaFile(const QString &path)
                                      "authorities file %1.")
                           .arg(path);
         } else {
-            // Some TLS libraries trust only what they are given once they are given anything.
-            authorities =
-                std::make_shared<const QByteArray>(system_certificate_authorities() + '\n' + pem);
+            authorities = std::make_shared<const QByteArray>(pem);
         }
     }
+    std::shared_ptr<TlsPeerCheck> peerCheck;
+    if (TlsPeerCheck::replacesLibraryCheck())
+        peerCheck = std::make_shared<TlsPeerCheck>(authorities ? *authorities : QByteArray());
     std::lock_guard lock(d->mutex);
     d->authorities = std::move(authorities);
     ++d->authoritiesGeneration;
+    d->peerCheck = std::move(peerCheck);
     d->tlsProblem = problem;
 }
 
@@ -310,6 +334,7 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
     Call call;
     call.mutex = &mutex;
     call.url = url.toEncoded();
+    call.host = url.host(QUrl::EncodeUnicode);
     call.body = body;
     call.proxy = proxyFor(url);
     // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
@@ -329,6 +354,9 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
         call.timeout = idleTimeout;
         call.authorities = authorities;
         call.authoritiesGeneration = authoritiesGeneration;
+        if (!peerCheck && TlsPeerCheck::replacesLibraryCheck())
+            peerCheck = std::make_shared<TlsPeerCheck>(QByteArray());
+        call.peerCheck = peerCheck;
         if (!network) {
             multi = curl_multi_init();
             if (!multi)
@@ -396,10 +424,11 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
                               .arg(TransferWatchdog::LowSpeedLimit)
                               .arg(seconds));
     }
-    if (call.result == CURLE_PEER_FAILED_VERIFICATION) {
-        throw VelmarError(QStringLiteral("The certificate of the live-update service at %1 is not "
-                                         "trusted: %2")
-                              .arg(shown(url), call.detail));
+    if (call.result == CURLE_PEER_FAILED_VERIFICATION || !call.refusal.isEmpty()) {
+        throw VelmarError(
+            QStringLiteral("The certificate of the live-update service at %1 is not "
+                           "trusted: %2")
+                .arg(shown(url), call.refusal.isEmpty() ? call.detail : call.refusal));
     }
     if (call.result != CURLE_OK) {
         if (call.status != 0) {
@@ -511,10 +540,14 @@ std::unique_ptr<Handle> HttpTransport::Private::takeHandle()
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velmar live-update client");
-    // A site's own authorities seldom publish revocation lists; a revocation server that
-    // cannot be asked does not stop the installation (browsers do the same). Only Schannel
-    // asks at all.
-    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    if (TlsPeerCheck::replacesLibraryCheck()) {
+        // The certificate is checked before the request is sent (onConnected), with the
+        // system's chain engine and the site's authorities, where the TLS library's own check
+        // would take the site's authorities alone, or (under Wine) anything.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onConnected);
+    }
     return handle;
 }
 
@@ -539,7 +572,8 @@ void HttpTransport::Private::start(Call *call)
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    if (handle->authoritiesGeneration != call->authoritiesGeneration) {
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, call);
+    if (!call->peerCheck && handle->authoritiesGeneration != call->authoritiesGeneration) {
         // Copied once per handle: the system's authorities make a large text.
         curl_blob blob{};
         if (call->authorities) {
@@ -566,6 +600,7 @@ void HttpTransport::Private::finish(Call *call, CURLcode result)
 {
     int status = 0;
     QString detail;
+    QString refusal = call->peerRefusal;
     if (Handle *handle = call->handle) {
         long code = 0;
         curl_easy_getinfo(handle->easy, CURLINFO_RESPONSE_CODE, &code);
@@ -588,6 +623,7 @@ void HttpTransport::Private::finish(Call *call, CURLcode result)
     std::lock_guard lock(mutex);
     resuming.erase(std::remove(resuming.begin(), resuming.end(), call), resuming.end());
     call->result = result;
+    call->refusal = std::move(refusal);
     call->status = status;
     call->reason = reason;
     call->detail = detail;

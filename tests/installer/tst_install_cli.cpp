@@ -429,58 +429,52 @@ void tst_InstallCli::untrustedServiceIsTold()
 
 void tst_InstallCli::installsOverHttps_data()
 {
-    QTest::addColumn<bool>("byName");          // the mirror's address names this machine
-    QTest::addColumn<QString>("certifiedFor"); // the server certificate's name; @host: this machine
-    QTest::addColumn<QByteArray>("settings");  // @ca: the authority's certificate file
-    QTest::addColumn<QString>("error");        // empty: the installation succeeds
+    QTest::addColumn<QString>("host");        // how the mirror is named; @machine: by this machine
+    QTest::addColumn<QByteArray>("settings"); // @ca: the authority's certificate file
+    QTest::addColumn<QString>("error");       // empty: the installation succeeds
 
+    // The mirror's certificate is for 127.0.0.1 and this machine's name.
     const QByteArray trusted = "[liveupdate]\nca_file=@ca\n";
-    QTest::newRow("authority-in-ca-file") << false << u"IP:127.0.0.1"_qs << trusted << QString();
+    QTest::newRow("authority-in-ca-file") << u"127.0.0.1"_qs << trusted << QString();
     // Not a mirror on this machine by its address: only https vouches for the tree.
-    QTest::newRow("machine-name") << true << u"DNS:@host"_qs << trusted << QString();
+    QTest::newRow("machine-name") << u"@machine"_qs << trusted << QString();
     // The TLS library's own words follow; they differ between the systems' libraries.
-    const QString untrusted =
-        u"The certificate of the live-update service at https://127.0.0.1:"_qs;
-    QTest::newRow("certificate-for-another-name")
-        << false << u"DNS:mirror.other.example"_qs << trusted << untrusted;
-    QTest::newRow("authority-not-trusted")
-        << false << u"IP:127.0.0.1"_qs << QByteArray() << untrusted;
+    const QString untrusted = u"The certificate of the live-update service at https://"_qs;
+    QTest::newRow("name-not-in-certificate") << u"localhost"_qs << trusted << untrusted;
+    QTest::newRow("authority-not-trusted") << u"127.0.0.1"_qs << QByteArray() << untrusted;
     QTest::newRow("ca-file-missing")
-        << false << u"IP:127.0.0.1"_qs << QByteArray("[liveupdate]\nca_file=missing.pem\n")
+        << u"127.0.0.1"_qs << QByteArray("[liveupdate]\nca_file=missing.pem\n")
         << u"No certificate could be read from the certificate authorities file "_qs + m_program
                + u"/missing.pem"_qs;
 }
 
 void tst_InstallCli::installsOverHttps()
 {
-    QFETCH(bool, byName);
-    QFETCH(QString, certifiedFor);
+    QFETCH(QString, host);
     QFETCH(QByteArray, settings);
     QFETCH(QString, error);
 
-    if (TestCertificates::openssl().isEmpty())
-        QSKIP("makes its certificates with the openssl command, which this machine lacks");
-    const QUrl byMachine = byMachineName(m_served.url());
-    if (byName && byMachine.isEmpty())
-        QSKIP("this machine's name does not lead to 127.0.0.1");
-    const QString certificates = m_work->filePath(u"tls"_qs);
-    QVERIFY(QDir().mkpath(certificates));
-    const QString made =
-        TestCertificates::make(certificates, certifiedFor.replace(u"@host"_qs, byMachine.host()));
-    QVERIFY2(made.isEmpty(), qPrintable(made));
-    const ServerProcess mirror(ServerProcess::mirrorProgram(),
-                               {u"--root"_qs, m_suite, u"--tls-cert"_qs,
-                                certificates + u"/server.pem"_qs, u"--tls-key"_qs,
-                                certificates + u"/server.key"_qs});
-    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
-    QCOMPARE(mirror.url().scheme(), u"https"_qs);
+    const QString machine = byMachineName(m_served.url()).host();
+    if (host == u"@machine") {
+        if (machine.isEmpty())
+            QSKIP("this machine's name does not lead to 127.0.0.1");
+        host = machine;
+    }
+    const QString scratch = m_work->filePath(u"tls"_qs);
+    QVERIFY(QDir().mkpath(scratch));
+    QString failure;
+    const QString certificates = TestCertificates::forThisMachine(scratch, machine, &failure);
+    if (certificates.isEmpty())
+        QSKIP(qPrintable(failure));
+    const std::unique_ptr<ServerProcess> mirror = ServerProcess::tlsMirror(m_suite, certificates);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    QCOMPARE(mirror->url().scheme(), u"https"_qs);
     if (!settings.isEmpty()) {
         settings.replace("@ca", (certificates + u"/ca.pem"_qs).toUtf8());
         QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
     }
-    QUrl url = mirror.url();
-    if (byName)
-        url.setHost(byMachine.host());
+    QUrl url = mirror->url();
+    url.setHost(host);
 
     const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, url);
     if (!error.isEmpty()) {

@@ -76,13 +76,31 @@ std::unique_ptr<ServerProcess> ServerProcess::mirror(const QString &root)
     const QString program = mirrorProgram();
     if (!program.isEmpty())
         return std::make_unique<ServerProcess>(program, QStringList{u"--root"_qs, root});
+    return runnersMirror(root, "VELMAR_MIRROR_URL", "VELMAR_MIRROR_ROOT");
+}
 
+std::unique_ptr<ServerProcess> ServerProcess::tlsMirror(const QString &root,
+                                                        const QString &certificates)
+{
+    const QString program = mirrorProgram();
+    if (!program.isEmpty()) {
+        return std::make_unique<ServerProcess>(
+            program,
+            QStringList{u"--root"_qs, root, u"--tls-cert"_qs, certificates + u"/server.pem"_qs,
+                        u"--tls-key"_qs, certificates + u"/server.key"_qs});
+    }
+    return runnersMirror(root, "VELMAR_TLS_MIRROR_URL", "VELMAR_TLS_MIRROR_ROOT");
+}
+
+std::unique_ptr<ServerProcess>
+ServerProcess::runnersMirror(const QString &root, const char *urlVariable, const char *rootVariable)
+{
     std::unique_ptr<ServerProcess> shared(new ServerProcess);
-    const QString url = qEnvironmentVariable("VELMAR_MIRROR_URL");
-    const QString served = qEnvironmentVariable("VELMAR_MIRROR_ROOT");
+    const QString url = qEnvironmentVariable(urlVariable);
+    const QString served = qEnvironmentVariable(rootVariable);
     if (url.isEmpty() || served.isEmpty()) {
-        shared->m_output = u"this build has no mirror: VELMAR_MIRROR_URL and VELMAR_MIRROR_ROOT "
-                           u"name the one to use"_qs;
+        shared->m_output = u"this build has no mirror: %1 and %2 name the one to use"_qs.arg(
+            QLatin1String(urlVariable), QLatin1String(rootVariable));
         return shared;
     }
     QDir(served).removeRecursively();

@@ -30,9 +30,15 @@ public:
     // folder VELMAR_MIRROR_ROOT at VELMAR_MIRROR_URL: `root` is copied there, and removed
     // again when the fixture goes. Tests use one such mirror at a time.
     static std::unique_ptr<ServerProcess> mirror(const QString &root);
+    // The same over https with server.pem and server.key of the folder `certificates`; the
+    // runner's one serves VELMAR_TLS_MIRROR_ROOT at VELMAR_TLS_MIRROR_URL with its own.
+    static std::unique_ptr<ServerProcess> tlsMirror(const QString &root,
+                                                    const QString &certificates);
 
 private:
     ServerProcess() = default;
+    static std::unique_ptr<ServerProcess>
+    runnersMirror(const QString &root, const char *urlVariable, const char *rootVariable);
 
     QString m_sharedRoot; // the runner's mirror: the folder it serves
     QProcess m_process;

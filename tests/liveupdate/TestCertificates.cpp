@@ -66,4 +66,21 @@ QString make(const QString &folder, const QString &subjectAltName)
     return QString();
 }
 
+QString forThisMachine(const QString &scratch, const QString &machineName, QString *failure)
+{
+    const QString prepared = qEnvironmentVariable("VELMAR_TEST_CERTIFICATES");
+    if (!prepared.isEmpty())
+        return prepared;
+    if (openssl().isEmpty()) {
+        *failure = QStringLiteral("no openssl command to make certificates with, and no "
+                                  "VELMAR_TEST_CERTIFICATES");
+        return QString();
+    }
+    QString names = QStringLiteral("IP:127.0.0.1");
+    if (!machineName.isEmpty())
+        names += QStringLiteral(",DNS:") + machineName;
+    *failure = make(scratch, names);
+    return failure->isEmpty() ? scratch : QString();
+}
+
 } // namespace TestCertificates

@@ -15,4 +15,10 @@ QString openssl();
 // Returns what failed, or an empty string.
 QString make(const QString &folder, const QString &subjectAltName);
 
+// The folder of a certificate authority and a server certificate it signed for 127.0.0.1 and
+// for `machineName` when it is not empty: those the test runner made when it names them in
+// VELMAR_TEST_CERTIFICATES (under Wine, where no openssl can be run), else made in `scratch`.
+// Empty, with `failure` set, when there are none to be had.
+QString forThisMachine(const QString &scratch, const QString &machineName, QString *failure);
+
 } // namespace TestCertificates

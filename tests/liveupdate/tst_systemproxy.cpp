@@ -74,7 +74,10 @@ void tst_SystemProxy::requestsGoThroughTheProxy()
     const qsizetype directBefore = m_direct.requests().size();
 
     auto client = get_live_update_service(false, endpoint, std::make_shared<HttpTransport>());
-    QCOMPARE(client->get_stream_length(u"f"_qs), proxied ? 7 : 3);
+    qint64 length = 0;
+    const QString failure = failureOf([&] { length = client->get_stream_length(u"f"_qs); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(length, proxied ? 7 : 3);
 
     QCOMPARE(m_proxy.requests().size() - proxiedBefore, proxied ? 1 : 0);
     QCOMPARE(m_direct.requests().size() - directBefore, proxied ? 0 : 1);

@@ -1,6 +1,0 @@
-#include "SystemCertificates.h"
-
-QByteArray system_certificate_authorities()
-{
-    return QByteArray();
-}
