@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks that install or download from the mirror.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/mirror.sh"
@@ -5,52 +6,94 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/mirror.sh"
 # The median of the numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# write_curl_requests ROOT URL DIR PER_CONFIG [REPLIES]
-# Writes the requests an installation of the tree under ROOT sends to the service at URL as
-# curl configuration files DIR/NNNNN.config of PER_CONFIG transfers each (replies to
-# /dev/null, or each to a file of its own in the folder REPLIES): the listing, then for every
-# file its get_stream chunks of 50,000,000 bytes and the empty one that ends it. Sets
-# `requests` to their number.
+# curl_transfer URL ACTION BODY REPLY
+# Prints the curl configuration of one transfer as the installer makes it: the SOAP request
+# with BODY posted to the service at URL with the action ACTION, the reply written to REPLY
+# ("-" for standard output). The request is written into the configuration, escaped for it, not
+# into a file of its own: a tree of 20,000 files would take 40,000 of those, and removing them
+# took longer than the benchmark.
+curl_transfer() {
+  local request="<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>$3</soap:Body></soap:Envelope>"
+  request=${request//\\/\\\\}
+  request=${request//\"/\\\"}
+  echo "url = \"$1\""
+  echo "header = \"Content-Type: text/xml; charset=utf-8\""
+  echo "header = \"SOAPAction: \\\"http://tempuri.org/$2\\\"\""
+  echo "data-binary = \"$request\""
+  echo "output = \"$4\""
+}
+
+# listed_files URL
+# Prints the files the service at URL lists, "FILE_NAME<TAB>LENGTH" a line with the name as
+# XML text, in the order the installer fetches them: a folder's files in listing order, then
+# its folders in listing order, each of them the same way. The listing comes from the service
+# itself, with the installer's request: neither the disk's order nor the XML's (which puts a
+# folder's folders before its files) is the installer's.
+listed_files() {
+  curl -s -S --fail -K <(curl_transfer "$1" get_install_files_information \
+    '<get_install_files_information xmlns="http://tempuri.org/"/>' -) | python3 -c '
+import sys
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+
+ns = {"t": "http://tempuri.org/"}
+
+def walk(folder):
+    for file in folder.iterfind("t:files/t:file_information", ns):
+        print(escape(file.findtext("t:file_name", "", ns)), file.findtext("t:length", "", ns),
+              sep="\t")
+    for subfolder in folder.iterfind("t:directories/t:dir_info", ns):
+        walk(subfolder)
+
+listing = ET.parse(sys.stdin).getroot().find(".//t:get_install_files_informationResult", ns)
+if listing is None:
+    sys.exit("the service sent no listing")
+walk(listing)
+'
+}
+
+# write_curl_requests URL DIR PER_CONFIG naive|installer [REPLIES]
+# Writes the requests of an installation from the service at URL as curl configuration files
+# DIR/NNNNN.config of PER_CONFIG transfers each (replies to /dev/null, or each to a file of its
+# own in the folder REPLIES): the listing, then for every file in the installer's order its
+# get_stream chunks of 50,000,000 bytes. The naive requests end every file with the empty
+# chunk at its end that confirms it; the installer's send that one only when no chunk shorter
+# than 50,000,000 bytes has already ended the file at its listed length, that is for an empty
+# file or one of a whole number of chunks. Sets `requests` to their number.
 write_curl_requests() {
-  local root=$1 service=$2 dir=$3 per_config=$4 replies=${5:-}
-  local chunk=50000000 path name size offset
+  local service=$1 dir=$2 per_config=$3 kind=$4 replies=${5:-}
+  local chunk=50000000 name length offset offsets
+  case "$kind" in
+    naive | installer) ;;
+    *) echo "write_curl_requests: naive or installer, not $kind" >&2; return 2 ;;
+  esac
   mkdir -p "$dir"
   requests=0
   curl_request() { # action body
-    local body="$dir/$requests.xml"
-    local config
-    config=$(printf '%s/%05d.config' "$dir" $((requests / per_config)))
-    printf '<?xml version="1.0" encoding="UTF-8"?><soap:Envelope %s><soap:Body>%s%s' \
-      'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"' "$2" \
-      '</soap:Body></soap:Envelope>' > "$body"
-    requests=$((requests + 1))
+    local reply=/dev/null config
+    printf -v config '%s/%05d.config' "$dir" $((requests / per_config))
+    [ -z "$replies" ] || reply="$replies/$requests.xml"
     {
-      [ -s "$config" ] && echo "next"
-      echo "url = \"$service\""
-      echo "header = \"Content-Type: text/xml; charset=utf-8\""
-      echo "header = \"SOAPAction: \\\"http://tempuri.org/$1\\\"\""
-      echo "data-binary = \"@$body\""
-      if [ -n "$replies" ]; then
-        echo "output = \"$replies/$requests.xml\""
-      else
-        echo "output = \"/dev/null\""
-      fi
+      [ $((requests % per_config)) = 0 ] || echo "next"
+      curl_transfer "$service" "$1" "$2" "$reply"
     } >> "$config"
+    requests=$((requests + 1))
   }
   curl_request get_install_files_information \
     '<get_install_files_information xmlns="http://tempuri.org/"/>'
-  while IFS= read -r -d '' path; do
-    name=${path#"$root/"}
-    name=${name//\//\\}
-    size=$(stat -c %s "$path")
-    offset=0
-    while :; do
-      curl_request get_stream "<get_stream xmlns=\"http://tempuri.org/\"><file_name>$name</file_name><offset>$offset</offset><count>$chunk</count></get_stream>"
-      [ "$offset" -ge "$size" ] && break
-      offset=$((offset + chunk))
-      [ "$offset" -gt "$size" ] && offset=$size
+  listed_files "$service" > "$dir/listing"
+  while IFS=$'\t' read -r name length; do
+    offsets=()
+    for ((offset = 0; offset < length; offset += chunk)); do
+      offsets+=("$offset")
     done
-  done < <(find "$root" -type f -print0)
+    if [ "$kind" = naive ] || [ $((length % chunk)) = 0 ]; then
+      offsets+=("$length")
+    fi
+    for offset in "${offsets[@]}"; do
+      curl_request get_stream "<get_stream xmlns=\"http://tempuri.org/\"><file_name>$name</file_name><offset>$offset</offset><count>$chunk</count></get_stream>"
+    done
+  done < "$dir/listing"
 }
 
 # start_delay_proxy PROGRAM PORT DELAY_MS OUTPUT

@@ -53,7 +53,7 @@ start_mirror "$mirror" "$suite" "$work/mirror.out"
 # this server a longer list of transfers in one curl process slows down (from about 2 ms to over
 # 20 ms a transfer), and one process per request pays for starting curl each time; five was its
 # fastest way here.
-write_curl_requests "$suite" "$url" "$work/batches" 5
+write_curl_requests "$url" "$work/batches" 5 installer
 total_bytes=$(du -sb "$suite" | cut -f1)
 
 now() { date +%s%N; }

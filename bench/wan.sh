@@ -1,39 +1,78 @@
 #!/usr/bin/env bash
-# How close an unattended installation comes to what the link allows: velmar_install_cli
-# beside curl posting the same SOAP requests (curl neither decodes nor writes them), each run
-# once, in the same run of the script.
+# How close an unattended installation comes to what the link and the machine allow:
+# velmar_install_cli beside curl posting SOAP requests to the same mirror (curl neither decodes
+# the replies nor writes the files), all in the same run of the script.
 #
 #   bench/wan.sh [--rounds K]              through bench_delay_proxy, a link of 50 ms round
 #                                          trip: 200 files of 50 KB and one of 20 MB
 #   bench/wan.sh --loopback [--rounds K]   straight to the mirror: one file of 600 MB, 400 of
 #                                          1 MB and a few small ones (1 GB)
+#   bench/wan.sh --small [--rounds K]      straight to the mirror: 20,000 files of 4 KB in 200
+#                                          folders of 100
 #
-# Prints a table: the installer with 1, 4 and 8 connections (wall time, peak resident memory;
-# "n/a" while the program has no --connections option), curl over one kept-alive connection
-# and curl with 8 transfers in flight; on loopback also curl over one connection storing each
-# reply in a file, which shows what writing to this machine's disk costs beside a transfer
-# that stores nothing. Each of them runs once a round, the rounds one after the
-# other (K, default 3), so that a slow moment of the machine falls on all of them alike; the
-# table gives the median wall time and the highest peak memory. Builds what it needs in a release build folder,
-# $BUILD_DIR (default bench/build). Everything generated goes to a temporary folder that is
-# removed at the end.
+# Each tree also holds the language file an installation needs. curl replays two lists of
+# requests, both taken from the listing the mirror returns and in the installer's order (a
+# folder's files, then its folders, each the same way):
+#   naive requests        every file in get_stream chunks of 50,000,000 bytes, then the empty
+#                         chunk at its end that confirms it
+#   installer's requests  the same, less that empty chunk wherever a chunk shorter than
+#                         50,000,000 bytes has already ended the file at its listed length (it
+#                         stays for an empty file and for one of a whole number of chunks):
+#                         what the installer itself asks for
 #
-# Goals: through the link, the installer at most 1.25 x curl with 8 transfers in flight; on
-# loopback, at most 1.1 x curl over one connection; peak memory under 64 MB in both.
+# The rows of the table, with the median wall time and, for the installer, its highest peak
+# resident memory:
+#   installer, defaults           the installer as a person runs it, without --connections: the
+#                                 headline, and the figure every goal is about
+#   installer, 1 / 8 connections  the same with --connections 1 and 8, to show what the number of
+#                                 connections does ("n/a" while the program has no such option)
+#   curl, 1 connection, installer's requests
+#                                 one request after the other over one kept-alive connection,
+#                                 replies to /dev/null
+#   curl, 8 in flight, installer's requests
+#                                 eight transfers at once, replies to /dev/null
+#   curl, 8 in flight, naive requests
+#                                 the same with the naive requests
+#   curl, 1 connection, installer's requests, stored (loopback and --small)
+#                                 one connection, each reply written to a file of its own, as
+#                                 they come (base64, a third larger than the files): what
+#                                 writing to this machine's disk costs
+#
+# Goals, from the medians:
+#   link       installer, defaults / curl, 8 in flight, naive requests <= 1.0: on a link of
+#              50 ms the round trips decide; the installer as a person runs it, sparing most
+#              files their confirming request, should take no longer than a plain client that
+#              keeps eight requests of the naive kind in flight
+#   loopback   installer, defaults / curl, 1 connection, installer's requests, stored <= 1.1:
+#              without latency one connection already gets what the mirror sends and the disk
+#              sets the pace, so the anchor writes too; the ratio to the same requests with the
+#              replies to /dev/null is printed beside it
+#   --small    installer, defaults / curl, 8 in flight, installer's requests <= 1.25: what each
+#              file costs decides, so the anchor sends the very same requests with eight in
+#              flight; the ratio to the naive requests is printed beside it
+#   all        the installer's peak memory, the highest of its rows, under 64 MB
+#
+# Each of them runs once a round, the rounds one after the other (K, default 3), so that a slow
+# moment of the machine falls on all of them alike; each run starts after a sync, so that what
+# the one before wrote is not written in its time. After each installation a few installed files
+# are compared with the tree. Builds what it needs in a release build folder, $BUILD_DIR
+# (default bench/build). Everything generated goes to a temporary folder that is removed at the
+# end. The mirror and the delay proxy listen on 127.0.0.1 only.
 set -euo pipefail
 
 mode=wan
 rounds=3
-usage() { echo "usage: bench/wan.sh [--loopback] [--rounds K]" >&2; exit 2; }
+usage() { echo "usage: bench/wan.sh [--loopback | --small] [--rounds K]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --loopback) mode=loopback ;;
+    --small) mode=small ;;
     --rounds) [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || usage; rounds=$2; shift ;;
     *) usage ;;
   esac
   shift
 done
-for tool in curl /usr/bin/time cmake ninja; do
+for tool in curl python3 /usr/bin/time cmake ninja; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup)" >&2; exit 2; }
 done
 
@@ -55,31 +94,48 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The tree, with the language file an installation needs; `check` is compared after each
-# installation.
+# The tree, with the language file an installation needs; the files of `checks` are compared
+# after each installation.
 tree="$work/tree"
 mkdir -p "$tree/Options/Languages/bg"
 printf '[settings]\nlanguage=bg\n' > "$tree/Options/Languages/bg/information.ini"
-small() { # count size
-  for ((i = 0; i < $1; i++)); do
-    mkdir -p "$tree/set$((i / 100))"
-    head -c "$2" /dev/urandom > "$tree/set$((i / 100))/file$i.dat"
-  done
+small() { # count size: setN/fileI.dat, a hundred to a folder (in one process: 20,000 files
+  # made one `head` at a time took a minute)
+  python3 - "$tree" "$1" "$2" <<'EOF'
+import os
+import sys
+
+tree, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(count):
+    folder = f"{tree}/set{i // 100}"
+    os.makedirs(folder, exist_ok=True)
+    with open(f"{folder}/file{i}.dat", "wb") as file:
+        file.write(os.urandom(size))
+EOF
 }
-if [ "$mode" = wan ]; then
-  head -c 20000000 /dev/urandom > "$tree/large.bin"
-  small 200 50000
-  described="200 files of 50 KB and one of 20 MB, through a link of 50 ms round trip"
-else
-  head -c 600000000 /dev/urandom > "$tree/large.bin"
-  small 400 1000000
-  mkdir -p "$tree/Doc"
-  for name in readme.txt licence.txt notes.txt; do
-    head -c 3000 /dev/urandom > "$tree/Doc/$name"
-  done
-  described="one file of 600 MB, 400 of 1 MB and a few small ones, on loopback"
-fi
-check="$tree/set1/file150.dat"
+case "$mode" in
+  wan)
+    head -c 20000000 /dev/urandom > "$tree/large.bin"
+    small 200 50000
+    checks=(large.bin set1/file150.dat)
+    described="200 files of 50 KB and one of 20 MB, through a link of 50 ms round trip"
+    ;;
+  loopback)
+    head -c 600000000 /dev/urandom > "$tree/large.bin"
+    small 400 1000000
+    mkdir -p "$tree/Doc"
+    for name in readme.txt licence.txt notes.txt; do
+      head -c 3000 /dev/urandom > "$tree/Doc/$name"
+    done
+    checks=(large.bin set1/file150.dat)
+    described="one file of 600 MB, 400 of 1 MB and a few small ones, on loopback"
+    ;;
+  small)
+    small 20000 4096
+    checks=(set1/file150.dat set199/file19999.dat)
+    described="20,000 files of 4 KB in 200 folders, on loopback"
+    ;;
+esac
 
 start_mirror "$mirror" "$tree" "$work/mirror.out"
 if [ "$mode" = wan ]; then
@@ -88,15 +144,30 @@ if [ "$mode" = wan ]; then
   url=$(sed -E "s|:$mirror_port/|:$proxy_port/|" <<<"$url")
 fi
 
-write_curl_requests "$tree" "$url" "$work/curl" 1000000
-[ "$mode" = wan ] || write_curl_requests "$tree" "$url" "$work/curl-stored" 1000000 "$work/replies"
+write_curl_requests "$url" "$work/naive" 1000000 naive
+naive_requests=$requests
+write_curl_requests "$url" "$work/requests" 1000000 installer
+installer_requests=$requests
+if [ "$mode" != wan ]; then
+  write_curl_requests "$url" "$work/stored" 1000000 installer "$work/replies"
+fi
 total_bytes=$(du -sb "$tree" | cut -f1)
+
+defaults="installer, defaults"
+curl_one="curl, 1 connection, installer's requests"
+curl_eight="curl, 8 in flight, installer's requests"
+curl_naive="curl, 8 in flight, naive requests"
+curl_stored="curl, 1 connection, installer's requests, stored"
 
 now() { date +%s%N; }
 declare -A times peaks
 measure() { # work milliseconds [peak-KiB]
   times[$1]+="$2 "
   if [ -n "${3:-}" ] && [ "$3" -gt "${peaks[$1]:-0}" ]; then peaks[$1]=$3; fi
+}
+median_of() { # work
+  # shellcheck disable=SC2086
+  median ${times[$1]}
 }
 # Runs a command and sets `ms` to its wall time. It starts once what earlier runs wrote is on
 # the disk, so that their writing does not fall into its time.
@@ -109,73 +180,85 @@ timed() {
 }
 
 # The installer as a person would run it, from a folder of its own where it writes its
-# configuration; --connections only when the program has it.
+# configuration.
 mkdir "$work/program"
 cp "$installer" "$work/program/"
-counts=(1)
-"$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && counts=(1 4 8)
-installer_work() { echo "installer, $1 connection$([ "$1" = 1 ] || echo s)"; }
-works=()
-for n in "${counts[@]}"; do
-  works+=("$(installer_work "$n")")
-done
-works+=("curl, one kept-alive connection" "curl, 8 transfers in flight")
-[ "$mode" = wan ] || works+=("curl, one connection, replies stored")
+run_installer() { # work [option...]
+  local work_name=$1 file
+  shift
+  rm -rf "$work/installed"
+  timed /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
+    --folder "$work/installed" --url "$url" "$@" > "$work/installer.out" 2>&1 \
+    || { cat "$work/installer.out" >&2; exit 1; }
+  for file in "${checks[@]}"; do
+    cmp -s "$tree/$file" "$work/installed/$file" \
+      || { echo "$work_name: $file differs" >&2; exit 1; }
+  done
+  measure "$work_name" "$ms" "$(cat "$work/peak")"
+}
+run_curl() { # work requests-folder [option...]
+  local work_name=$1 config=$2/00000.config
+  shift 2
+  timed curl -s -S --no-progress-meter "$@" -K "$config"
+  measure "$work_name" "$ms"
+}
+
+connections=no
+"$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && connections=yes
+works=("$defaults")
+[ "$connections" = no ] || works+=("installer, 1 connection" "installer, 8 connections")
+works+=("$curl_one" "$curl_eight" "$curl_naive")
+[ "$mode" = wan ] || works+=("$curl_stored")
 
 for ((round = 1; round <= rounds; round++)); do
-  for n in "${counts[@]}"; do
-    options=()
-    [ "${#counts[@]}" = 1 ] || options=(--connections "$n")
-    rm -rf "$work/installed"
-    timed /usr/bin/time -f '%M' -o "$work/peak" "$work/program/velmar_install_cli" \
-      --folder "$work/installed" --url "$url" "${options[@]}" > "$work/installer.out" 2>&1 \
-      || { cat "$work/installer.out" >&2; exit 1; }
-    for file in large.bin "${check#"$tree/"}"; do
-      cmp -s "$tree/$file" "$work/installed/$file" \
-        || { echo "$(installer_work "$n"): $file differs" >&2; exit 1; }
-    done
-    measure "$(installer_work "$n")" "$ms" "$(cat "$work/peak")"
-  done
-
-  timed curl -s -S -K "$work/curl/00000.config"
-  measure "curl, one kept-alive connection" "$ms"
-
-  timed curl -s -S --no-progress-meter --parallel --parallel-max 8 -K "$work/curl/00000.config"
-  measure "curl, 8 transfers in flight" "$ms"
-
+  run_installer "$defaults"
+  if [ "$connections" = yes ]; then
+    run_installer "installer, 1 connection" --connections 1
+    run_installer "installer, 8 connections" --connections 8
+  fi
+  run_curl "$curl_one" "$work/requests"
+  run_curl "$curl_eight" "$work/requests" --parallel --parallel-max 8
+  run_curl "$curl_naive" "$work/naive" --parallel --parallel-max 8
   if [ "$mode" != wan ]; then
     rm -rf "$work/replies"
     mkdir "$work/replies"
-    timed curl -s -S -K "$work/curl-stored/00000.config"
-    measure "curl, one connection, replies stored" "$ms"
+    run_curl "$curl_stored" "$work/stored"
   fi
 done
 
-rows=()
-best_installer=""
+row() { # work wall-time peak
+  printf '| %-48s | %10s | %s |\n' "$@"
+}
+peak=0
+echo "tree: $total_bytes bytes, $described; $installer_requests installer's requests," \
+  "$naive_requests naive; median of $rounds rounds"
+row "work" "wall time" "installer peak memory"
+echo "|--------------------------------------------------|------------|---|"
 for work_name in "${works[@]}"; do
-  # shellcheck disable=SC2086
-  ms=$(median ${times[$work_name]})
-  rows+=("$(awk -v w="$work_name" -v t="$ms" -v p="${peaks[$work_name]:-}" 'BEGIN {
-    printf "| %-36s | %8.2f s | %s |", w, t / 1000, p == "" ? "-" : sprintf("%.1f MB", p * 1024 / 1e6) }')")
-  if [[ "$work_name" == installer* ]] && { [ -z "$best_installer" ] || [ "$ms" -lt "$best_installer" ]; }; then
-    best_installer=$ms
+  memory=-
+  if [ -n "${peaks[$work_name]:-}" ]; then
+    memory=$(awk -v p="${peaks[$work_name]}" 'BEGIN { printf "%.1f MB", p * 1024 / 1e6 }')
+    [ "${peaks[$work_name]}" -le "$peak" ] || peak=${peaks[$work_name]}
   fi
+  row "$work_name" "$(awk -v t="$(median_of "$work_name")" 'BEGIN { printf "%.2f s", t / 1000 }')" \
+    "$memory"
+  [ "$work_name" != "$defaults" ] || [ "$connections" = yes ] \
+    || row "installer, 1 and 8 connections" "n/a" "no --connections option"
 done
-[ "${#counts[@]}" = 3 ] || rows+=("$(printf '| %-36s | %10s | %s |' "installer, 4 and 8 connections" "n/a" "no --connections option")")
-curl_one=$(median ${times["curl, one kept-alive connection"]})
-curl_eight=$(median ${times["curl, 8 transfers in flight"]})
 
-echo "tree: $total_bytes bytes, $described; $requests requests; median of $rounds rounds"
-printf '| %-36s | %10s | %s |\n' "work" "wall time" "installer peak memory"
-printf '|%s|%s|%s|\n' "--------------------------------------" "------------" "---"
-printf '%s\n' "${rows[@]}"
-if [ "$mode" = wan ]; then
-  awk -v i="$best_installer" -v c="$curl_eight" 'BEGIN {
-    printf "fastest installer / curl with 8 in flight: %.2fx (goal <= 1.25)\n", i / c }'
-else
-  curl_stored=$(median ${times["curl, one connection, replies stored"]})
-  awk -v i="$best_installer" -v c="$curl_one" -v s="$curl_stored" 'BEGIN {
-    printf "fastest installer / curl over one connection: %.2fx (goal <= 1.1)\n", i / c
-    printf "fastest installer / curl storing its replies: %.2fx\n", i / s }'
-fi
+ratio() { # work note
+  awk -v i="$(median_of "$defaults")" -v c="$(median_of "$1")" -v w="$1" -v n="$2" 'BEGIN {
+    printf "installer, defaults / %s: %.2fx (%s)\n", w, i / c, n }'
+}
+case "$mode" in
+  wan) ratio "$curl_naive" "goal <= 1.0" ;;
+  loopback)
+    ratio "$curl_stored" "goal <= 1.1"
+    ratio "$curl_one" "for comparison"
+    ;;
+  small)
+    ratio "$curl_eight" "goal <= 1.25"
+    ratio "$curl_naive" "for comparison"
+    ;;
+esac
+awk -v p="$peak" 'BEGIN { printf "installer peak memory: %.1f MB (goal < 64 MB)\n", p * 1024 / 1e6 }'
