@@ -1,6 +1,8 @@
 // Loads the translation manager once against a full translation file (a translation for every
-// catalogue text) and, in the same run, parses that same file bare, so the two can be compared.
-// Prints one line: "parse_ms=<median of the bare parses> init_ms=<the one Init>".
+// catalogue text) and, in the same run and in the same state, parses that same file bare, so
+// the two can be compared. Init runs once per process, so each side is timed once per run and
+// the script compares the runs.
+// Prints one line: "parse_ms=<the bare parse> init_ms=<the Init>".
 
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
@@ -12,11 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 void writeFullTranslation(const QString &language)
@@ -43,22 +43,31 @@ double milliseconds(const QElapsedTimer &timer)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Init sorts the catalogue by the locale's collation. The suite runs in a Bulgarian (or
+    // Russian, English) locale, never in the C locale a build machine often has, where Qt
+    // skips collation and Init would look cheaper than it is on any user's computer.
+    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     QTemporaryDir dir;
     ProgramFolder::setOverride(dir.path());
     const QString language = dir.path() + u"/Language/"_qs;
     writeFullTranslation(language);
     const QString file = language + u"en/fGlobalConstant.ini"_qs;
 
-    std::vector<double> parses;
-    for (int i = 0; i < 5; ++i) {
+    // An untimed parse first: the timed parse then finds the file cached and its code run once,
+    // as Init, which follows it, does (the set-up above has run the catalogue code). The timed
+    // parse leaves out freeing the document; Init's time includes it.
+    if (!ProfileIni(file).containsKey(u"translate"_qs, u"fGlobalConstant_Печат"_qs))
+        return 1;
+
+    double parse = 0;
+    {
         QElapsedTimer timer;
         timer.start();
         const ProfileIni ini(file);
-        parses.push_back(milliseconds(timer));
+        parse = milliseconds(timer);
         if (!ini.containsKey(u"translate"_qs, u"fGlobalConstant_Печат"_qs))
             return 1;
     }
-    std::sort(parses.begin(), parses.end());
 
     QElapsedTimer timer;
     timer.start();
@@ -67,7 +76,6 @@ int main(int argc, char *argv[])
     if (TMultiLingualManager::TranslateText(u"Печат"_qs) != u"[en] Печат"_qs)
         return 1;
 
-    QTextStream(stdout) << "parse_ms=" << parses[parses.size() / 2] << " init_ms=" << init
-                        << Qt::endl;
+    QTextStream(stdout) << "parse_ms=" << parse << " init_ms=" << init << Qt::endl;
     return 0;
 }

@@ -2,6 +2,13 @@
 
 #include "platform/VelmarError.h"
 
+void TStringDictionary::reserve(qsizetype size)
+{
+    m_keys.reserve(size);
+    m_values.reserve(size);
+    m_index.reserve(size);
+}
+
 void TStringDictionary::add(const QString &key, const QString &value)
 {
     // One hash look-up: a new key grows the index, a present one leaves its size as it was.

@@ -11,6 +11,8 @@ class TStringDictionary
 public:
     qsizetype count() const { return m_keys.size(); }
     bool isEmpty() const { return m_keys.isEmpty(); }
+    // Makes room for `size` keys in all, so filling a large table rehashes nothing.
+    void reserve(qsizetype size);
 
     // Raises VelmarError when `key` is already present; the table is left as it was.
     void add(const QString &key, const QString &value);

@@ -27,6 +27,9 @@ public:
 
     // False when a sorted list already holds an equal text and so drops this one.
     bool add(const QString &text);
+    // Adds the texts as add() would one after the other, with fewer collations for a sorted
+    // list: a large batch is better added this way than text by text.
+    void addAll(const QStringList &texts);
 
     qsizetype count() const;
     const QString &at(qsizetype i) const { return texts().at(i); }
@@ -45,6 +48,7 @@ private:
         Qt::CaseSensitivity caseSensitivity;
         bool operator()(const Entry &a, const Entry &b) const;
     };
+    Entry entry(const QString &text) const;
 
     Order m_order;
     Qt::CaseSensitivity m_caseSensitivity;

@@ -41,6 +41,7 @@ void TVSCollectConstants::CopyConstants2Words(const QString &ComponentName)
 
 void TVSCollectConstants::SetWords(const QStringList &Value)
 {
+    m_words.reserve(m_words.count() + Value.size());
     for (const QString &line : Value)
         m_words.add(line, line);
 }

@@ -3,6 +3,8 @@
 #include "StringList.h"
 #include "platform/VelmarError.h"
 
+#include <string>
+
 // The catalogue's texts, group by group, in the order the suite adds them. A text that several
 // parts of the suite use is listed again where each of them adds it; the receiving list decides
 // what a repeat does.
@@ -13,8 +15,12 @@ bool addTexts(TStringList *list, const char16_t *const (&texts)[N])
 {
     if (!list)
         throw VelmarError(QStringLiteral("Не е зададен валиден лист за текстове!"));
-    for (const char16_t *text : texts)
-        list->add(QString::fromUtf16(text));
+    // The texts are literals, there as long as the program is: the strings refer to them
+    // rather than copying each of the thousands the translation manager loads.
+    for (const char16_t *text : texts) {
+        list->add(QString::fromRawData(reinterpret_cast<const QChar *>(text),
+                                       qsizetype(std::char_traits<char16_t>::length(text))));
+    }
     return true;
 }
 } // namespace

@@ -11,9 +11,41 @@ namespace {
 const QString NewRowMarker = QStringLiteral("vsnewrow");
 const QString EqualsMarker = QStringLiteral("vsravno");
 
-QString wordKey(const TVSCollectConstants *list, qsizetype i)
+// The translation-file key of each word of a list, "<list name>_<word>", built in one buffer:
+// the translation manager looks up over two thousand words, and a fresh string for each one
+// showed in its loading time.
+class WordKeys
 {
-    return list->Name() + u'_' + list->Words().keyAt(i);
+public:
+    explicit WordKeys(const TVSCollectConstants *list)
+        : m_words(list->Words())
+        , m_key(list->Name() + u'_')
+        , m_prefix(m_key.size())
+    {
+    }
+    // Valid until the next call.
+    const QString &operator()(qsizetype i)
+    {
+        m_key.truncate(m_prefix);
+        m_key += m_words.keyAt(i);
+        return m_key;
+    }
+
+private:
+    const TStringDictionary &m_words;
+    QString m_key;
+    qsizetype m_prefix;
+};
+
+// Both markers start with "vs", which a text rarely holds.
+bool mayHoldMarker(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'v'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(u'v', at + 1)) {
+        if (text[at + 1] == u's')
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -31,7 +63,7 @@ QString EncodeIniText(const QString &text)
 
 QString DecodeIniText(const QString &text)
 {
-    if (!text.contains(u"vs"))
+    if (!mayHoldMarker(text))
         return text;
     QString decoded = text;
     decoded.replace(NewRowMarker, QStringLiteral("\r\n"));
@@ -96,8 +128,9 @@ void TTranslate::Translate_CollectConstants(TVSCollectConstants *TranslateVSColl
     const ProfileIni ini(file);
     const QString section = TranslateSection.toString();
     TStringDictionary &words = list->Words();
+    WordKeys key(list);
     for (qsizetype i = 0; i < words.count(); ++i)
-        words.setValueAt(i, ReadTranslation(ini, section, wordKey(list, i), words.valueAt(i)));
+        words.setValueAt(i, ReadTranslation(ini, section, key(i), words.valueAt(i)));
 }
 
 void TTranslate::TranslateExcelTemplateMessages(TVSCollectConstants *TranslateVSCollectConstants,
@@ -110,8 +143,9 @@ void TTranslate::TranslateExcelTemplateMessages(TVSCollectConstants *TranslateVS
     const ProfileIni ini(IniFileName);
     const QString section = TranslateSection.toString();
     TStringDictionary &words = list->Words();
+    WordKeys wordKey(list);
     for (qsizetype i = 0; i < words.count(); ++i) {
-        const QString key = wordKey(list, i);
+        const QString &key = wordKey(i);
         if (ini.containsKey(section, key))
             words.setValueAt(i, ReadTranslation(ini, section, key, words.valueAt(i)));
     }

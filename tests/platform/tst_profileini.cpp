@@ -18,6 +18,9 @@ private slots:
     void init();
     void readRules_data();
     void readRules();
+    void manyReadsOneObject_data();
+    void manyReadsOneObject();
+    void readValueOutlivesWrite();
     void encodings_data();
     void encodings();
     void refusedWrites_data();
@@ -160,6 +163,52 @@ void tst_ProfileIni::readRules()
         expected = read;
     QCOMPARE(read, expected);
     QCOMPARE(ProfileIni(m_file).containsKey(section, key), expected != dflt);
+}
+
+// Reads in a row through one object, switching sections and key lengths, each find what a
+// read of its own finds.
+void tst_ProfileIni::manyReadsOneObject_data()
+{
+    QTest::addColumn<QStringList>("reads"); // "section|key|expected", in order
+
+    // Other case only in ASCII letters: Wine's profile functions fold no other (see readRules).
+    const QString dflt = u"<default>"_qs;
+    QTest::newRow("shorter-key-after-longer")
+        << QStringList{u"Раздел|Дълъг ключ|1"_qs, u"Раздел|Д|2"_qs, u"Раздел|Дълъг|"_qs + dflt};
+    QTest::newRow("longer-key-after-shorter")
+        << QStringList{u"Раздел|Д|2"_qs, u"Раздел|Дълъг ключ|1"_qs, u"S|KEY|4"_qs};
+    QTest::newRow("section-and-back")
+        << QStringList{u"s|key|4"_qs, u"Раздел|Д|2"_qs, u"S|k|3"_qs, u"Раздел|Дълъг ключ|1"_qs};
+    QTest::newRow("key-of-another-section")
+        << QStringList{u"s|k|3"_qs, u"s|д|"_qs + dflt, u"Раздел|key|"_qs + dflt};
+    QTest::newRow("missing-section-between")
+        << QStringList{u"s|k|3"_qs, u"t|k|"_qs + dflt, u"s|k|3"_qs};
+}
+
+void tst_ProfileIni::manyReadsOneObject()
+{
+    QFETCH(QStringList, reads);
+
+    writeFile(utf16(u"[Раздел]\r\nДълъг ключ=1\r\nД=2\r\n[s]\r\nk=3\r\nkey=4\r\n"_qs));
+    const ProfileIni ini(m_file);
+    for (const QString &read : reads) {
+        const QStringList parts = read.split(u'|');
+        QCOMPARE(ini.readString(parts[0], parts[1], u"<default>"_qs), parts[2]);
+    }
+}
+
+// A value read is the caller's: reading or writing afterwards leaves it as it was read.
+void tst_ProfileIni::readValueOutlivesWrite()
+{
+    writeFile("[s]\nk=old\nq='quoted'\n");
+    ProfileIni ini(m_file);
+    const QString plain = ini.readString(u"s"_qs, u"k"_qs);
+    const QString quoted = ini.readString(u"s"_qs, u"q"_qs);
+    ini.writeString(u"s"_qs, u"k"_qs, u"new"_qs);
+    ini.writeString(u"s"_qs, u"q"_qs, u"other"_qs);
+    QCOMPARE(plain, u"old"_qs);
+    QCOMPARE(quoted, u"quoted"_qs);
+    QCOMPARE(ini.readString(u"s"_qs, u"k"_qs), u"new"_qs);
 }
 
 // A file is read in its own encoding and rewritten in it: the BOM stays, untouched lines stay

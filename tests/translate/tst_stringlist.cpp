@@ -9,6 +9,8 @@ class tst_StringList : public QObject
 private slots:
     void sortedIgnoringDuplicates_data();
     void sortedIgnoringDuplicates();
+    void addAllAsOneByOne_data();
+    void addAllAsOneByOne();
     void asAddedKeepsOrderAndRepeats();
 };
 
@@ -55,6 +57,77 @@ void tst_StringList::sortedIgnoringDuplicates()
     QCOMPARE(list.texts(), expected);
     QCOMPARE(kept, expected.size());
     QCOMPARE(list.count(), expected.size());
+}
+
+// A batch ends up as the same texts, in the same order, as adding them one after the other,
+// into an empty list or onto texts added before.
+void tst_StringList::addAllAsOneByOne_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<Qt::CaseSensitivity>("caseSensitivity");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<QStringList>("expected");
+
+    const bool sorted = true;
+    QTest::newRow("bulgarian-collation")
+        << sorted << Qt::CaseSensitive << QStringList()
+        << QStringList{u"Ябълка"_qs, u"банан"_qs, u"Банан"_qs, u"ананас"_qs}
+        << QStringList{u"ананас"_qs, u"банан"_qs, u"Банан"_qs, u"Ябълка"_qs};
+    QTest::newRow("exact-repeats-dropped")
+        << sorted << Qt::CaseSensitive << QStringList()
+        << QStringList{u"Печат"_qs, u"Изход"_qs, u"Печат"_qs, u"печат"_qs, u"Изход"_qs}
+        << QStringList{u"Изход"_qs, u"печат"_qs, u"Печат"_qs};
+    QTest::newRow("cr-is-not-ignored") << sorted << Qt::CaseSensitive << QStringList()
+                                       << QStringList{u"Реддва"_qs, u"Ред\rдва"_qs, u"Реддва"_qs}
+                                       << QStringList{u"Ред\rдва"_qs, u"Реддва"_qs};
+    QTest::newRow("onto-earlier-texts")
+        << sorted << Qt::CaseSensitive << QStringList{u"Печат"_qs, u"Запис"_qs}
+        << QStringList{u"Изход"_qs, u"Печат"_qs, u"Авария"_qs, u"Юни"_qs}
+        << QStringList{u"Авария"_qs, u"Запис"_qs, u"Изход"_qs, u"Печат"_qs, u"Юни"_qs};
+    // Of texts equal but for case the first added stays, within the batch and across it.
+    QTest::newRow("case-insensitive-keeps-first")
+        << sorted << Qt::CaseInsensitive << QStringList()
+        << QStringList{u"инициализиране"_qs, u"Бързо"_qs, u"ИНИЦИАЛИЗИРАНЕ"_qs, u"бързо"_qs,
+                       u"Инициализиране"_qs}
+        << QStringList{u"Бързо"_qs, u"инициализиране"_qs};
+    QTest::newRow("case-insensitive-onto-earlier-texts")
+        << sorted << Qt::CaseInsensitive << QStringList{u"ПЕЧАТ"_qs}
+        << QStringList{u"печат"_qs, u"Изход"_qs, u"ИЗХОД"_qs}
+        << QStringList{u"Изход"_qs, u"ПЕЧАТ"_qs};
+    QTest::newRow("as-added-keeps-order-and-repeats")
+        << false << Qt::CaseSensitive << QStringList{u"б"_qs}
+        << QStringList{u"в"_qs, u"а"_qs, u"б"_qs}
+        << QStringList{u"б"_qs, u"в"_qs, u"а"_qs, u"б"_qs};
+}
+
+void tst_StringList::addAllAsOneByOne()
+{
+    QFETCH(bool, sorted);
+    QFETCH(Qt::CaseSensitivity, caseSensitivity);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, batch);
+    QFETCH(QStringList, expected);
+
+    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    const auto order =
+        sorted ? TStringList::Order::SortedIgnoringDuplicates : TStringList::Order::AsAdded;
+    TStringList oneByOne(order, caseSensitivity, bulgarian);
+    TStringList together(order, caseSensitivity, bulgarian);
+    for (const QString &text : before) {
+        oneByOne.add(text);
+        together.add(text);
+    }
+    // Read once before the batch, so that a list that failed to notice the batch would show
+    // its earlier texts.
+    QCOMPARE(together.texts().size(), oneByOne.texts().size());
+    for (const QString &text : batch)
+        oneByOne.add(text);
+    together.addAll(batch);
+
+    QCOMPARE(oneByOne.texts(), expected);
+    QCOMPARE(together.texts(), expected);
+    QCOMPARE(together.count(), expected.size());
 }
 
 void tst_StringList::asAddedKeepsOrderAndRepeats()

@@ -17,6 +17,8 @@ private slots:
     void tellingEntries_data();
     void tellingEntries();
     void sortedListKeepsDistinctTexts();
+    void sortedListAsTextByText_data();
+    void sortedListAsTextByText();
     void textConventions();
     void excelTemplateGroupAlone();
     void missingListFails();
@@ -117,6 +119,32 @@ void tst_unStaticMessageLoader::sortedListKeepsDistinctTexts()
     QCOMPARE(sorted.count(), 2192);
     QVERIFY(sorted.texts().contains(u"Фактура - дубликат"_qs));
     QVERIFY(sorted.texts().contains(u"Фактура - Дубликат"_qs));
+}
+
+// The catalogue reaches a sorted list as if its texts had been added one after the other.
+void tst_unStaticMessageLoader::sortedListAsTextByText_data()
+{
+    QTest::addColumn<Qt::CaseSensitivity>("caseSensitivity");
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("bulgarian") << Qt::CaseSensitive
+                               << QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
+    QTest::newRow("russian") << Qt::CaseSensitive << QLocale(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("bulgarian-case-insensitive")
+        << Qt::CaseInsensitive << QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
+    QTest::newRow("c-locale") << Qt::CaseSensitive << QLocale::c();
+}
+
+void tst_unStaticMessageLoader::sortedListAsTextByText()
+{
+    QFETCH(Qt::CaseSensitivity, caseSensitivity);
+    QFETCH(QLocale, locale);
+
+    TStringList loaded(TStringList::Order::SortedIgnoringDuplicates, caseSensitivity, locale);
+    QVERIFY(TStaticMessageLoader::LoadStaticMessages(&loaded));
+    TStringList textByText(TStringList::Order::SortedIgnoringDuplicates, caseSensitivity, locale);
+    for (const QString &text : m_all.texts())
+        textByText.add(text);
+    QCOMPARE(loaded.texts(), textByText.texts());
 }
 
 void tst_unStaticMessageLoader::textConventions()

@@ -27,6 +27,7 @@ private slots:
     void translateCollectConstants_data();
     void translateCollectConstants();
     void translateFromNamedFile();
+    void everyWordOfALongList();
     void excelTemplateMessages();
 
 private:
@@ -89,6 +90,9 @@ void tst_unTranslateForm::encoding_data()
     QTest::newRow("cr-crlf-mix") << u"\r\r\n="_qs << u"vsnewrowvsnewrowvsravno"_qs
                                  << u"\r\n\r\n="_qs;
     QTest::newRow("markers-case-sensitive") << u"VSNEWROW"_qs << u"VSNEWROW"_qs << u"VSNEWROW"_qs;
+    QTest::newRow("v-before-marker") << u"ev=v"_qs << u"evvsravnov"_qs << u"ev=v"_qs;
+    QTest::newRow("marker-at-end") << u"Save\r"_qs << u"Savevsnewrow"_qs << u"Save\r\n"_qs;
+    QTest::newRow("vs-without-marker") << u"vs vsx"_qs << u"vs vsx"_qs << u"vs vsx"_qs;
 }
 
 void tst_unTranslateForm::encoding()
@@ -218,6 +222,29 @@ void tst_unTranslateForm::translateFromNamedFile()
     TVSCollectConstants *list = makeList(&owner, u"fList"_qs, {u"Печат"_qs});
     TTranslate::Translate_CollectConstants(list, folder, u"words.ini"_qs);
     QCOMPARE(list->GetValue(u"Печат"_qs), u"Печать"_qs);
+}
+
+// Each word is looked up under its own key, whatever the length of the word before it.
+void tst_unTranslateForm::everyWordOfALongList()
+{
+    select(u"en"_qs);
+    QStringList texts;
+    Pairs translations;
+    for (const QString &text :
+         {u"Дълъг текст за превод"_qs, u"Къс"_qs, u"К"_qs, u"Средна дума"_qs, u"Кратко"_qs}) {
+        texts.append(text);
+        translations.append({u"fList_"_qs + text, u"en: "_qs + text});
+    }
+    // A word that only starts another one's key: found only by its own.
+    texts.append(u"Дълъг"_qs);
+    writeTranslations(languageRoot() + u"en/fList.ini"_qs, translations);
+
+    QObject owner;
+    TVSCollectConstants *list = makeList(&owner, u"fList"_qs, texts);
+    TTranslate::Translate_CollectConstants(list, QString(), QString());
+    for (const auto &[key, value] : std::as_const(translations))
+        QCOMPARE(list->GetValue(key.sliced(6)), value);
+    QCOMPARE(list->GetValue(u"Дълъг"_qs), u"Дълъг"_qs);
 }
 
 void tst_unTranslateForm::excelTemplateMessages()
