@@ -1,17 +1,18 @@
 #include "HttpTransport.h"
 
+#include "RequestWaiter.h"
 #include "SystemProxy.h"
 #include "TransferWatchdog.h"
 #include "platform/TlsPeerCheck.h"
 #include "platform/VelmarError.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -83,11 +84,13 @@ struct Call
 {
     // Set by the caller before the call is queued.
     std::mutex *mutex = nullptr; // the transport's
+    QUrl address;
     QByteArray url;
     QByteArray proxy;
-    const QByteArray *body = nullptr; // none: GET
+    bool post = true; // else GET
+    QByteArray body;
     Headers headers;
-    QEventLoop *waiter = nullptr;
+    RequestWaiter *waiter = nullptr;
     QString host; // in ASCII, as certificates name it
     std::chrono::milliseconds timeout{};
     std::shared_ptr<const QByteArray> authorities; // none: the system's alone
@@ -95,12 +98,11 @@ struct Call
     std::shared_ptr<TlsPeerCheck> peerCheck; // none: the TLS library checks
 
     // Guarded by the transport's mutex.
-    QByteArray inbox;        // received, not yet handed to the caller
-    bool paused = false;     // the network thread waits for the caller to catch up
-    bool wakePosted = false; // the caller's wait is about to end
-    bool cancel = false;     // the caller wants it ended
-    bool done = false;       // the network thread is through with it: the outcome holds
-    bool cancelled = false;  // ended by cancel or abort()
+    QByteArray inbox;       // received, not yet handed to the caller
+    bool paused = false;    // the network thread waits for the caller to catch up
+    bool cancel = false;    // the caller wants it ended
+    bool done = false;      // the network thread is through with it: the outcome holds
+    bool cancelled = false; // ended by cancel or abort()
     bool timedOut = false;
     bool tooSlow = false;
     CURLcode result = CURLE_OK;
@@ -116,16 +118,6 @@ struct Call
     QString peerRefusal;
 };
 
-// Under the mutex: ends the caller's wait, once however often it is called.
-void notify(Call *call)
-{
-    if (call->wakePosted)
-        return;
-    call->wakePosted = true;
-    // Queued to the caller's thread; dropped by Qt if the loop is gone by then.
-    QMetaObject::invokeMethod(call->waiter, &QEventLoop::quit, Qt::QueuedConnection);
-}
-
 size_t onBody(char *data, size_t, size_t count, void *callPointer)
 {
     auto *call = static_cast<Call *>(callPointer);
@@ -138,7 +130,7 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
     }
     call->inbox.append(data, qsizetype(count));
     call->watchdog->progressed(qint64(count), Clock::now());
-    notify(call);
+    call->waiter->wake();
     return count;
 }
 
@@ -175,10 +167,14 @@ struct HttpTransport::Private
 {
     ~Private();
 
-    HttpTransport::Reply execute(const QUrl &url, const QByteArray *body,
-                                 const QByteArray &soapAction, const DataHandler &onData);
+    std::unique_ptr<Request> start(const QUrl &url, bool post, const QByteArray &body,
+                                   const QByteArray &soapAction, RequestWaiter &waiter);
     QByteArray proxyFor(const QUrl &url);
-    [[noreturn]] void throwCancelled(const QUrl &url) const;
+
+    // The calling threads.
+    bool take(Call &call, QByteArray &bytes);
+    void cancel(Call &call);
+    void release(Call &call);
 
     // The network thread.
     void run();
@@ -189,6 +185,7 @@ struct HttpTransport::Private
     mutable std::mutex mutex;
     CURLM *multi = nullptr; // made with the network thread
     std::optional<std::thread> network;
+    std::condition_variable released; // the network thread is through with a call
     bool stopping = false;
     bool aborted = false;
     std::vector<Call *> queued;   // waiting for the network thread to start them
@@ -280,17 +277,93 @@ bool HttpTransport::isAborted() const
     return d->aborted;
 }
 
+struct HttpTransport::Request::Private
+{
+    HttpTransport::Private *transport = nullptr;
+    std::unique_ptr<Call> call;
+};
+
+HttpTransport::Request::Request()
+    : d(std::make_unique<Private>())
+{
+}
+
+HttpTransport::Request::~Request()
+{
+    d->transport->release(*d->call);
+}
+
+bool HttpTransport::Request::take(QByteArray &bytes)
+{
+    return d->transport->take(*d->call, bytes);
+}
+
+void HttpTransport::Request::cancel()
+{
+    d->transport->cancel(*d->call);
+}
+
+HttpTransport::Reply HttpTransport::Request::reply() const
+{
+    const Call &call = *d->call;
+    const QString url = shown(call.address);
+    if (call.cancelled)
+        throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(url));
+    const double seconds = double(call.timeout.count()) / 1000.0;
+    if (call.timedOut) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
+                                         "seconds.")
+                              .arg(url)
+                              .arg(seconds));
+    }
+    if (call.tooSlow) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
+                                         "second for %3 seconds.")
+                              .arg(url)
+                              .arg(TransferWatchdog::LowSpeedLimit)
+                              .arg(seconds));
+    }
+    if (call.result == CURLE_PEER_FAILED_VERIFICATION || !call.refusal.isEmpty()) {
+        throw VelmarError(
+            QStringLiteral("The certificate of the live-update service at %1 is not trusted: %2")
+                .arg(url, call.refusal.isEmpty() ? call.detail : call.refusal));
+    }
+    if (call.result != CURLE_OK) {
+        if (call.status != 0) {
+            throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
+                                             "complete: %2")
+                                  .arg(url, call.detail));
+        }
+        throw VelmarError(
+            QStringLiteral("Cannot reach the live-update service at %1: %2").arg(url, call.detail));
+    }
+    return {call.status, call.reason};
+}
+
+std::unique_ptr<HttpTransport::Request> HttpTransport::start(const QUrl &url,
+                                                             const QByteArray &soapAction,
+                                                             const QByteArray &body,
+                                                             RequestWaiter &waiter)
+{
+    return d->start(url, true, body, soapAction, waiter);
+}
+
 HttpTransport::Reply HttpTransport::post(const QUrl &url, const QByteArray &soapAction,
                                          const QByteArray &body, const DataHandler &onData)
 {
-    return d->execute(url, &body, soapAction, onData);
+    RequestWaiter waiter;
+    const std::unique_ptr<Request> request = d->start(url, true, body, soapAction, waiter);
+    return finish(*request, waiter, onData);
 }
 
 QByteArray HttpTransport::get(const QUrl &url)
 {
     QByteArray document;
-    const Reply reply = d->execute(url, nullptr, QByteArray(),
-                                   [&document](QByteArrayView bytes) { document.append(bytes); });
+    RequestWaiter waiter;
+    const std::unique_ptr<Request> request =
+        d->start(url, false, QByteArray(), QByteArray(), waiter);
+    const Reply reply =
+        finish(*request, waiter, [&document](QByteArrayView bytes) { document.append(bytes); });
     if (reply.status != 200) {
         throw VelmarError(QStringLiteral("Reading %1 failed: HTTP %2 %3.")
                               .arg(shown(url))
@@ -300,9 +373,28 @@ QByteArray HttpTransport::get(const QUrl &url)
     return document;
 }
 
-void HttpTransport::Private::throwCancelled(const QUrl &url) const
+HttpTransport::Reply HttpTransport::finish(Request &request, RequestWaiter &waiter,
+                                           const DataHandler &onData)
 {
-    throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(shown(url)));
+    std::exception_ptr failure;
+    QByteArray bytes;
+    for (;;) {
+        const bool more = request.take(bytes);
+        if (!bytes.isEmpty() && !failure) {
+            try {
+                onData(bytes);
+            } catch (...) {
+                failure = std::current_exception();
+                request.cancel();
+            }
+        }
+        if (!more)
+            break;
+        waiter.wait();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return request.reply();
 }
 
 QByteArray HttpTransport::Private::proxyFor(const QUrl &url)
@@ -321,9 +413,10 @@ QByteArray HttpTransport::Private::proxyFor(const QUrl &url)
     return proxy;
 }
 
-HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByteArray *body,
-                                                     const QByteArray &soapAction,
-                                                     const DataHandler &onData)
+std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl &url, bool post,
+                                                                      const QByteArray &body,
+                                                                      const QByteArray &soapAction,
+                                                                      RequestWaiter &waiter)
 {
     // Other schemes would let an address read local files or resources.
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
@@ -331,115 +424,76 @@ HttpTransport::Reply HttpTransport::Private::execute(const QUrl &url, const QByt
             QStringLiteral("\"%1\" is not an http or https address.").arg(shown(url)));
     initialiseCurl();
 
-    Call call;
-    call.mutex = &mutex;
-    call.url = url.toEncoded();
-    call.host = url.host(QUrl::EncodeUnicode);
-    call.body = body;
-    call.proxy = proxyFor(url);
+    auto call = std::make_unique<Call>();
+    call->mutex = &mutex;
+    call->address = url;
+    call->url = url.toEncoded();
+    call->host = url.host(QUrl::EncodeUnicode);
+    call->post = post;
+    call->body = body;
+    call->proxy = proxyFor(url);
+    call->waiter = &waiter;
     // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
-    append(call.headers, QByteArrayLiteral("Expect:"));
-    if (body) {
-        append(call.headers, QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"));
-        append(call.headers, "SOAPAction: " + soapAction);
+    append(call->headers, QByteArrayLiteral("Expect:"));
+    if (post) {
+        append(call->headers, QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"));
+        append(call->headers, "SOAPAction: " + soapAction);
     }
-    QEventLoop waiter;
-    call.waiter = &waiter;
-    {
-        std::lock_guard lock(mutex);
-        if (aborted)
-            throwCancelled(url);
-        if (url.scheme() == u"https" && !tlsProblem.isEmpty())
-            throw VelmarError(tlsProblem);
-        call.timeout = idleTimeout;
-        call.authorities = authorities;
-        call.authoritiesGeneration = authoritiesGeneration;
-        if (!peerCheck && TlsPeerCheck::replacesLibraryCheck())
-            peerCheck = std::make_shared<TlsPeerCheck>(QByteArray());
-        call.peerCheck = peerCheck;
-        if (!network) {
-            multi = curl_multi_init();
-            if (!multi)
-                throw std::bad_alloc();
-            curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, KeptConnections);
-            network.emplace([this] { run(); });
-        }
-        queued.push_back(&call);
+    std::lock_guard lock(mutex);
+    if (aborted)
+        throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(shown(url)));
+    if (url.scheme() == u"https" && !tlsProblem.isEmpty())
+        throw VelmarError(tlsProblem);
+    call->timeout = idleTimeout;
+    call->authorities = authorities;
+    call->authoritiesGeneration = authoritiesGeneration;
+    if (!peerCheck && TlsPeerCheck::replacesLibraryCheck())
+        peerCheck = std::make_shared<TlsPeerCheck>(QByteArray());
+    call->peerCheck = peerCheck;
+    if (!network) {
+        multi = curl_multi_init();
+        if (!multi)
+            throw std::bad_alloc();
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, KeptConnections);
+        network.emplace([this] { run(); });
+    }
+    queued.push_back(call.get());
+    curl_multi_wakeup(multi);
+    std::unique_ptr<Request> request(new Request);
+    request->d->transport = this;
+    request->d->call = std::move(call);
+    return request;
+}
+
+bool HttpTransport::Private::take(Call &call, QByteArray &bytes)
+{
+    bytes.resize(0); // keeps its room for the next swap
+    std::lock_guard lock(mutex);
+    std::swap(bytes, call.inbox);
+    if (std::exchange(call.paused, false)) {
+        resuming.push_back(&call);
         curl_multi_wakeup(multi);
     }
+    return !call.done;
+}
 
-    // The caller takes what has arrived and hands it on while the network thread goes on
-    // receiving; it waits in an event loop when there is nothing to take.
-    std::exception_ptr failure;
-    QByteArray taken;
+void HttpTransport::Private::cancel(Call &call)
+{
+    std::lock_guard lock(mutex);
+    if (!call.done && !call.cancel) {
+        call.cancel = true;
+        curl_multi_wakeup(multi);
+    }
+}
+
+void HttpTransport::Private::release(Call &call)
+{
     std::unique_lock lock(mutex);
-    for (;;) {
-        if (!call.inbox.isEmpty()) {
-            std::swap(taken, call.inbox);
-            if (std::exchange(call.paused, false)) {
-                resuming.push_back(&call);
-                curl_multi_wakeup(multi);
-            }
-            lock.unlock();
-            if (!failure) {
-                try {
-                    onData(taken);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-            taken.resize(0); // keeps its capacity for the next swap
-            lock.lock();
-            if (failure && !call.done && !call.cancel) {
-                call.cancel = true;
-                curl_multi_wakeup(multi);
-            }
-            continue;
-        }
-        if (call.done)
-            break;
-        call.wakePosted = false;
-        lock.unlock();
-        waiter.exec(QEventLoop::ExcludeUserInputEvents);
-        lock.lock();
+    if (!call.done && !call.cancel) {
+        call.cancel = true;
+        curl_multi_wakeup(multi);
     }
-    const bool wasAborted = aborted;
-    lock.unlock();
-
-    if (failure)
-        std::rethrow_exception(failure);
-    if (call.cancelled || wasAborted)
-        throwCancelled(url);
-    const double seconds = double(call.timeout.count()) / 1000.0;
-    if (call.timedOut) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
-                                         "seconds.")
-                              .arg(shown(url))
-                              .arg(seconds));
-    }
-    if (call.tooSlow) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
-                                         "second for %3 seconds.")
-                              .arg(shown(url))
-                              .arg(TransferWatchdog::LowSpeedLimit)
-                              .arg(seconds));
-    }
-    if (call.result == CURLE_PEER_FAILED_VERIFICATION || !call.refusal.isEmpty()) {
-        throw VelmarError(
-            QStringLiteral("The certificate of the live-update service at %1 is not "
-                           "trusted: %2")
-                .arg(shown(url), call.refusal.isEmpty() ? call.detail : call.refusal));
-    }
-    if (call.result != CURLE_OK) {
-        if (call.status != 0) {
-            throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
-                                             "complete: %2")
-                                  .arg(shown(url), call.detail));
-        }
-        throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
-                              .arg(shown(url), call.detail));
-    }
-    return {call.status, call.reason};
+    released.wait(lock, [&call] { return call.done; });
 }
 
 void HttpTransport::Private::run()
@@ -566,9 +620,9 @@ void HttpTransport::Private::start(Call *call)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, call);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, call->headers.get());
     curl_easy_setopt(easy, CURLOPT_PROXY, call->proxy.constData());
-    if (call->body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call->body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call->body->constData());
+    if (call->post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call->body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call->body.constData());
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
@@ -628,5 +682,6 @@ void HttpTransport::Private::finish(Call *call, CURLcode result)
     call->reason = reason;
     call->detail = detail;
     call->done = true;
-    notify(call);
+    call->waiter->wake();
+    released.notify_all();
 }

@@ -9,17 +9,19 @@
 #include <functional>
 #include <memory>
 
-// The HTTP side of the SOAP client, on libcurl: posts a request and hands the reply's body
-// over as it arrives. Each call blocks the calling thread, which runs a local event loop
-// meanwhile (a server living in that thread still answers); several threads may each have a
-// call in flight at once.
+class RequestWaiter;
+
+// The HTTP side of the SOAP client, on libcurl: posts requests and hands their replies' bodies
+// over as they arrive. A thread may keep many requests in flight (start()) and take what has
+// arrived of each as it comes, or make one request at a time and block until it is done
+// (post()); several threads may do so at once.
 //
 // One network thread of the transport's own, started by the first request and ended with the
 // transport, drives every transfer. Its connections (and TLS sessions) are kept alive and
-// reused from one request to the next, one for each call in flight. The body is handed to the
-// caller's handler on the calling thread, so that decoding and writing one piece overlaps
-// with receiving the next; the network thread reads at most ReadAhead bytes ahead of the
-// handler and leaves the rest with the peer.
+// reused from one request to the next, one for each request in flight. The bodies are taken
+// on the thread that started the requests, so that decoding and writing one piece overlaps
+// with receiving the next; the network thread reads at most ReadAhead bytes of a reply ahead
+// of its taker and leaves the rest with the peer.
 //
 // Three things end a call early, each with a VelmarError: no progress for the idle timeout, a
 // reply that trickles in below the least speed (TransferWatchdog), and abort(), which any
@@ -38,6 +40,34 @@ public:
     {
         int status = 0;    // the HTTP status code
         QByteArray reason; // its reason phrase
+    };
+
+    // One request in flight, to be used by the thread that started it; it must end before its
+    // transport and its waiter do.
+    class Request
+    {
+    public:
+        // Ends the request if it is still in flight.
+        ~Request();
+        Request(const Request &) = delete;
+        Request &operator=(const Request &) = delete;
+
+        // Puts what has arrived of the reply's body since the last call in `bytes`, in place
+        // of what it held. Returns false once the request is over and nothing more will come.
+        bool take(QByteArray &bytes);
+        // Once take() has returned false: the reply. Failures of the transport itself (no
+        // connection, a dropped connection, a timeout, a cancel or an abort) raise
+        // VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
+        // fault travels with one.
+        Reply reply() const;
+        // Ends the request early: take() returns false soon, and reply() raises.
+        void cancel();
+
+    private:
+        friend class HttpTransport;
+        Request();
+        struct Private;
+        std::unique_ptr<Private> d;
     };
 
     // What a reply may hold in memory before the handler has taken it.
@@ -59,11 +89,14 @@ public:
     void abort();
     bool isAborted() const;
 
-    // Posts a SOAP request. `onData` gets the body of whatever reply comes (an HTTP error's
-    // too), in pieces of any size, on this thread while the call blocks; an exception it
-    // raises ends the request and propagates. Failures of the transport itself (no connection,
-    // a dropped connection, a timeout, an abort) raise VelmarError; an HTTP error status is
-    // returned for the caller to judge, since a SOAP fault travels with one.
+    // Starts a SOAP request; `waiter` is woken whenever it has news. Raises VelmarError at once
+    // for an address that is not http or https, and after abort().
+    std::unique_ptr<Request> start(const QUrl &url, const QByteArray &soapAction,
+                                   const QByteArray &body, RequestWaiter &waiter);
+
+    // Posts a SOAP request and blocks until its reply is complete. `onData` gets the body of
+    // whatever reply comes (an HTTP error's too), in pieces of any size, on this thread; an
+    // exception it raises ends the request and propagates. Failures as Request::reply().
     Reply post(const QUrl &url, const QByteArray &soapAction, const QByteArray &body,
                const DataHandler &onData);
 
@@ -71,6 +104,8 @@ public:
     QByteArray get(const QUrl &url);
 
 private:
+    static Reply finish(Request &request, RequestWaiter &waiter, const DataHandler &onData);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,8 +1,9 @@
 #include "LiveUpdateClient.h"
 
 #include "HttpTransport.h"
+#include "PendingStream.h"
+#include "RequestWaiter.h"
 #include "SoapEnvelope.h"
-#include "SoapReplyStream.h"
 #include "SoapXml.h"
 #include "liveUpdateXml.h"
 #include "platform/VelmarError.h"
@@ -128,11 +129,12 @@ XmlElement LiveUpdateClient::call(const QString &operation, const ParameterWrite
             }
             reply.append(bytes);
         });
-    return interpret(reply, http.status, http.reason, operation);
+    return interpret(reply, http.status, http.reason, m_endpoint, m_namespace, operation);
 }
 
 XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
-                                       const QByteArray &reason, const QString &operation) const
+                                       const QByteArray &reason, const QUrl &endpoint,
+                                       const QString &serviceNamespace, const QString &operation)
 {
     // A fault explains itself whatever status came with it (.asmx services send 500, some
     // stacks 200); otherwise an error status says more than the body of an error page.
@@ -144,16 +146,16 @@ XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
         parseError = error.message();
     }
     if (document && SoapEnvelope::isFault(*document))
-        SoapEnvelope::responseElement(*document, m_namespace, operation);
+        SoapEnvelope::responseElement(*document, serviceNamespace, operation);
     if (!isSuccess(status)) {
         throw VelmarError(QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
-                              .arg(m_endpoint.toDisplayString(QUrl::RemoveUserInfo))
+                              .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
                               .arg(status)
                               .arg(QString::fromLatin1(reason)));
     }
     if (!document)
         throw VelmarError(parseError);
-    return SoapEnvelope::responseElement(*document, m_namespace, operation);
+    return SoapEnvelope::responseElement(*document, serviceNamespace, operation);
 }
 
 template <typename T>
@@ -311,31 +313,21 @@ QByteArray LiveUpdateClient::get_stream(const QString &file_name, qint64 offset,
 qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                                          const ByteSink &sink)
 {
-    const QString operation = QStringLiteral("get_stream");
-    const QByteArray request =
-        SoapEnvelope::request(m_namespace, operation, [&](SoapWriter &writer) {
-            writer.text(QStringLiteral("file_name"), file_name);
-            writer.int64(QStringLiteral("offset"), offset);
-            writer.int64(QStringLiteral("count"), count);
-        });
-    // More than was asked for is a broken reply; refused before it reaches the sink.
-    qint64 received = 0;
-    const auto bounded = [&](QByteArrayView piece) {
-        received += piece.size();
-        if (received > count) {
-            throw VelmarError(QStringLiteral("The reply to get_stream carries more than the %1 "
-                                             "bytes asked for.")
-                                  .arg(count));
-        }
-        sink(piece);
-    };
-    SoapReplyStream stream(m_namespace, operation, resultName(operation), bounded);
-    const HttpTransport::Reply http =
-        m_transport->post(m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
-                          [&stream](QByteArrayView bytes) { stream.feed(bytes); });
-    // The payload is out of the envelope by now; what is left is checked like any reply.
-    interpret(stream.finish(), http.status, http.reason, operation);
-    return stream.payloadBytes();
+    RequestWaiter waiter;
+    const std::unique_ptr<PendingStream> pending =
+        start_get_stream(file_name, offset, count, sink, waiter);
+    while (!pending->pump())
+        waiter.wait();
+    return pending->payloadBytes();
+}
+
+std::unique_ptr<PendingStream> LiveUpdateClient::start_get_stream(const QString &file_name,
+                                                                  qint64 offset, qint64 count,
+                                                                  ByteSink sink,
+                                                                  RequestWaiter &waiter) const
+{
+    return std::make_unique<PendingStream>(m_transport, m_endpoint, m_namespace, file_name, offset,
+                                           count, std::move(sink), waiter);
 }
 
 dir_info LiveUpdateClient::get_install_files_information()

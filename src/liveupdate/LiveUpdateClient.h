@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+class PendingStream;
+class RequestWaiter;
 struct XmlElement;
 class SoapWriter;
 
@@ -70,6 +72,18 @@ public:
     qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                            const ByteSink &sink) override;
 
+    // get_stream started without waiting for its reply, for callers that keep several in
+    // flight on one thread; `waiter` hears of its news. It does not depend on this client.
+    std::unique_ptr<PendingStream> start_get_stream(const QString &file_name, qint64 offset,
+                                                    qint64 count, ByteSink sink,
+                                                    RequestWaiter &waiter) const;
+
+    // The response element of `operation` in a reply that came with `status`; raises
+    // VelmarError for a fault, an error status or a malformed reply.
+    static XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
+                                const QUrl &endpoint, const QString &serviceNamespace,
+                                const QString &operation);
+
 private:
     using ParameterWriter = std::function<void(SoapWriter &)>;
 
@@ -82,8 +96,6 @@ private:
     // An operation with a required result, read by `read`.
     template <typename Read>
     auto callForValue(const QString &operation, const ParameterWriter &parameters, Read read);
-    XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
-                         const QString &operation) const;
 
     QUrl m_endpoint;
     QString m_namespace;

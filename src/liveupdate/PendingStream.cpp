@@ -1,0 +1,62 @@
+#include "PendingStream.h"
+
+#include "LiveUpdateClient.h"
+#include "SoapEnvelope.h"
+#include "SoapReplyStream.h"
+#include "SoapXml.h"
+#include "platform/VelmarError.h"
+
+namespace {
+const QString Operation = QStringLiteral("get_stream");
+} // namespace
+
+PendingStream::PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint,
+                             QString serviceNamespace, const QString &file_name, qint64 offset,
+                             qint64 count, Sink sink, RequestWaiter &waiter)
+    : m_transport(std::move(transport))
+    , m_endpoint(std::move(endpoint))
+    , m_namespace(std::move(serviceNamespace))
+    , m_count(count)
+    , m_sink(std::move(sink))
+{
+    const QByteArray request =
+        SoapEnvelope::request(m_namespace, Operation, [&](SoapWriter &writer) {
+            writer.text(QStringLiteral("file_name"), file_name);
+            writer.int64(QStringLiteral("offset"), offset);
+            writer.int64(QStringLiteral("count"), count);
+        });
+    // More than was asked for is a broken reply; refused before it reaches the sink.
+    m_stream = std::make_unique<SoapReplyStream>(
+        m_namespace, Operation, Operation + QStringLiteral("Result"), [this](QByteArrayView piece) {
+            m_received += piece.size();
+            if (m_received > m_count) {
+                throw VelmarError(QStringLiteral("The reply to get_stream carries more than the %1 "
+                                                 "bytes asked for.")
+                                      .arg(m_count));
+            }
+            m_sink(piece);
+        });
+    m_request = m_transport->start(m_endpoint, SoapEnvelope::soapAction(m_namespace, Operation),
+                                   request, waiter);
+}
+
+PendingStream::~PendingStream() = default;
+
+bool PendingStream::pump()
+{
+    const bool more = m_request->take(m_bytes);
+    if (!m_bytes.isEmpty())
+        m_stream->feed(m_bytes);
+    if (more)
+        return false;
+    const HttpTransport::Reply http = m_request->reply();
+    // The payload is out of the envelope by now; what is left is checked like any reply.
+    LiveUpdateClient::interpret(m_stream->finish(), http.status, http.reason, m_endpoint,
+                                m_namespace, Operation);
+    return true;
+}
+
+qint64 PendingStream::payloadBytes() const
+{
+    return m_stream->payloadBytes();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "HttpTransport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class SoapReplyStream;
+
+// A get_stream request in flight (LiveUpdateClient::start_get_stream), for a caller that keeps
+// several at once on one thread: the reply's payload goes to the sink, decoded, as the caller
+// pumps what has arrived. A chunk of more than `count` bytes is refused.
+class PendingStream
+{
+public:
+    using Sink = std::function<void(QByteArrayView)>;
+
+    PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint, QString serviceNamespace,
+                  const QString &file_name, qint64 offset, qint64 count, Sink sink,
+                  RequestWaiter &waiter);
+    // Ends the request if it is still in flight.
+    ~PendingStream();
+    PendingStream(const PendingStream &) = delete;
+    PendingStream &operator=(const PendingStream &) = delete;
+
+    // Hands what has arrived to the sink. Returns true once the reply is complete. Raises
+    // VelmarError for a failed request, a SOAP fault or a malformed reply, and passes on what
+    // the sink raises; the sink may hold part of the chunk then, which the caller must drop.
+    bool pump();
+    // Payload bytes handed to the sink so far.
+    qint64 payloadBytes() const;
+
+private:
+    std::shared_ptr<HttpTransport> m_transport; // outlives the request
+    QUrl m_endpoint;
+    QString m_namespace;
+    qint64 m_count;
+    qint64 m_received = 0;
+    Sink m_sink;
+    std::unique_ptr<SoapReplyStream> m_stream;
+    std::unique_ptr<HttpTransport::Request> m_request;
+    QByteArray m_bytes;
+};
