@@ -8,6 +8,8 @@
 #include "TargetFile.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateClient.h"
+#include "liveupdate/PendingStream.h"
+#include "liveupdate/RequestWaiter.h"
 #include "platform/FileWriteback.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
@@ -129,8 +131,8 @@ void TInstallProgram::stop()
     {
         QMutexLocker lock(&m_mutex);
         m_stopped = true;
-        m_wake.wakeAll();
-        m_fetched.wakeAll();
+        if (m_waiter)
+            m_waiter->wake();
     }
     m_transport->abort();
 }
@@ -173,23 +175,35 @@ void TInstallProgram::send(int code, qint64 value, const QString &text)
         (code == 1 ? m_shown_file : m_shown_overall) = value;
         m_last_shown.start();
     }
-    emit progress(code, value, text);
-    // The holder may have stopped the worker while it handled the message.
-    check_stopped();
+    m_outbox.push_back({code, value, text});
+    // A failure is shown before anything goes on, and the clock starts and stops on time.
+    if (code == 5 || code == 8 || code == 9)
+        deliver();
 }
 
-void TInstallProgram::pause_before_retry(std::chrono::milliseconds &pause)
+// Hands the messages gathered to the holder's thread and waits until it has handled them all:
+// one hand-over for many messages where there is one each to tell for thousands of small
+// files. A stop() from one of them drops the rest.
+void TInstallProgram::deliver()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_stopped)
-            m_wake.wait(&m_mutex, QDeadlineTimer(pause));
-    }
+    if (m_outbox.empty())
+        return;
+    const std::vector<Message> messages = std::exchange(m_outbox, {});
+    QMetaObject::invokeMethod(
+        this,
+        [this, &messages] {
+            for (const Message &message : messages) {
+                if (m_stopped)
+                    return;
+                emit progress(message.code, message.value, message.text);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    // The holder may have stopped the worker while it handled them.
     check_stopped();
-    pause = std::min(pause * 2, LongestRetryPause);
 }
 
-std::unique_ptr<liveUpdateSoap> TInstallProgram::new_client() const
+std::unique_ptr<LiveUpdateClient> TInstallProgram::new_client() const
 {
     return std::make_unique<LiveUpdateClient>(QUrl(m_service.url), m_service.serviceNamespace,
                                               m_transport);
@@ -205,6 +219,15 @@ void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
     m_transport->setCaFile(m_service.caFile);
+    RequestWaiter waiter; // made here: it belongs to this thread
+    {
+        QMutexLocker lock(&m_mutex);
+        m_waiter = &waiter;
+    }
+    const auto forgetWaiter = qScopeGuard([this] {
+        QMutexLocker lock(&m_mutex);
+        m_waiter = nullptr;
+    });
     m_clock.start();
     try {
         send(8);
@@ -239,10 +262,7 @@ void TInstallProgram::download_ftp_install_files()
         send(3, 100);
         std::vector<std::unique_ptr<FileJob>> jobs;
         plan_files(tree, install_folder, login_name, jobs);
-        if (m_service.connections > 1)
-            download_in_flight(jobs, m_service.connections);
-        else
-            download_in_order(jobs);
+        download(jobs);
         reached = Outcome::ConfigurationNotWritten;
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
         write_configuration(conf, install_folder, firebird_version,
@@ -273,10 +293,8 @@ void TInstallProgram::calculate_all_file_size(const dir_info &dir_info_)
     all_files_size = add_size(all_files_size, tree_size(dir_info_));
 }
 
-void TInstallProgram::not_installed(qint64 bytes, const QString &why)
+void TInstallProgram::not_installed(const QString &why)
 {
-    // Counted as done, so that the overall bar still ends full.
-    done_file_size = add_size(done_file_size, bytes);
     if (m_first_miss.isEmpty())
         m_first_miss = why;
     emit logged(InstallSteps::not_installed(why));
@@ -285,22 +303,19 @@ void TInstallProgram::not_installed(qint64 bytes, const QString &why)
 // What became of one file's download.
 struct TInstallProgram::FetchResult
 {
-    QString line;          // the log line of a file installed
-    QString miss;          // why it was not installed
-    qint64 miss_bytes = 0; // what of it is counted as done without having come
-    QString fatal;         // why the run gives up on the tree
+    QString line;  // the log line of a file installed
+    QString miss;  // why it was not installed
+    QString fatal; // why the run gives up on the tree
 
-    static FetchResult missed(const QString &why, qint64 bytes)
+    static FetchResult missed(const QString &why)
     {
         FetchResult result;
         result.miss = why;
-        result.miss_bytes = bytes;
         return result;
     }
 };
 
-// One file of the tree, or a refused folder. The fetch thread that takes it sets what follows
-// `fetched`; the worker reads the result only once `fetched` is true.
+// One file of the tree, or a refused folder.
 struct TInstallProgram::FileJob
 {
     const file_information *file = nullptr; // none for a refused folder
@@ -310,8 +325,9 @@ struct TInstallProgram::FileJob
     QString refused;  // why it is not fetched at all
     qint64 bytes = 0; // what it counts for in the overall bar
 
-    std::atomic<qint64> arrived = 0; // counted in the overall bar so far
-    std::atomic<bool> fetched = false;
+    qint64 arrived = 0;   // counted in the overall bar so far
+    bool fetched = false; // done with: `result` holds
+    bool told = false;    // its line has been shown
     FetchResult result;
 };
 
@@ -353,7 +369,6 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
             job->refused =
                 QStringLiteral("The service named a folder \"%1\"; it was not installed.")
                     .arg(*subfolder.name_);
-            job->fetched = true;
             jobs.push_back(std::move(job));
             continue;
         }
@@ -366,216 +381,237 @@ void TInstallProgram::report(const FetchResult &result)
     if (!result.fatal.isEmpty())
         throw VelmarError(result.fatal);
     if (!result.miss.isEmpty())
-        not_installed(result.miss_bytes, result.miss);
+        not_installed(result.miss);
     else
         emit logged(result.line);
 }
 
-void TInstallProgram::download_in_order(const std::vector<std::unique_ptr<FileJob>> &jobs)
+// One file on its way: the temporary file it streams into, and the chunk under way or the
+// retry it waits for.
+struct TInstallProgram::Fetch
 {
-    for (const std::unique_ptr<FileJob> &job : jobs) {
-        if (!job->refused.isEmpty())
-            not_installed(job->bytes, job->refused);
-        else
-            download_file(*job);
-    }
-}
-
-void TInstallProgram::download_file(const FileJob &job)
-{
-    send(4, 0, msg_downloading + u' ' + job.name);
-    send(1, 0);
-    const qint64 length = job.file->length;
-    report(fetch_file(
-        job,
-        [&](qint64 received, qint64 written) {
-            show_arrival(percent(received + written, length), add_size(done_file_size, written));
-        },
-        [&](qint64 received, qint64 chunk) {
-            done_file_size = add_size(done_file_size, chunk);
-            send(1, percent(received, length));
-            send(2, percent(done_file_size, all_files_size));
-        }));
-}
-
-void TInstallProgram::download_in_flight(const std::vector<std::unique_ptr<FileJob>> &jobs,
-                                         int connections)
-{
-    std::atomic<size_t> next = 0;
-    std::atomic<bool> given_up = false;
-    // The bytes of the overall bar: each file's as they arrive (a failed chunk's once), a
-    // finished one's whole, so that the bar never goes back.
-    std::atomic<qint64> arrived = 0;
-    // Only the thread fetching the job calls this.
-    const auto arrive = [&](FileJob &job, qint64 upto) {
-        const qint64 more = std::min(upto, job.bytes) - job.arrived;
-        if (more > 0) {
-            job.arrived += more;
-            arrived += more;
-        }
-    };
-    const auto fetch_files = [&] {
-        for (size_t index = next++; index < jobs.size() && !given_up; index = next++) {
-            FileJob &job = *jobs[index];
-            if (!job.refused.isEmpty())
-                continue;
-            try {
-                job.result = fetch_file(
-                    job, [&](qint64 received, qint64 written) { arrive(job, received + written); },
-                    [](qint64, qint64) {});
-            } catch (const Stopped &) {
-                return;
-            } catch (const std::exception &failure) {
-                // Files after this one are not started; the worker ends the run here.
-                job.result.fatal = message_of(failure);
-                given_up = true;
-            }
-            arrive(job, job.bytes);
-            QMutexLocker lock(&m_mutex);
-            job.fetched = true;
-            m_fetched.wakeAll();
-        }
-    };
-    std::vector<std::unique_ptr<QThread>> threads;
-    // However the worker leaves, no fetch thread outlives the jobs: a failure or a stop ends
-    // every request in flight (the transport is not used after either).
-    const auto join = qScopeGuard([&] {
-        given_up = true;
-        if (std::any_of(jobs.begin(), jobs.end(), [](const auto &job) { return !job->fetched; })) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_fetch_ended = true;
-                m_wake.wakeAll();
-            }
-            m_transport->abort();
-        }
-        for (const std::unique_ptr<QThread> &thread : threads)
-            thread->wait();
-    });
-    for (int i = 0; i < connections; ++i) {
-        threads.emplace_back(QThread::create(fetch_files));
-        threads.back()->start();
+    explicit Fetch(FileJob &job_)
+        : job(job_)
+        , target(job_.target)
+    {
     }
 
-    for (const std::unique_ptr<FileJob> &job : jobs) {
-        if (job->refused.isEmpty()) {
-            send(4, 0, msg_downloading + u' ' + job->name);
-            send(1, 0);
-        }
-        for (;;) {
-            {
-                QMutexLocker lock(&m_mutex);
-                if (!job->fetched && !m_stopped)
-                    m_fetched.wait(&m_mutex, QDeadlineTimer(ArrivalInterval));
-            }
-            check_stopped();
-            if (job->fetched)
-                break;
-            show_arrival(percent(job->arrived, job->bytes), arrived);
-        }
-        if (!job->refused.isEmpty()) {
-            arrived += job->bytes;
-            not_installed(job->bytes, job->refused);
-        } else {
-            report(job->result);
-            if (job->result.miss.isEmpty())
-                send(1, 100);
-        }
-        const qint64 overall = percent(arrived, all_files_size);
-        if (overall > m_shown_overall)
-            send(2, overall);
-    }
-}
-
-// Streams the file into a temporary file beside its target, which replaces the target only
-// when complete (and never when it is not kept): memory stays bounded whatever the file's
-// size, and a download that fails or is stopped leaves an existing file as it was. Safe to run
-// on several threads at once, each with its own file.
-TInstallProgram::FetchResult
-TInstallProgram::fetch_file(const FileJob &job, const std::function<void(qint64, qint64)> &arriving,
-                            const std::function<void(qint64, qint64)> &chunk_done)
-{
-    const file_information &file = *job.file;
-    const QString &target = job.target;
-    TargetFile target_file(target);
-    if (!target_file.open())
-        return FetchResult::missed(
-            QStringLiteral("Cannot write %1: %2").arg(target, target_file.errorString()),
-            file.length);
-    QFileDevice &out = target_file.device();
-    qint64 received = 0;
-    qint64 written_back = 0;
+    FileJob &job;
+    TargetFile target;
+    qint64 received = 0;     // bytes of the chunks that came whole
+    qint64 written = 0;      // bytes of the chunk under way, written
+    qint64 written_back = 0; // bytes the disk has been asked to take
     int retries = 0;
     std::chrono::milliseconds pause = FirstRetryPause;
-    for (;;) {
-        bool writeFailed = false;
-        bool tooLong = false;
-        qint64 chunk = 0;
-        qint64 written = 0;
-        try {
-            chunk = new_client()->get_stream_into(
-                *file.file_name, received, ChunkSize,
-                [&](QByteArrayView bytes) {
-                    // The listing says how long the file is: a service that sends more must
-                    // not fill the disk.
-                    if (bytes.size() > file.length - received - written) {
-                        tooLong = true;
-                        throw VelmarError(QStringLiteral("The service sent more than the %1 bytes "
-                                                         "listed for %2; it was not installed.")
-                                              .arg(file.length)
-                                              .arg(*file.file_name));
-                    }
-                    if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
-                        writeFailed = true;
-                        throw VelmarError(
-                            QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-                    }
-                    written += bytes.size();
-                    if (received + written - written_back >= WritebackStep) {
-                        start_writeback(out, written_back, received + written - written_back);
-                        written_back = received + written;
-                    }
-                    arriving(received, written);
-                });
-        } catch (const VelmarError &error) {
-            check_stopped();
-            if (m_fetch_ended)
-                throw Stopped();
-            // A full disk or a file longer than listed does not get better by asking again; a
-            // network failure may.
-            if (writeFailed || tooLong || !out.resize(received) || !out.seek(received))
-                return FetchResult::missed(error.message(), file.length - received);
-            written_back = std::min(written_back, received);
-            give_up_without_progress(*file.file_name, error.message());
-            pause_before_retry(pause);
-            ++retries;
-            continue;
+    QDeadlineTimer retry_at; // when the chunk is asked for again, while there is none
+    bool write_failed = false;
+    bool too_long = false;
+    std::unique_ptr<PendingStream> chunk;
+};
+
+void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs)
+{
+    std::vector<std::unique_ptr<Fetch>> fetching;
+    size_t next = 0;  // the first job not started
+    size_t shown = 0; // the first job not told yet
+    bool given_up = false;
+    const auto noneShown = qScopeGuard([this] { m_current = nullptr; });
+    while (shown < jobs.size()) {
+        check_stopped();
+        while (!given_up && int(fetching.size()) < m_service.connections && next < jobs.size()) {
+            FileJob &job = *jobs[next++];
+            if (!job.refused.isEmpty())
+                continue;
+            auto fetch = std::make_unique<Fetch>(job);
+            if (!fetch->target.open()) {
+                job.result = FetchResult::missed(QStringLiteral("Cannot write %1: %2")
+                                                     .arg(job.target, fetch->target.errorString()));
+                job.fetched = true;
+                continue;
+            }
+            fetching.push_back(std::move(fetch));
         }
-        pause = FirstRetryPause;
-        m_last_progress_at = m_clock.elapsed();
-        received += chunk;
-        chunk_done(received, chunk);
-        // A chunk shorter than asked for ends at the end of the file: when it completes the
-        // listed length, the empty chunk that would confirm the end is not asked for. (One
-        // that would make the file longer is refused above.)
-        if (chunk == 0 || (chunk < ChunkSize && received == file.length))
+
+        QDeadlineTimer wake(QDeadlineTimer::Forever);
+        for (auto it = fetching.begin(); it != fetching.end();) {
+            Fetch &fetch = **it;
+            if (!advance(fetch)) {
+                if (!fetch.chunk && fetch.retry_at.deadline() < wake.deadline())
+                    wake = fetch.retry_at;
+                ++it;
+                continue;
+            }
+            fetch.job.fetched = true;
+            given_up = given_up || !fetch.job.result.fatal.isEmpty();
+            it = fetching.erase(it);
+        }
+
+        // What the person sees follows the tree's order, whatever the order files come in.
+        for (; shown < jobs.size(); ++shown) {
+            FileJob &job = *jobs[shown];
+            if (!job.told && job.refused.isEmpty()) {
+                send(4, 0, msg_downloading + u' ' + job.name);
+                send(1, 0);
+            }
+            job.told = true;
+            m_current = &job;
+            if (!job.fetched && job.refused.isEmpty()) {
+                show_arrival(percent(job.arrived, job.bytes), done_file_size);
+                break;
+            }
+            // Counted whole, come or not, so that the overall bar ends full.
+            arrive(job, job.bytes);
+            if (!job.refused.isEmpty()) {
+                not_installed(job.refused);
+            } else {
+                report(job.result);
+                if (job.result.miss.isEmpty())
+                    send(1, 100);
+            }
+            const qint64 overall = percent(done_file_size, all_files_size);
+            if (overall > m_shown_overall)
+                send(2, overall);
+        }
+        if (shown == jobs.size())
             break;
+        // A file done with leaves room for the next one at once.
+        if (!given_up && int(fetching.size()) < m_service.connections && next < jobs.size())
+            continue;
+        // While a file arrives its bars move about ten times a second.
+        if (!jobs[shown]->fetched)
+            wake = std::min(wake, QDeadlineTimer(ArrivalInterval));
+        deliver();
+        m_waiter->wait(wake);
     }
-    if (received != file.length) {
-        return FetchResult::missed(QStringLiteral("The service sent %1 bytes of %2, which is "
-                                                  "listed with %3; it was not installed.")
-                                       .arg(received)
-                                       .arg(*file.file_name)
-                                       .arg(file.length),
-                                   file.length - received);
+    deliver();
+}
+
+// Takes what has arrived of the file and moves it on: the next chunk, a retry, or the end.
+// Returns true once the file is done with, with its result in the job. Safe with many files
+// in flight, each with its own Fetch, all on this thread.
+bool TInstallProgram::advance(Fetch &fetch)
+{
+    FileJob &job = fetch.job;
+    const file_information &file = *job.file;
+    QFileDevice &out = fetch.target.device();
+    qint64 chunk = 0;
+    try {
+        if (!fetch.chunk) {
+            if (!fetch.retry_at.hasExpired())
+                return false;
+            start_chunk(fetch);
+        }
+        if (!fetch.chunk->pump())
+            return false;
+        chunk = fetch.chunk->payloadBytes();
+        fetch.chunk.reset();
+    } catch (const VelmarError &error) {
+        fetch.chunk.reset();
+        check_stopped();
+        // A full disk or a file longer than listed does not get better by asking again; a
+        // network failure may.
+        if (fetch.write_failed || fetch.too_long || !out.resize(fetch.received)
+            || !out.seek(fetch.received)) {
+            job.result = FetchResult::missed(error.message());
+            return true;
+        }
+        fetch.written = 0;
+        fetch.written_back = std::min(fetch.written_back, fetch.received);
+        try {
+            give_up_without_progress(*file.file_name, error.message());
+        } catch (const VelmarError &given_up) {
+            job.result.fatal = given_up.message();
+            return true;
+        }
+        fetch.retry_at = QDeadlineTimer(fetch.pause);
+        fetch.pause = std::min(fetch.pause * 2, LongestRetryPause);
+        ++fetch.retries;
+        return false;
+    }
+    fetch.pause = FirstRetryPause;
+    m_last_progress_at = m_clock.elapsed();
+    fetch.received += chunk;
+    fetch.written = 0;
+    if (&job == m_current)
+        show_chunk(percent(fetch.received, file.length));
+    // A chunk shorter than asked for ends at the end of the file: when it completes the listed
+    // length, the empty chunk that would confirm the end is not asked for. (One that would make
+    // the file longer is refused as it comes.)
+    if (chunk > 0 && (chunk == ChunkSize || fetch.received != file.length)) {
+        fetch.retry_at = QDeadlineTimer(0);
+        return advance(fetch);
+    }
+    if (fetch.received != file.length) {
+        job.result = FetchResult::missed(QStringLiteral("The service sent %1 bytes of %2, which is "
+                                                        "listed with %3; it was not installed.")
+                                             .arg(fetch.received)
+                                             .arg(*file.file_name)
+                                             .arg(file.length));
+        return true;
     }
     check_stopped(); // nothing is written after a stop
-    if (job.keep && !target_file.commit())
-        return FetchResult::missed(
-            QStringLiteral("Cannot write %1: %2").arg(target, target_file.errorString()), 0);
-    FetchResult result;
-    result.line = InstallSteps::file(target, received, retries, job.keep);
-    return result;
+    if (job.keep && !fetch.target.commit()) {
+        job.result = FetchResult::missed(
+            QStringLiteral("Cannot write %1: %2").arg(job.target, fetch.target.errorString()));
+        return true;
+    }
+    job.result.line = InstallSteps::file(job.target, fetch.received, fetch.retries, job.keep);
+    return true;
+}
+
+// Asks for the file's next chunk, streamed into the temporary file as it arrives: memory stays
+// bounded whatever the file's size, and a download that fails or is stopped leaves an
+// existing file as it was.
+void TInstallProgram::start_chunk(Fetch &fetch)
+{
+    const file_information &file = *fetch.job.file;
+    fetch.chunk = new_client()->start_get_stream(
+        *file.file_name, fetch.received, ChunkSize,
+        [this, &fetch, &file](QByteArrayView bytes) {
+            // The listing says how long the file is: a service that sends more must not fill
+            // the disk.
+            if (bytes.size() > file.length - fetch.received - fetch.written) {
+                fetch.too_long = true;
+                throw VelmarError(QStringLiteral("The service sent more than the %1 bytes listed "
+                                                 "for %2; it was not installed.")
+                                      .arg(file.length)
+                                      .arg(*file.file_name));
+            }
+            QFileDevice &out = fetch.target.device();
+            if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
+                fetch.write_failed = true;
+                throw VelmarError(
+                    QStringLiteral("Cannot write %1: %2").arg(fetch.job.target, out.errorString()));
+            }
+            fetch.written += bytes.size();
+            const qint64 whole = fetch.received + fetch.written;
+            if (whole - fetch.written_back >= WritebackStep) {
+                start_writeback(out, fetch.written_back, whole - fetch.written_back);
+                fetch.written_back = whole;
+            }
+            arrive(fetch.job, whole);
+        },
+        *m_waiter);
+}
+
+void TInstallProgram::arrive(FileJob &job, qint64 upto)
+{
+    // Bytes of a chunk that then fails come again: counted once, so that the bar never goes
+    // back.
+    const qint64 more = std::min(upto, job.bytes) - job.arrived;
+    if (more > 0) {
+        job.arrived += more;
+        done_file_size = add_size(done_file_size, more);
+    }
+}
+
+void TInstallProgram::show_chunk(qint64 file)
+{
+    if (file > m_shown_file)
+        send(1, file);
+    const qint64 overall = percent(done_file_size, all_files_size);
+    if (overall > m_shown_overall)
+        send(2, overall);
 }
 
 void TInstallProgram::show_arrival(qint64 file, qint64 overall_bytes)
@@ -587,7 +623,6 @@ void TInstallProgram::show_arrival(qint64 file, qint64 overall_bytes)
     if (!m_last_shown.hasExpired(ArrivalInterval.count()))
         return;
     const qint64 overall = percent(overall_bytes, all_files_size);
-    // Bytes of a chunk that then fails come again: shown once, the bars do not go back.
     if (file > m_shown_file)
         send(1, file);
     if (overall > m_shown_overall)

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +16,10 @@
 #include <vector>
 
 class HttpTransport;
+class LiveUpdateClient;
+class RequestWaiter;
 class dir_info;
 class file_information;
-class liveUpdateSoap;
 
 // The worker thread of one installation. It downloads the suite's tree from the live-update
 // service into the installation folder (files first, then subfolders; empty folders too),
@@ -27,11 +27,12 @@ class liveUpdateSoap;
 // program and the suite's start-up files, selects the language file, then copies and
 // registers the runtime library and opens the folders' permissions.
 //
-// It reaches its holder only through progress(), to be connected with
-// Qt::BlockingQueuedConnection so that the worker waits until each message is handled; the
-// worker's own thread sends them all. With several connections (LiveUpdateSettings::connections) fetch
-// threads download up to that many files at once, and the worker alone sends the messages,
-// still in the tree's order, following the first file not finished yet:
+// It reaches its holder only through progress(), which it emits on the thread the worker object
+// lives in (the holder's, which must run an event loop), and it waits until the holder has
+// handled the messages it sent before it goes on; connect with Qt::DirectConnection. The
+// worker keeps up to LiveUpdateSettings::connections requests in flight, one file each, and
+// decodes and writes what they bring on its own thread while the transport receives; the
+// messages follow the tree's order all the same, the first file not finished yet:
 //   1 the current file's percentage       2 the overall percentage
 //     (both also move while a chunk arrives, at most about ten times a second, and never back)
 //   3 the overall maximum (100)           4 the current file's line (text)
@@ -112,36 +113,37 @@ private:
     void calculate_all_file_size(const dir_info &dir_info_);
     struct FileJob;
     struct FetchResult;
+    struct Fetch;
     // The tree's files in the order they are shown (files before subfolders), its folders
     // created on the way; refused names stay in their place.
     void plan_files(const dir_info &dir_info_, const QString &root_folder,
                     const QString &login_name, std::vector<std::unique_ptr<FileJob>> &jobs);
-    // One file after the other, as the service lists them.
-    void download_in_order(const std::vector<std::unique_ptr<FileJob>> &jobs);
-    void download_file(const FileJob &job);
-    // `connections` fetch threads take the files in order and fetch them at once, while this
-    // thread shows them in order as they complete.
-    void download_in_flight(const std::vector<std::unique_ptr<FileJob>> &jobs, int connections);
-    // Fetches one file into its target; `arriving` gets the bytes received before the chunk
-    // under way and its bytes so far, `chunk_done` the bytes received and the chunk's.
-    FetchResult fetch_file(const FileJob &job, const std::function<void(qint64, qint64)> &arriving,
-                           const std::function<void(qint64, qint64)> &chunk_done);
+    // Fetches the files with up to `connections` requests in flight on this thread, while the
+    // person sees them one after the other in the tree's order.
+    void download(const std::vector<std::unique_ptr<FileJob>> &jobs);
+    bool advance(Fetch &fetch);
+    void start_chunk(Fetch &fetch);
+    // Counts the job's bytes up to `upto` in the overall bar.
+    void arrive(FileJob &job, qint64 upto);
     void report(const FetchResult &result);
     void post_install();
     void run_post_install_step(const QString &program, const QString &parameters);
     void step_not_run(const QString &why);
 
-    std::unique_ptr<liveUpdateSoap> new_client() const;
+    std::unique_ptr<LiveUpdateClient> new_client() const;
+    // Gathers a message for the holder, to be delivered in order with the others of the moment.
     void send(int code, qint64 value = 0, const QString &text = QString());
-    // Codes 1 and 2 while a chunk arrives: the file's percentage and the overall bytes, with
-    // the chunk's bytes so far.
+    void deliver();
+    // Codes 1 and 2 while a file arrives, about ten times a second: the file's percentage and
+    // the overall bytes.
     void show_arrival(qint64 file, qint64 overall_bytes);
+    // Codes 1 and 2 when a chunk of the file shown has come.
+    void show_chunk(qint64 file);
     void check_stopped() const;
-    void pause_before_retry(std::chrono::milliseconds &pause);
     // Raises VelmarError when the run has made no progress for longer than it may.
     void give_up_without_progress(const QString &file_name, const QString &why) const;
     // A file or folder of the tree that is not installed; the rest goes on.
-    void not_installed(qint64 bytes, const QString &why);
+    void not_installed(const QString &why);
     void finish(Outcome outcome, const QString &failure);
 
     const TInstalation_info Instalation_info;
@@ -157,20 +159,25 @@ private:
     qint64 done_file_size = 0;
     QString m_first_miss; // why the first file or folder was not installed
     std::chrono::seconds m_give_up_after{0};
-    QElapsedTimer m_clock;                     // since the run started
-    std::atomic<qint64> m_last_progress_at{0}; // m_clock's time of the last chunk received
-    QElapsedTimer m_last_shown;                // since code 1 or 2 was last sent
-    QElapsedTimer m_last_received;             // since received() was last emitted
-    qint64 m_shown_file = 0;                   // the last code 1 sent
-    qint64 m_shown_overall = 0;                // the last code 2 sent
+    QElapsedTimer m_clock;              // since the run started
+    qint64 m_last_progress_at = 0;      // m_clock's time of the last chunk received
+    QElapsedTimer m_last_shown;         // since code 1 or 2 was last sent
+    QElapsedTimer m_last_received;      // since received() was last emitted
+    qint64 m_shown_file = 0;            // the last code 1 sent
+    qint64 m_shown_overall = 0;         // the last code 2 sent
+    const FileJob *m_current = nullptr; // the file whose line is shown, while it is
 
     std::atomic<bool> m_stopped = false;
-    // The worker left the files in flight behind (a stop or a failure): fetch threads end.
-    std::atomic<bool> m_fetch_ended = false;
-    mutable QMutex m_mutex;   // guards the pauses and the result
-    QWaitCondition m_wake;    // a pause before a retry ends early
-    QWaitCondition m_fetched; // a fetch thread finished a file
+    mutable QMutex m_mutex;            // guards the waiter and the result
+    RequestWaiter *m_waiter = nullptr; // where the requests in flight tell news, while it runs
     Outcome m_outcome = Outcome::Running;
+    struct Message
+    {
+        int code;
+        qint64 value;
+        QString text;
+    };
+    std::vector<Message> m_outbox; // sent, not yet delivered
     QString m_failure;
     QStringList m_steps_not_run;
 };

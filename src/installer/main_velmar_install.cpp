@@ -403,7 +403,7 @@ void TForm2::Button2Click()
         auto *worker = new TInstallProgram(info, get_active_shortcuts(), 2, msg_downloading,
                                            msg_cannot_create_folder);
         connect(worker, &TInstallProgram::progress, this, &TForm2::progress_message,
-                Qt::BlockingQueuedConnection);
+                Qt::DirectConnection);
         connect(worker, &QThread::finished, this, &TForm2::install_terminated);
         m_installProgram = worker;
         worker->start();

@@ -148,7 +148,7 @@ public:
         service.idleTimeout = timeout;
         worker->set_service(service);
         connect(worker, &TInstallProgram::progress, this, &Installation::record,
-                Qt::BlockingQueuedConnection);
+                Qt::DirectConnection);
         // Queued like the end below, so every line is in before the end is marked.
         connect(
             worker, &TInstallProgram::logged, this,
@@ -467,7 +467,8 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
     QTest::addColumn<qint64>("stopAtValue");     // ...with this value...
     QTest::addColumn<int>("stopAtTime");         // ...the time it comes with it
     QTest::addColumn<int>("requestsBeforeStop"); // or once the server has seen as many
-    QTest::addColumn<int>("requests");           // what the server sees in all
+    QTest::addColumn<int>("requests");           // the most the server sees in all
+    QTest::addColumn<bool>("replaced");          // the file came whole and took the old one's place
 
     const QByteArray chunk = TestSupport::pattern(1000);
     // One chunk shorter than asked for brings the whole file: no request confirms its end.
@@ -479,13 +480,14 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
     const FaultServer::Reply busy = {
         FaultServer::http(500, SoapEnvelope::fault(u"soap:Server"_qs, u"busy"_qs))};
 
-    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 1;
-    // Once the chunk that ends the file is in: the file is complete by then, but it is not put
-    // in place.
-    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2;
+    // The file's request may be on its way by the time its line is shown.
+    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 2 << false;
+    // The file is told complete once it is in its place; nothing comes after it.
+    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2 << true;
     QTest::newRow("during-a-stalled-request")
-        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2;
-    QTest::newRow("while-retrying") << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1;
+        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2 << false;
+    QTest::newRow("while-retrying")
+        << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1 << false;
 }
 
 void tst_InstallProgram::stopEndsTheInstallation()
@@ -496,6 +498,7 @@ void tst_InstallProgram::stopEndsTheInstallation()
     QFETCH(int, stopAtTime);
     QFETCH(int, requestsBeforeStop);
     QFETCH(int, requests);
+    QFETCH(bool, replaced);
 
     FaultServer server;
     server.setReplies(replies);
@@ -529,12 +532,18 @@ void tst_InstallProgram::stopEndsTheInstallation()
     QCOMPARE(installation.outcome, Outcome::Stopped);
     QVERIFY(messagesAtStop > 0);
     QCOMPARE(installation.messages.size(), messagesAtStop);
-    // Give a stray request the chance to show.
+    // Give a stray request the chance to show: none starts after the stop, and the one
+    // connection had at most one on its way.
     QTest::qWait(300);
-    QCOMPARE(server.requests().size(), requestsAtStop);
+    QVERIFY2(
+        server.requests().size() <= requestsAtStop + 1,
+        qPrintable(
+            u"%1 requests, %2 at the stop"_qs.arg(server.requests().size()).arg(requestsAtStop)));
     if (requests >= 0)
-        QCOMPARE(requestsAtStop, requests);
-    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("good"));
+        QVERIFY(server.requests().size() <= requests);
+    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs),
+             replaced ? TestSupport::pattern(1000) : QByteArray("good"));
+    // Nothing half-written, and no step after the stop: no configuration, no language file.
     QCOMPARE(SuiteTree::entries(info.install_folder), QStringList{u"f.bin"_qs});
 }
 

@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
 
     TerminalProgress progress(stderr);
     QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
-                     Qt::BlockingQueuedConnection);
+                     Qt::DirectConnection);
     QObject::connect(worker, &TInstallProgram::received, &progress, &TerminalProgress::showReceived,
                      Qt::QueuedConnection);
     if (log) {
