@@ -9,8 +9,9 @@ namespace {
 // A dangling link counts as there: what it names is not written through it unsynced.
 bool exists(const QString &path)
 {
+    // Asked in this order, both answers come from one look at the name.
     const QFileInfo file(path);
-    return file.exists() || file.isSymLink();
+    return file.isSymLink() || file.exists();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VELMAR_BASE64_AVX2 1
@@ -39,6 +41,8 @@ constexpr std::array<quint8, 256> Table = makeTable();
 
 // Large enough that the sink is called rarely, small enough to be irrelevant to memory use.
 constexpr qsizetype OutCapacity = 192 * 1024;
+// What a decoder starts with: enough for a whole small file, little to allocate.
+constexpr qsizetype FirstCapacity = 16 * 1024;
 
 #ifdef VELMAR_BASE64_AVX2
 // Decodes blocks of 32 alphabet characters into 24 bytes each, 32 characters a step, and
@@ -106,7 +110,8 @@ const bool HasAvx2 = [] {
 
 Base64Decoder::Base64Decoder(Sink sink)
     : m_sink(std::move(sink))
-    , m_out(new char[OutCapacity])
+    , m_out(new char[FirstCapacity])
+    , m_capacity(FirstCapacity)
 {
 }
 
@@ -121,10 +126,10 @@ void Base64Decoder::feed(QByteArrayView text)
             // Fast path: whole groups of four alphabet characters, which is all a sender that
             // does not wrap lines ever writes.
             char *out = m_out.get() + m_outSize;
-            const char *const outEnd = m_out.get() + OutCapacity - 3;
+            const char *const outEnd = m_out.get() + m_capacity - 3;
 #ifdef VELMAR_BASE64_AVX2
             if (HasAvx2) {
-                const qsizetype room = (OutCapacity - m_outSize - 8) / 24;
+                const qsizetype room = (m_capacity - m_outSize - 8) / 24;
                 const qsizetype blocks =
                     decodeBlocksAvx2(p, std::min<qsizetype>((end - p) / 32, room), out);
                 p += blocks * 32;
@@ -144,8 +149,8 @@ void Base64Decoder::feed(QByteArrayView text)
             }
             m_decoded += (out - m_out.get()) - m_outSize;
             m_outSize = out - m_out.get();
-            if (m_outSize > OutCapacity - 3)
-                flush();
+            if (m_outSize > m_capacity - 3)
+                makeRoom();
             if (end - p >= 4
                 && ((Table[p[0]] | Table[p[1]] | Table[p[2]] | Table[p[3]]) & 0xC0) == 0)
                 continue;
@@ -163,8 +168,8 @@ void Base64Decoder::slowStep(char c)
         return;
     if (value == Invalid)
         fail(u"a character outside the base64 alphabet");
-    if (m_outSize > OutCapacity - 3)
-        flush();
+    if (m_outSize > m_capacity - 3)
+        makeRoom();
     if (value == Padding) {
         if (m_paddingMissing > 0) {
             --m_paddingMissing;
@@ -210,6 +215,21 @@ void Base64Decoder::finish()
     if (m_groupChars != 0 || m_paddingMissing != 0)
         fail(u"the text ends inside a group of four characters");
     flush();
+}
+
+// The buffer starts small, since most replies are, and grows up to OutCapacity; from then on
+// a full buffer is handed over.
+void Base64Decoder::makeRoom()
+{
+    if (m_capacity >= OutCapacity) {
+        flush();
+        return;
+    }
+    const qsizetype capacity = std::min(m_capacity * 2, OutCapacity);
+    auto out = std::make_unique<char[]>(size_t(capacity));
+    std::memcpy(out.get(), m_out.get(), size_t(m_outSize));
+    m_out = std::move(out);
+    m_capacity = capacity;
 }
 
 void Base64Decoder::flush()

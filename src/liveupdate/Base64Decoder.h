@@ -31,11 +31,13 @@ public:
     static QByteArray decode(QByteArrayView text);
 
 private:
+    void makeRoom();
     void flush();
     void slowStep(char c);
 
     Sink m_sink;
     std::unique_ptr<char[]> m_out;
+    qsizetype m_capacity;
     qsizetype m_outSize = 0;
     quint32 m_group = 0;
     int m_groupChars = 0;

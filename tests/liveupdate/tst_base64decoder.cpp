@@ -12,6 +12,7 @@ private slots:
     void decodesValidText_data();
     void decodesValidText();
     void anySplitGivesTheSameBytes();
+    void largeInputInSmallPieces_data();
     void largeInputInSmallPieces();
     void everyByteInEveryPlace();
     void refusesInvalidText_data();
@@ -76,14 +77,29 @@ void tst_Base64Decoder::anySplitGivesTheSameBytes()
     }
 }
 
+void tst_Base64Decoder::largeInputInSmallPieces_data()
+{
+    QTest::addColumn<int>("lineLength"); // 0: one line
+    QTest::newRow("one-line") << 0;
+    // Line breaks take the character-by-character path, which fills the buffer its own way.
+    QTest::newRow("mime-lines") << 76;
+}
+
 void tst_Base64Decoder::largeInputInSmallPieces()
 {
+    QFETCH(int, lineLength);
     // More than the decoder's output block, fed in odd-sized pieces: the sink sees every byte
-    // once, in order, in several blocks.
+    // once, in order, in several blocks, while the decoder's buffer grows to its full size.
     QByteArray bytes(3 * 1024 * 1024 + 1, Qt::Uninitialized);
     QRandomGenerator generator(11);
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    const QByteArray text = bytes.toBase64();
+    QByteArray text = bytes.toBase64();
+    if (lineLength > 0) {
+        QByteArray lines;
+        for (qsizetype at = 0; at < text.size(); at += lineLength)
+            lines += text.mid(at, lineLength) + "\r\n";
+        text = lines;
+    }
     QByteArray out;
     int blocks = 0;
     Base64Decoder decoder([&](QByteArrayView piece) {
