@@ -2,6 +2,7 @@
 // catalogue text) and, in the same run and in the same state, parses that same file bare, so
 // the two can be compared. Init runs once per process, so each side is timed once per run and
 // the script compares the runs.
+// Runs in the locale named as its argument, bg_BG when none is given.
 // Prints one line: "parse_ms=<the bare parse> init_ms=<the Init>".
 
 #include "platform/ProfileIni.h"
@@ -45,8 +46,15 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // Init sorts the catalogue by the locale's collation. The suite runs in a Bulgarian (or
     // Russian, English) locale, never in the C locale a build machine often has, where Qt
-    // skips collation and Init would look cheaper than it is on any user's computer.
-    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    // skips collation and Init would look cheaper than it is on any user's computer. A name
+    // Qt does not know would fall back to that C locale, so it is refused.
+    const QString localeName = app.arguments().value(1, u"bg_BG"_qs);
+    const QLocale locale(localeName);
+    if (locale.name() != localeName) {
+        QTextStream(stderr) << "unknown locale " << localeName << Qt::endl;
+        return 2;
+    }
+    QLocale::setDefault(locale);
     QTemporaryDir dir;
     ProgramFolder::setOverride(dir.path());
     const QString language = dir.path() + u"/Language/"_qs;

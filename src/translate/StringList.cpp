@@ -3,13 +3,12 @@
 #include <QSet>
 
 #include <algorithm>
-#include <vector>
+#include <iterator>
 
 TStringList::TStringList(Order order, Qt::CaseSensitivity caseSensitivity, const QLocale &locale)
     : m_order(order)
     , m_caseSensitivity(caseSensitivity)
     , m_collator(locale)
-    , m_sorted(Less{&m_collator, caseSensitivity})
 {
     m_collator.setCaseSensitivity(caseSensitivity);
 }
@@ -35,9 +34,13 @@ bool TStringList::add(const QString &text)
         m_texts.append(text);
         return true;
     }
-    const bool added = m_sorted.insert(entry(text)).second;
-    m_textsStale = m_textsStale || added;
-    return added;
+    Entry item = entry(text);
+    const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), item, less());
+    if (at != m_sorted.end() && !less()(item, *at))
+        return false;
+    m_sorted.insert(at, std::move(item));
+    m_textsStale = true;
+    return true;
 }
 
 void TStringList::addAll(const QStringList &texts)
@@ -48,9 +51,9 @@ void TStringList::addAll(const QStringList &texts)
     }
     // Collating is the cost here (the catalogue of the translation manager takes tens of
     // thousands of comparisons). An exact repeat is dropped without collating it, and the rest
-    // is sorted once, which takes about a quarter fewer comparisons than placing each text in
-    // the tree on its own. A stable sort keeps the first added of equal texts first, so that it
-    // is the one the tree keeps, as with add().
+    // is sorted once, which takes about a quarter fewer comparisons than placing each text on
+    // its own. A stable sort keeps the first added of equal texts first, so that it is the one
+    // kept, as with add().
     std::vector<Entry> batch;
     batch.reserve(size_t(texts.size()));
     QSet<QString> seen;
@@ -62,14 +65,54 @@ void TStringList::addAll(const QStringList &texts)
             continue;
         batch.push_back(entry(text));
     }
-    std::stable_sort(batch.begin(), batch.end(), m_sorted.key_comp());
-    // In sorted order each text belongs after the last one; the hint lets the tree check that
-    // with one comparison instead of a walk from its root.
-    for (Entry &item : batch) {
-        const size_t before = m_sorted.size();
-        m_sorted.insert(m_sorted.end(), std::move(item));
-        m_textsStale = m_textsStale || m_sorted.size() != before;
+    const Less less = this->less();
+    std::stable_sort(batch.begin(), batch.end(), less);
+    // Texts a case-insensitive list holds equal now stand together, the first added first.
+    batch.erase(
+        std::unique(batch.begin(), batch.end(),
+                    [&less](const Entry &kept, const Entry &next) { return !less(kept, next); }),
+        batch.end());
+    insertAscending(std::move(batch));
+}
+
+bool TStringList::addAllInOrder(const QStringList &texts)
+{
+    if (m_order == Order::AsAdded)
+        return false;
+    std::vector<Entry> batch;
+    batch.reserve(size_t(texts.size()));
+    const Less less = this->less();
+    for (const QString &text : texts) {
+        batch.push_back(entry(text));
+        if (batch.size() > 1 && !less(batch[batch.size() - 2], batch.back()))
+            return false;
     }
+    insertAscending(std::move(batch));
+    return true;
+}
+
+void TStringList::insertAscending(std::vector<Entry> &&batch)
+{
+    if (batch.empty())
+        return;
+    m_textsStale = true;
+    if (m_sorted.empty()) {
+        m_sorted = std::move(batch);
+        return;
+    }
+    // Merged with the texts added before, which stay and keep an equal text of the batch out.
+    const Less less = this->less();
+    std::vector<Entry> merged;
+    merged.reserve(m_sorted.size() + batch.size());
+    auto earlier = m_sorted.begin();
+    for (Entry &item : batch) {
+        while (earlier != m_sorted.end() && less(*earlier, item))
+            merged.push_back(std::move(*earlier++));
+        if (earlier == m_sorted.end() || less(item, *earlier))
+            merged.push_back(std::move(item));
+    }
+    std::move(earlier, m_sorted.end(), std::back_inserter(merged));
+    m_sorted = std::move(merged);
 }
 
 qsizetype TStringList::count() const

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <set>
+#include <vector>
 
 // A list of texts that either keeps the order of addition and accepts repeats, or stays sorted
 // by the locale's collation and drops a text that equals one already present. Equality is
@@ -30,6 +30,11 @@ public:
     // Adds the texts as add() would one after the other, with fewer collations for a sorted
     // list: a large batch is better added this way than text by text.
     void addAll(const QStringList &texts);
+    // Adds texts already in this list's order, with one collation per text to check that
+    // order: the same as addAll() for such a batch, at a fraction of its cost. Adds nothing and
+    // returns false when two neighbours are not strictly ascending (two texts this list holds
+    // equal among them), and for a list kept as added.
+    bool addAllInOrder(const QStringList &texts);
 
     qsizetype count() const;
     const QString &at(qsizetype i) const { return texts().at(i); }
@@ -49,13 +54,19 @@ private:
         bool operator()(const Entry &a, const Entry &b) const;
     };
     Entry entry(const QString &text) const;
+    Less less() const { return Less{&m_collator, m_caseSensitivity}; }
+    // Adds a strictly ascending batch: no two of its texts are equal.
+    void insertAscending(std::vector<Entry> &&batch);
 
     Order m_order;
     Qt::CaseSensitivity m_caseSensitivity;
     QCollator m_collator;
-    // A sorted list keeps its texts in a tree, so an addition costs no shifting of the texts
-    // after it; the flat list is made again when asked for after a change.
-    std::set<Entry, Less> m_sorted;
+    // A sorted list's texts in order, no two equal. A flat array rather than a tree: the lists
+    // are filled in batches, which go in without a collation of their own (the check of a batch
+    // given in order is the only one), and a text added on its own shifts at most a few
+    // thousand entries.
+    std::vector<Entry> m_sorted;
+    // A sorted list's texts are copied here when asked for after a change.
     mutable QStringList m_texts;
     mutable bool m_textsStale = false;
 };

@@ -1,6 +1,22 @@
 #include "unStaticMessageLoader.h"
 
+#include "CatalogueOrder.h"
 #include "StringList.h"
+
+namespace {
+// A sorted list whose collation gives one of the stored orders only checks that order instead
+// of sorting the catalogue. An order that does not fit the catalogue or the list is given up at
+// its first misplaced text and the next one is tried; the list sorts when none fits.
+bool addInStoredOrder(TStringList *list, const QStringList &catalogue)
+{
+    for (const TCatalogueOrder &order : StoredCatalogueOrders()) {
+        const std::optional<QStringList> texts = TextsInStoredOrder(catalogue, order.places);
+        if (texts && list->addAllInOrder(*texts))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 bool TStaticMessageLoader::LoadStaticMessages(TStringList *MessageList)
 {
@@ -18,6 +34,7 @@ bool TStaticMessageLoader::LoadStaticMessages(TStringList *MessageList)
         && LoadPrintModeStaticMessages(&catalogue) && LoadPrinterChoiceStaticMessages(&catalogue)
         && LoadPrintDialogStaticMessages(&catalogue) && LoadDocumentReportStaticMessages(&catalogue)
         && LoadGeneralStaticMessages(&catalogue);
-    MessageList->addAll(catalogue.texts());
+    if (!addInStoredOrder(MessageList, catalogue.texts()))
+        MessageList->addAll(catalogue.texts());
     return loaded;
 }

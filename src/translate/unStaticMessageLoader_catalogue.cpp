@@ -3,7 +3,7 @@
 #include "StringList.h"
 #include "platform/VelmarError.h"
 
-#include <string>
+#include <string_view>
 
 // The catalogue's texts, group by group, in the order the suite adds them. A text that several
 // parts of the suite use is listed again where each of them adds it; the receiving list decides
@@ -11,15 +11,16 @@
 
 namespace {
 template <std::size_t N>
-bool addTexts(TStringList *list, const char16_t *const (&texts)[N])
+bool addTexts(TStringList *list, const std::u16string_view (&texts)[N])
 {
     if (!list)
         throw VelmarError(QStringLiteral("Не е зададен валиден лист за текстове!"));
     // The texts are literals, there as long as the program is: the strings refer to them
-    // rather than copying each of the thousands the translation manager loads.
-    for (const char16_t *text : texts) {
-        list->add(QString::fromRawData(reinterpret_cast<const QChar *>(text),
-                                       qsizetype(std::char_traits<char16_t>::length(text))));
+    // rather than copying each of the thousands the translation manager loads. Their lengths
+    // are counted by the compiler.
+    for (const std::u16string_view text : texts) {
+        list->add(QString::fromRawData(reinterpret_cast<const QChar *>(text.data()),
+                                       qsizetype(text.size())));
     }
     return true;
 }
@@ -29,7 +30,7 @@ bool addTexts(TStringList *list, const char16_t *const (&texts)[N])
 // printable documents.
 bool TStaticMessageLoader::LoadExcelTemplateStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"ПАРТИДЕН №",
         u"СРОК НА ГОДНОСТ",
         u"ДАТА НА ПРОИЗВОДСТВО",
@@ -153,7 +154,7 @@ bool TStaticMessageLoader::LoadExcelTemplateStaticMessages(TStringList *MessageL
 // Printer choices and messages of the print-template settings.
 bool TStaticMessageLoader::LoadPrintSettingsStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"Печати стандартен номер на документа",
         u"Печати логото на фирмата",
         u"Работно място",
@@ -198,7 +199,7 @@ bool TStaticMessageLoader::LoadPrintSettingsStaticMessages(TStringList *MessageL
 // Print modes and kinds of printing.
 bool TStaticMessageLoader::LoadPrintModeStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"в DOS режим",
         u"в WINDOWS режим",
         u"чрез фискално устройство",
@@ -215,7 +216,7 @@ bool TStaticMessageLoader::LoadPrintModeStaticMessages(TStringList *MessageList)
 // Printer selection errors.
 bool TStaticMessageLoader::LoadPrinterChoiceStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"Изберете принтер на който да се печати документа!",
         u"Принтер по подразбиране в WINDOWS",
         u"Избраният принтер не е достъпен!",
@@ -229,7 +230,7 @@ bool TStaticMessageLoader::LoadPrinterChoiceStaticMessages(TStringList *MessageL
 // Captions of the print and folder dialogs.
 bool TStaticMessageLoader::LoadPrintDialogStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"Принтер",
         u"&Настройки...",
         u"Печат във &файл",
@@ -259,7 +260,7 @@ bool TStaticMessageLoader::LoadPrintDialogStaticMessages(TStringList *MessageLis
 // Reports and document operations of the sales module.
 bool TStaticMessageLoader::LoadDocumentReportStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"Въвеждане на стоките в модул \"Продажби\"",
         u"Типови справки",
         u"Справка за продажбите по стоки",
@@ -622,7 +623,7 @@ bool TStaticMessageLoader::LoadDocumentReportStaticMessages(TStringList *Message
 // titles, access rights, units, months and the number words of amounts in words.
 bool TStaticMessageLoader::LoadGeneralStaticMessages(TStringList *MessageList)
 {
-    static constexpr const char16_t *Texts[] = {
+    static constexpr std::u16string_view Texts[] = {
         u"Не е зададен валиден лист за текстове!",
         u"Грешка при зареждане на външна библиотека!",
         u"Не е намерена функция \"%s\" в библиотека \"%s\"!",

@@ -11,6 +11,8 @@ private slots:
     void sortedIgnoringDuplicates();
     void addAllAsOneByOne_data();
     void addAllAsOneByOne();
+    void addAllInOrder_data();
+    void addAllInOrder();
     void asAddedKeepsOrderAndRepeats();
 };
 
@@ -128,6 +130,81 @@ void tst_StringList::addAllAsOneByOne()
     QCOMPARE(oneByOne.texts(), expected);
     QCOMPARE(together.texts(), expected);
     QCOMPARE(together.count(), expected.size());
+}
+
+// A batch handed over in the list's own order goes in as added one by one; any other batch,
+// including one with two texts the list holds equal, is refused whole.
+void tst_StringList::addAllInOrder_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<Qt::CaseSensitivity>("caseSensitivity");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<bool>("accepted");
+
+    const bool sorted = true;
+    const bool accepted = true;
+    QTest::newRow("in-order") << sorted << Qt::CaseSensitive << QStringList()
+                              << QStringList{u"ананас"_qs, u"банан"_qs, u"Банан"_qs, u"Ябълка"_qs}
+                              << accepted;
+    QTest::newRow("first-pair-out-of-order")
+        << sorted << Qt::CaseSensitive << QStringList()
+        << QStringList{u"банан"_qs, u"ананас"_qs, u"Ябълка"_qs} << !accepted;
+    // Refused only at its end: nothing of it is added.
+    QTest::newRow("last-pair-out-of-order")
+        << sorted << Qt::CaseSensitive << QStringList{u"Печат"_qs}
+        << QStringList{u"ананас"_qs, u"банан"_qs, u"Ябълка"_qs, u"Юни"_qs} << !accepted;
+    QTest::newRow("middle-pair-out-of-order")
+        << sorted << Qt::CaseSensitive << QStringList()
+        << QStringList{u"ананас"_qs, u"Ябълка"_qs, u"банан"_qs, u"Юни"_qs} << !accepted;
+    QTest::newRow("exact-repeat") << sorted << Qt::CaseSensitive << QStringList()
+                                  << QStringList{u"Изход"_qs, u"Печат"_qs, u"Печат"_qs}
+                                  << !accepted;
+    QTest::newRow("case-insensitive-equal")
+        << sorted << Qt::CaseInsensitive << QStringList()
+        << QStringList{u"Изход"_qs, u"печат"_qs, u"ПЕЧАТ"_qs} << !accepted;
+    QTest::newRow("case-insensitive-in-order")
+        << sorted << Qt::CaseInsensitive << QStringList()
+        << QStringList{u"Изход"_qs, u"ПЕЧАТ"_qs, u"юни"_qs} << accepted;
+    // The collation ignores CR; the code units put these two in order.
+    QTest::newRow("cr-told-apart") << sorted << Qt::CaseSensitive << QStringList()
+                                   << QStringList{u"Ред\rдва"_qs, u"Реддва"_qs} << accepted;
+    QTest::newRow("onto-earlier-texts")
+        << sorted << Qt::CaseSensitive << QStringList{u"Печат"_qs, u"Запис"_qs, u"Юли"_qs}
+        << QStringList{u"Авария"_qs, u"Изход"_qs, u"Печат"_qs, u"Юни"_qs} << accepted;
+    QTest::newRow("case-insensitive-onto-earlier-texts")
+        << sorted << Qt::CaseInsensitive << QStringList{u"ПЕЧАТ"_qs}
+        << QStringList{u"Изход"_qs, u"печат"_qs} << accepted;
+    QTest::newRow("as-added") << !sorted << Qt::CaseSensitive << QStringList{u"б"_qs}
+                              << QStringList{u"а"_qs, u"б"_qs} << !accepted;
+}
+
+void tst_StringList::addAllInOrder()
+{
+    QFETCH(bool, sorted);
+    QFETCH(Qt::CaseSensitivity, caseSensitivity);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, batch);
+    QFETCH(bool, accepted);
+
+    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    const auto order =
+        sorted ? TStringList::Order::SortedIgnoringDuplicates : TStringList::Order::AsAdded;
+    TStringList oneByOne(order, caseSensitivity, bulgarian);
+    TStringList inOrder(order, caseSensitivity, bulgarian);
+    for (const QString &text : before) {
+        oneByOne.add(text);
+        inOrder.add(text);
+    }
+    QCOMPARE(inOrder.texts().size(), oneByOne.texts().size());
+    if (accepted) {
+        for (const QString &text : batch)
+            oneByOne.add(text);
+    }
+
+    QCOMPARE(inOrder.addAllInOrder(batch), accepted);
+    QCOMPARE(inOrder.texts(), oneByOne.texts());
+    QCOMPARE(inOrder.count(), oneByOne.count());
 }
 
 void tst_StringList::asAddedKeepsOrderAndRepeats()

@@ -1,9 +1,14 @@
 #include "platform/VelmarError.h"
+#include "translate/CatalogueOrder.h"
 #include "translate/StringList.h"
 #include "translate/unStaticMessageLoader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTest>
 
 class tst_unStaticMessageLoader : public QObject
@@ -19,6 +24,10 @@ private slots:
     void sortedListKeepsDistinctTexts();
     void sortedListAsTextByText_data();
     void sortedListAsTextByText();
+    void storedOrderCurrent_data();
+    void storedOrderCurrent();
+    void textsInStoredOrder_data();
+    void textsInStoredOrder();
     void textConventions();
     void excelTemplateGroupAlone();
     void missingListFails();
@@ -38,6 +47,87 @@ int groupStart(int group)
     for (int g = 1; g < group; ++g)
         start += GroupAdded[g - 1];
     return start;
+}
+
+// The locales the stored orders of the catalogue serve: those the suite's users run.
+const QList<QLocale> &orderedLocales()
+{
+    static const QList<QLocale> locales{QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+                                        QLocale(QLocale::Russian, QLocale::Russia),
+                                        QLocale(QLocale::English, QLocale::UnitedStates)};
+    return locales;
+}
+
+QStringList fullySorted(const QStringList &additions, const QLocale &locale)
+{
+    TStringList sorted(TStringList::Order::SortedIgnoringDuplicates, Qt::CaseSensitive, locale);
+    sorted.addAll(additions);
+    return sorted.texts();
+}
+
+// The label of the orders this system's collation gives, e.g. "bg_BG ru_RU on linux".
+QString orderLabel(const QStringList &localeNames)
+{
+    return localeNames.join(u' ') + u" on "_qs + QSysInfo::kernelType();
+}
+
+// CatalogueOrder_stored.cpp as it should be for `additions`: the orders this system's collation
+// gives in the users' locales, and the stored orders of other systems (Windows collates without
+// ICU, differently) while they still fit the catalogue. Each system's orders are written on that
+// system; a catalogue whose texts changed drops the other systems' orders until they are written
+// there again.
+QString catalogueOrderSource(const QStringList &additions)
+{
+    QStringList labels;
+    QList<QList<quint16>> orders;
+    QList<QStringList> ownLocales;
+    QList<QList<quint16>> ownOrders;
+    for (const QLocale &locale : orderedLocales()) {
+        const QStringList sorted = fullySorted(additions, locale);
+        QHash<QString, quint16> placeOf;
+        for (qsizetype place = 0; place < sorted.size(); ++place)
+            placeOf.insert(sorted.at(place), quint16(place));
+        QList<quint16> places;
+        for (const QString &text : additions)
+            places.append(placeOf.value(text));
+        const qsizetype known = ownOrders.indexOf(places);
+        if (known >= 0) {
+            ownLocales[known].append(locale.name());
+        } else {
+            ownLocales.append(QStringList{locale.name()});
+            ownOrders.append(places);
+        }
+    }
+    for (qsizetype i = 0; i < ownOrders.size(); ++i) {
+        labels.append(orderLabel(ownLocales[i]));
+        orders.append(ownOrders[i]);
+    }
+    const QString ownSystem = orderLabel({});
+    for (const TCatalogueOrder &stored : StoredCatalogueOrders()) {
+        const QString label = QString::fromUtf8(stored.label);
+        if (!label.endsWith(ownSystem) && TextsInStoredOrder(additions, stored.places)) {
+            labels.append(label);
+            orders.append(QList<quint16>(stored.places.begin(), stored.places.end()));
+        }
+    }
+
+    QString source;
+    QTextStream out(&source);
+    out << "// The collation orders of the message catalogue (see CatalogueOrder.h), written by\n"
+           "// tst_unstaticmessageloader; not to be edited by hand.\n"
+           "\n#include \"CatalogueOrder.h\"\n\nnamespace {\n// clang-format off\n";
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        out << "constexpr quint16 Order" << i + 1 << "[] = {";
+        for (qsizetype k = 0; k < orders[i].size(); ++k)
+            out << (k % 15 ? " " : "\n    ") << orders[i][k] << ',';
+        out << "\n};\n";
+    }
+    out << "// clang-format on\n\nconstexpr TCatalogueOrder Orders[] = {\n";
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        out << "    {\"" << labels[i] << "\", Order" << i + 1 << "},\n";
+    out << "};\n} // namespace\n\nstd::span<const TCatalogueOrder> StoredCatalogueOrders()\n"
+           "{\n    return Orders;\n}\n";
+    return source;
 }
 } // namespace
 
@@ -121,23 +211,42 @@ void tst_unStaticMessageLoader::sortedListKeepsDistinctTexts()
     QVERIFY(sorted.texts().contains(u"Фактура - Дубликат"_qs));
 }
 
-// The catalogue reaches a sorted list as if its texts had been added one after the other.
+// The catalogue reaches a sorted list as if its texts had been added one after the other,
+// whether the list finds it in a stored order or has to sort it.
 void tst_unStaticMessageLoader::sortedListAsTextByText_data()
 {
     QTest::addColumn<Qt::CaseSensitivity>("caseSensitivity");
     QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("inStoredOrder");
+    const bool inStoredOrder = true;
     QTest::newRow("bulgarian") << Qt::CaseSensitive
-                               << QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
-    QTest::newRow("russian") << Qt::CaseSensitive << QLocale(QLocale::Russian, QLocale::Russia);
+                               << QLocale(QLocale::Bulgarian, QLocale::Bulgaria) << inStoredOrder;
+    QTest::newRow("russian") << Qt::CaseSensitive << QLocale(QLocale::Russian, QLocale::Russia)
+                             << inStoredOrder;
+    QTest::newRow("english") << Qt::CaseSensitive
+                             << QLocale(QLocale::English, QLocale::UnitedStates) << inStoredOrder;
+    // Texts equal but for case stand side by side in the stored orders, and such a list holds
+    // them equal: it sorts, and keeps the first added of each.
     QTest::newRow("bulgarian-case-insensitive")
-        << Qt::CaseInsensitive << QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
-    QTest::newRow("c-locale") << Qt::CaseSensitive << QLocale::c();
+        << Qt::CaseInsensitive << QLocale(QLocale::Bulgarian, QLocale::Bulgaria) << !inStoredOrder;
+    // Code-unit order, the order of no stored collation.
+    QTest::newRow("c-locale") << Qt::CaseSensitive << QLocale::c() << !inStoredOrder;
 }
 
 void tst_unStaticMessageLoader::sortedListAsTextByText()
 {
     QFETCH(Qt::CaseSensitivity, caseSensitivity);
     QFETCH(QLocale, locale);
+    QFETCH(bool, inStoredOrder);
+
+    // Whether the list takes one of the stored orders, so that each row runs the path it names.
+    bool taken = false;
+    for (const TCatalogueOrder &order : StoredCatalogueOrders()) {
+        const std::optional<QStringList> texts = TextsInStoredOrder(m_all.texts(), order.places);
+        TStringList probe(TStringList::Order::SortedIgnoringDuplicates, caseSensitivity, locale);
+        taken = taken || (texts && probe.addAllInOrder(*texts));
+    }
+    QCOMPARE(taken, inStoredOrder);
 
     TStringList loaded(TStringList::Order::SortedIgnoringDuplicates, caseSensitivity, locale);
     QVERIFY(TStaticMessageLoader::LoadStaticMessages(&loaded));
@@ -145,6 +254,79 @@ void tst_unStaticMessageLoader::sortedListAsTextByText()
     for (const QString &text : m_all.texts())
         textByText.add(text);
     QCOMPARE(loaded.texts(), textByText.texts());
+}
+
+// A sorted list in each of the users' locales finds the catalogue in one of the stored orders.
+// An order gone out of date only costs time, the list checks it and sorts, so nothing but this
+// test would notice.
+void tst_unStaticMessageLoader::storedOrderCurrent_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    for (const QLocale &locale : orderedLocales())
+        QTest::newRow(qPrintable(locale.name().replace(u'_', u'-').toLower())) << locale;
+}
+
+void tst_unStaticMessageLoader::storedOrderCurrent()
+{
+    QFETCH(QLocale, locale);
+
+    const QStringList sorted = fullySorted(m_all.texts(), locale);
+    QVERIFY2(sorted.size() <= 65536, "the places of the stored orders no longer fit 16 bits");
+    for (const TCatalogueOrder &order : StoredCatalogueOrders()) {
+        if (TextsInStoredOrder(m_all.texts(), order.places) == sorted)
+            return;
+    }
+    QFile file(QDir::current().absoluteFilePath(u"CatalogueOrder_stored.cpp"_qs));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(catalogueOrderSource(m_all.texts()).toUtf8());
+    file.close();
+    QFAIL(qPrintable(
+        u"None of the stored collation orders of the message catalogue is the order of %1 on "
+        u"this system: the catalogue has changed since they were stored, or this system "
+        u"collates differently. The current orders are in %2; copy that file over "
+        u"src/translate/CatalogueOrder_stored.cpp."_qs.arg(
+            locale.name(), QDir::toNativeSeparators(file.fileName()))));
+}
+
+void tst_unStaticMessageLoader::textsInStoredOrder_data()
+{
+    QTest::addColumn<QStringList>("additions");
+    QTest::addColumn<QList<quint16>>("places");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList additions{u"в"_qs, u"а"_qs, u"б"_qs, u"а"_qs};
+    const QList<quint16> places{2, 0, 1, 0};
+    QTest::newRow("in-order") << additions << places << true
+                              << QStringList{u"а"_qs, u"б"_qs, u"в"_qs};
+    // Checking the order is the list's part: any order of the distinct texts is given out.
+    QTest::newRow("any-order") << additions << QList<quint16>{0, 1, 2, 1} << true
+                               << QStringList{u"в"_qs, u"а"_qs, u"б"_qs};
+    QTest::newRow("text-added") << (additions + QStringList{u"г"_qs}) << places << false
+                                << QStringList();
+    QTest::newRow("text-removed") << additions.first(3) << places << false << QStringList();
+    QTest::newRow("text-changed") << QStringList{u"в"_qs, u"а"_qs, u"б"_qs, u"я"_qs} << places
+                                  << false << QStringList();
+    // A text given two places comes out twice; a sorted list's check of the order refuses it.
+    QTest::newRow("text-at-two-places") << additions << QList<quint16>{2, 0, 1, 3} << true
+                                        << QStringList{u"а"_qs, u"б"_qs, u"в"_qs, u"а"_qs};
+    QTest::newRow("place-left-empty")
+        << additions << QList<quint16>{3, 0, 1, 0} << false << QStringList();
+    QTest::newRow("place-out-of-range")
+        << additions << QList<quint16>{2, 0, 4, 0} << false << QStringList();
+}
+
+void tst_unStaticMessageLoader::textsInStoredOrder()
+{
+    QFETCH(QStringList, additions);
+    QFETCH(QList<quint16>, places);
+    QFETCH(bool, fits);
+    QFETCH(QStringList, expected);
+
+    const std::optional<QStringList> texts = TextsInStoredOrder(additions, places);
+    QCOMPARE(texts.has_value(), fits);
+    if (fits)
+        QCOMPARE(*texts, expected);
 }
 
 void tst_unStaticMessageLoader::textConventions()
