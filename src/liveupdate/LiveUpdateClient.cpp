@@ -134,16 +134,21 @@ XmlElement LiveUpdateClient::call(const QString &operation, const ParameterWrite
 
 XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
                                        const QByteArray &reason, const QUrl &endpoint,
-                                       const QString &serviceNamespace, const QString &operation)
+                                       const QString &serviceNamespace, const QString &operation,
+                                       XmlElement *parsed)
 {
     // A fault explains itself whatever status came with it (.asmx services send 500, some
     // stacks 200); otherwise an error status says more than the body of an error page.
     std::optional<XmlElement> document;
     QString parseError;
-    try {
-        document = parseXmlDocument(reply, QStringLiteral("The reply"));
-    } catch (const VelmarError &error) {
-        parseError = error.message();
+    if (parsed) {
+        document = std::move(*parsed);
+    } else {
+        try {
+            document = parseXmlDocument(reply, QStringLiteral("The reply"));
+        } catch (const VelmarError &error) {
+            parseError = error.message();
+        }
     }
     if (document && SoapEnvelope::isFault(*document))
         SoapEnvelope::responseElement(*document, serviceNamespace, operation);

@@ -79,10 +79,11 @@ public:
                                                     RequestWaiter &waiter) const;
 
     // The response element of `operation` in a reply that came with `status`; raises
-    // VelmarError for a fault, an error status or a malformed reply.
+    // VelmarError for a fault, an error status or a malformed reply. `parsed`, when given, is
+    // the reply's tree, already read; it is taken from.
     static XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
                                 const QUrl &endpoint, const QString &serviceNamespace,
-                                const QString &operation);
+                                const QString &operation, XmlElement *parsed = nullptr);
 
 private:
     using ParameterWriter = std::function<void(SoapWriter &)>;

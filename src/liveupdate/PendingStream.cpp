@@ -50,9 +50,12 @@ bool PendingStream::pump()
     if (more)
         return false;
     const HttpTransport::Reply http = m_request->reply();
-    // The payload is out of the envelope by now; what is left is checked like any reply.
-    LiveUpdateClient::interpret(m_stream->finish(), http.status, http.reason, m_endpoint,
-                                m_namespace, Operation);
+    // The payload is out of the envelope by now; what is left is checked like any reply, in the
+    // tree read as it arrived when there is one.
+    const QByteArray envelope = m_stream->finish();
+    std::optional<XmlElement> document = m_stream->takeDocument();
+    LiveUpdateClient::interpret(envelope, http.status, http.reason, m_endpoint, m_namespace,
+                                Operation, document ? &*document : nullptr);
     return true;
 }
 

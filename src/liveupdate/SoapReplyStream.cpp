@@ -26,6 +26,7 @@ SoapReplyStream::SoapReplyStream(QString serviceNamespace, QString operation, QS
     , m_result(std::move(resultElement))
     , m_reader(std::make_unique<QXmlStreamReader>())
     , m_decoder(std::make_unique<Base64Decoder>(std::move(sink)))
+    , m_tree(std::make_unique<XmlTreeBuilder>(ReplyName))
 {
 }
 
@@ -53,10 +54,19 @@ void SoapReplyStream::feed(QByteArrayView bytes)
             bytes = bytes.sliced(markup);
             continue;
         }
-        // Markup goes to the reader up to each ">", so that the start tag of the payload
-        // element is reported before any byte after it has been given to the reader.
-        const qsizetype tagEnd = bytes.indexOf('>');
-        const qsizetype size = tagEnd < 0 ? bytes.size() : tagEnd + 1;
+        // Markup goes to the reader in runs of whole tags that follow each other directly,
+        // each run up to a ">" with text after it, or up to the last ">" that has come: the
+        // start tag of the payload element is then reported before any byte of the payload,
+        // or of a tag cut short, has been given to the reader. A reply takes few runs, each of
+        // which costs the reader a restart.
+        qsizetype size = bytes.size();
+        for (qsizetype at = bytes.indexOf('>'); at >= 0;) {
+            size = at + 1;
+            const qsizetype next = bytes.indexOf('>', size);
+            if (size == bytes.size() || bytes[size] != '<' || next < 0)
+                break;
+            at = next;
+        }
         feedMarkup(bytes.first(size));
         bytes = bytes.sliced(size);
     }
@@ -87,18 +97,18 @@ void SoapReplyStream::scanTokens()
                 m_scanning = false;
             return;
         }
-        refuseDtd(*m_reader, ReplyName);
-        const bool inResult = m_afterPayload && m_path.size() == 4;
+        if (!m_tree->take(*m_reader)) {
+            m_scanning = false; // a second root: the final parse will say so
+            return;
+        }
+        // Markup right after the payload's start tag came with it: anything but its end tag
+        // is more than a payload, as after a payload's text.
+        const bool inResult = (m_inPayload || m_afterPayload) && m_path.size() == 4;
         if (inResult && token != QXmlStreamReader::EndElement) {
             throw VelmarError(QStringLiteral("The reply's %1 element holds more than base64 text.")
                                   .arg(m_result));
         }
         if (token == QXmlStreamReader::StartElement) {
-            if (m_path.size() >= MaxXmlDepth) {
-                throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
-                                      .arg(ReplyName)
-                                      .arg(MaxXmlDepth));
-            }
             m_path.append(qualified(m_reader->namespaceUri(), m_reader->name()));
             const bool isResult = m_path.size() == 4
                                   && m_path.at(0) == qualified(SoapEnvelope::Namespace, u"Envelope")
@@ -128,4 +138,11 @@ QByteArray SoapReplyStream::finish()
     if (m_inPayload)
         throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(ReplyName));
     return m_envelope;
+}
+
+std::optional<XmlElement> SoapReplyStream::takeDocument()
+{
+    if (!m_scanning || !m_tree->complete())
+        return std::nullopt;
+    return std::move(m_tree->root());
 }

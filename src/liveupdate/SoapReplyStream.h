@@ -7,9 +7,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Base64Decoder;
 class QXmlStreamReader;
+class XmlTreeBuilder;
+struct XmlElement;
 
 // Reads a SOAP reply as it arrives. The text of one result element, the base64 payload of a
 // stream chunk, is decoded on the fly and handed to the sink, never held whole; everything
@@ -35,6 +38,9 @@ public:
     // The reply without its payload text, to be parsed as the whole reply would be. Raises
     // VelmarError when the reply stopped inside the payload.
     QByteArray finish();
+    // After finish(): the tree of that text, read while it arrived, when it was read whole
+    // without a fault of its own; otherwise the text is to be parsed for the reason.
+    std::optional<XmlElement> takeDocument();
 
     // Payload bytes handed to the sink so far.
     qint64 payloadBytes() const;
@@ -51,6 +57,7 @@ private:
     QString m_result;
     std::unique_ptr<QXmlStreamReader> m_reader;
     std::unique_ptr<Base64Decoder> m_decoder;
+    std::unique_ptr<XmlTreeBuilder> m_tree;
     QByteArray m_envelope;
     QStringList m_path;
     bool m_inPayload = false;

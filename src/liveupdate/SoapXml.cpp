@@ -78,47 +78,61 @@ void refuseDtd(const QXmlStreamReader &reader, const QString &what)
                               .arg(what));
 }
 
+XmlTreeBuilder::XmlTreeBuilder(QString what)
+    : m_what(std::move(what))
+{
+}
+
+bool XmlTreeBuilder::take(const QXmlStreamReader &reader)
+{
+    refuseDtd(reader, m_what);
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::StartElement: {
+        if (m_open.empty() && m_haveRoot)
+            return false;
+        if (qsizetype(m_open.size()) >= MaxXmlDepth) {
+            throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
+                                  .arg(m_what)
+                                  .arg(MaxXmlDepth));
+        }
+        if (++m_elements > MaxXmlElements) {
+            throw VelmarError(
+                QStringLiteral("%1 holds more than %2 elements.").arg(m_what).arg(MaxXmlElements));
+        }
+        XmlElement *element = &m_root;
+        if (!m_open.empty())
+            element = &m_open.back()->children.emplace_back();
+        m_haveRoot = true;
+        element->namespaceUri = reader.namespaceUri().toString();
+        element->name = reader.name().toString();
+        readAttributes(reader, *element);
+        m_open.push_back(element);
+        break;
+    }
+    case QXmlStreamReader::EndElement:
+        if (!m_open.empty())
+            m_open.pop_back();
+        break;
+    case QXmlStreamReader::Characters:
+        if (!m_open.empty())
+            m_open.back()->text += reader.text();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
 {
     if (document.trimmed().isEmpty())
         throw VelmarError(QStringLiteral("%1 is empty.").arg(what));
     QXmlStreamReader reader(document);
-    XmlElement root;
-    // The open elements, innermost last. Read without recursion, so that a deep document
-    // cannot exhaust the stack; the depth is capped anyway, since every reader of the tree
-    // after this one walks it recursively.
-    std::vector<XmlElement *> open;
-    bool haveRoot = false;
-    qint64 elements = 0;
+    XmlTreeBuilder tree(what);
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        refuseDtd(reader, what);
-        if (token == QXmlStreamReader::StartElement) {
-            if (open.empty() && haveRoot)
-                break; // a second root element: the reader reports it as an error below
-            if (open.size() >= MaxXmlDepth) {
-                throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
-                                      .arg(what)
-                                      .arg(MaxXmlDepth));
-            }
-            if (++elements > MaxXmlElements) {
-                throw VelmarError(QStringLiteral("%1 holds more than %2 elements.")
-                                      .arg(what)
-                                      .arg(MaxXmlElements));
-            }
-            XmlElement *element = &root;
-            if (!open.empty())
-                element = &open.back()->children.emplace_back();
-            haveRoot = true;
-            element->namespaceUri = reader.namespaceUri().toString();
-            element->name = reader.name().toString();
-            readAttributes(reader, *element);
-            open.push_back(element);
-        } else if (token == QXmlStreamReader::EndElement) {
-            open.pop_back();
-        } else if (token == QXmlStreamReader::Characters && !open.empty()) {
-            open.back()->text += reader.text();
-        }
+        reader.readNext();
+        if (!tree.take(reader))
+            break; // a second root element: the reader reports it as an error below
     }
     if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(what));
@@ -129,7 +143,7 @@ XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
                               .arg(reader.columnNumber())
                               .arg(reader.errorString()));
     }
-    return root;
+    return std::move(tree.root());
 }
 
 QString readText(const XmlElement &element)

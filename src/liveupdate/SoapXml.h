@@ -46,6 +46,31 @@ constexpr qsizetype MaxTextLength = 32768;
 // messages ("the reply", "the request").
 XmlElement parseXmlDocument(const QByteArray &document, const QString &what);
 
+// Builds the tree of a document from the tokens of a reader that its owner drives, within the
+// bounds above: what parseXmlDocument does, for a reader fed as the document arrives.
+class XmlTreeBuilder
+{
+public:
+    explicit XmlTreeBuilder(QString what);
+
+    // Takes the token the reader is at; raises VelmarError past the bounds. Returns false at
+    // the start of a second root element, which the reader then reports as an error.
+    bool take(const QXmlStreamReader &reader);
+    // The root element has ended.
+    bool complete() const { return m_haveRoot && m_open.empty(); }
+    XmlElement &root() { return m_root; }
+
+private:
+    QString m_what;
+    XmlElement m_root;
+    // The open elements, innermost last. Built without recursion, so that a deep document
+    // cannot exhaust the stack; the depth is capped anyway, since every reader of the tree
+    // walks it recursively.
+    std::vector<XmlElement *> m_open;
+    bool m_haveRoot = false;
+    qint64 m_elements = 0;
+};
+
 // Throws when the reader met a document type declaration; call after each readNext().
 void refuseDtd(const QXmlStreamReader &reader, const QString &what);
 
