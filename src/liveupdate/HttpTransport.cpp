@@ -457,8 +457,10 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, KeptConnections);
         network.emplace([this] { run(); });
     }
+    // The network thread takes all that is queued at once: one wake-up is enough for them.
+    if (queued.empty() && resuming.empty())
+        curl_multi_wakeup(multi);
     queued.push_back(call.get());
-    curl_multi_wakeup(multi);
     std::unique_ptr<Request> request(new Request);
     request->d->transport = this;
     request->d->call = std::move(call);
@@ -471,8 +473,9 @@ bool HttpTransport::Private::take(Call &call, QByteArray &bytes)
     std::lock_guard lock(mutex);
     std::swap(bytes, call.inbox);
     if (std::exchange(call.paused, false)) {
+        if (queued.empty() && resuming.empty())
+            curl_multi_wakeup(multi);
         resuming.push_back(&call);
-        curl_multi_wakeup(multi);
     }
     return !call.done;
 }
