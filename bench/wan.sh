@@ -24,7 +24,7 @@
 # resident memory:
 #   installer, defaults           the installer as a person runs it, without --connections: the
 #                                 headline, and the figure every goal is about
-#   installer, 1 / 8 connections  the same with --connections 1 and 8, to show what the number of
+#   installer, 1 / 4 connections  the same with --connections 1 and 4, to show what the number of
 #                                 connections does ("n/a" while the program has no such option)
 #   curl, 1 connection, installer's requests
 #                                 one request after the other over one kept-alive connection,
@@ -37,6 +37,9 @@
 #                                 one connection, each reply written to a file of its own, as
 #                                 they come (base64, a third larger than the files): what
 #                                 writing to this machine's disk costs
+#   curl, 8 in flight, installer's requests, stored (--small)
+#                                 the same with eight transfers at once: a file made for each
+#                                 reply, as the installer makes one for each file
 #
 # Goals, from the medians:
 #   link       installer, defaults / curl, 8 in flight, naive requests <= 1.0: on a link of
@@ -158,6 +161,7 @@ curl_one="curl, 1 connection, installer's requests"
 curl_eight="curl, 8 in flight, installer's requests"
 curl_naive="curl, 8 in flight, naive requests"
 curl_stored="curl, 1 connection, installer's requests, stored"
+curl_eight_stored="curl, 8 in flight, installer's requests, stored"
 
 now() { date +%s%N; }
 declare -A times peaks
@@ -206,15 +210,16 @@ run_curl() { # work requests-folder [option...]
 connections=no
 "$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && connections=yes
 works=("$defaults")
-[ "$connections" = no ] || works+=("installer, 1 connection" "installer, 8 connections")
+[ "$connections" = no ] || works+=("installer, 1 connection" "installer, 4 connections")
 works+=("$curl_one" "$curl_eight" "$curl_naive")
 [ "$mode" = wan ] || works+=("$curl_stored")
+[ "$mode" != small ] || works+=("$curl_eight_stored")
 
 for ((round = 1; round <= rounds; round++)); do
   run_installer "$defaults"
   if [ "$connections" = yes ]; then
     run_installer "installer, 1 connection" --connections 1
-    run_installer "installer, 8 connections" --connections 8
+    run_installer "installer, 4 connections" --connections 4
   fi
   run_curl "$curl_one" "$work/requests"
   run_curl "$curl_eight" "$work/requests" --parallel --parallel-max 8
@@ -223,6 +228,11 @@ for ((round = 1; round <= rounds; round++)); do
     rm -rf "$work/replies"
     mkdir "$work/replies"
     run_curl "$curl_stored" "$work/stored"
+  fi
+  if [ "$mode" = small ]; then
+    rm -rf "$work/replies"
+    mkdir "$work/replies"
+    run_curl "$curl_eight_stored" "$work/stored" --parallel --parallel-max 8
   fi
 done
 
@@ -243,7 +253,7 @@ for work_name in "${works[@]}"; do
   row "$work_name" "$(awk -v t="$(median_of "$work_name")" 'BEGIN { printf "%.2f s", t / 1000 }')" \
     "$memory"
   [ "$work_name" != "$defaults" ] || [ "$connections" = yes ] \
-    || row "installer, 1 and 8 connections" "n/a" "no --connections option"
+    || row "installer, 1 and 4 connections" "n/a" "no --connections option"
 done
 
 ratio() { # work note
@@ -259,6 +269,7 @@ case "$mode" in
   small)
     ratio "$curl_eight" "goal <= 1.25"
     ratio "$curl_naive" "for comparison"
+    ratio "$curl_eight_stored" "for comparison: what writing the files costs"
     ;;
 esac
 awk -v p="$peak" 'BEGIN { printf "installer peak memory: %.1f MB (goal < 64 MB)\n", p * 1024 / 1e6 }'

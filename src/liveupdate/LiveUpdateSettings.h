@@ -12,7 +12,7 @@
 //   ca_file=site-ca.pem     PEM certificate authorities trusted for https besides the system's,
 //                           for a site's own mirror; a relative path is taken from the program's
 //                           folder
-//   connections=4           requests in flight at once while the tree downloads, 1 to
+//   connections=6           requests in flight at once while the tree downloads, 1 to
 //                           MaxConnections; 1 fetches one file after the other
 struct LiveUpdateSettings
 {
@@ -35,8 +35,10 @@ struct LiveUpdateSettings
         QStringLiteral("https://liveupdate.velmarsoft.example/ComunicationService/liveUpdate.asmx");
     inline static const QString DefaultNamespace = QStringLiteral("http://tempuri.org/");
     static constexpr std::chrono::seconds DefaultIdleTimeout{60};
-    static constexpr int DefaultConnections = 4;
-    // A bound on the fetch threads an installation starts; past six the requests wait for one
-    // of the transport's connections to the host.
+    // As many as browsers open to one host: on a link of 50 ms they keep it busy with small
+    // files (measured with bench/wan.sh), and a site installing many workstations at once does
+    // not swamp its service.
+    static constexpr int DefaultConnections = 6;
+    // A bound on the connections an installation opens to the service.
     static constexpr int MaxConnections = 16;
 };

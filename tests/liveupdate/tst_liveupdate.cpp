@@ -663,7 +663,7 @@ void tst_LiveUpdate::defaultsWithoutIniFile()
     QCOMPARE(settings.wsdlUrl(), settings.url + u"?wsdl"_qs);
     QCOMPARE(settings.serviceNamespace, LiveUpdateSettings::DefaultNamespace);
     QCOMPARE(settings.idleTimeout, 60s);
-    QCOMPARE(settings.connections, 4);
+    QCOMPARE(settings.connections, LiveUpdateSettings::DefaultConnections);
 }
 
 void tst_LiveUpdate::connectionsFromTheIniFile_data()
@@ -674,9 +674,10 @@ void tst_LiveUpdate::connectionsFromTheIniFile_data()
     QTest::newRow("eight") << QByteArray("8") << 8;
     QTest::newRow("most") << QByteArray("16") << 16;
     // Values that cannot be meant leave the default.
-    QTest::newRow("none") << QByteArray("0") << 4;
-    QTest::newRow("too-many") << QByteArray("17") << 4;
-    QTest::newRow("not-a-number") << QByteArray("many") << 4;
+    const int byDefault = LiveUpdateSettings::DefaultConnections;
+    QTest::newRow("none") << QByteArray("0") << byDefault;
+    QTest::newRow("too-many") << QByteArray("17") << byDefault;
+    QTest::newRow("not-a-number") << QByteArray("many") << byDefault;
 }
 
 void tst_LiveUpdate::connectionsFromTheIniFile()
