@@ -28,14 +28,31 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether `after` differs from `before` at one place only, by at most one line of `before`
-// (lines split at each line-feed byte, whatever the encoding): a write replaces the key's line
-// in place, or inserts a key at the end of its section or a section at the end of the file,
-// where a last line without its line end may gain one.
+// The file's lines, each with its line feed: after each byte 0x0A, or in a UTF-16LE file (one
+// with a BOM) after each code unit 0x000A, since other characters there hold that byte too.
+QList<QByteArray> lines(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xFF\xFE"))
+        return bytes.split('\n');
+    QList<QByteArray> result;
+    qsizetype start = 0;
+    for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) {
+        if (bytes[at] == '\n' && bytes[at + 1] == '\0') {
+            result << bytes.mid(start, at + 2 - start);
+            start = at + 2;
+        }
+    }
+    result << bytes.mid(start);
+    return result;
+}
+
+// Whether `after` differs from `before` at one place only, by at most one line of `before`: a
+// write replaces the key's line in place, or inserts a key at the end of its section or a
+// section at the end of the file, where a last line without its line end may gain one.
 bool keepsUntouchedLines(const QByteArray &before, const QByteArray &after)
 {
-    const QList<QByteArray> old = before.split('\n');
-    const QList<QByteArray> now = after.split('\n');
+    const QList<QByteArray> old = lines(before);
+    const QList<QByteArray> now = lines(after);
     qsizetype head = 0;
     while (head < old.size() && head < now.size() && old[head] == now[head])
         ++head;
