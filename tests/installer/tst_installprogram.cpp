@@ -848,6 +848,11 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
     QTest::newRow("longer-in-a-later-chunk")
         << qint64(10) << QList{chunkReply("01234"), chunkReply("56789AB")}
         << u"The service sent more than the 10 bytes listed for f.bin"_qs;
+    // A chunk as long as asked for may not be the file's last: the next request tells.
+    const qint64 chunk = TInstallProgram::ChunkSize;
+    QTest::newRow("longer-than-a-whole-chunk-listed")
+        << chunk << QList{chunkReply(QByteArray(chunk, 'x')), chunkReply("more")}
+        << u"The service sent more than the %1 bytes listed for f.bin"_qs.arg(chunk);
     QTest::newRow("shorter-than-listed")
         << qint64(1000000000000) << QList{chunkReply("fourteen bytes"), chunkReply(QByteArray())}
         << u"The service sent 14 bytes of f.bin, which is listed with 1000000000000"_qs;
