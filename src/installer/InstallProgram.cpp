@@ -219,7 +219,8 @@ void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
     m_transport->setCaFile(m_service.caFile);
-    RequestWaiter waiter; // made here: it belongs to this thread
+    // Made here: this thread moves its requests on itself while it waits for them.
+    RequestWaiter waiter(*m_transport);
     {
         QMutexLocker lock(&m_mutex);
         m_waiter = &waiter;

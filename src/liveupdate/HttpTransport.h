@@ -10,18 +10,22 @@
 #include <memory>
 
 class RequestWaiter;
+namespace Transfers {
+class Driver;
+}
 
 // The HTTP side of the SOAP client, on libcurl: posts requests and hands their replies' bodies
 // over as they arrive. A thread may keep many requests in flight (start()) and take what has
 // arrived of each as it comes, or make one request at a time and block until it is done
 // (post()); several threads may do so at once.
 //
-// One network thread of the transport's own, started by the first request and ended with the
-// transport, drives every transfer. Its connections (and TLS sessions) are kept alive and
-// reused from one request to the next, one for each request in flight. The bodies are taken
-// on the thread that started the requests, so that decoding and writing one piece overlaps
-// with receiving the next; the network thread reads at most ReadAhead bytes of a reply ahead
-// of its taker and leaves the rest with the peer.
+// A network thread of the transport's own, started by the first request that needs it and
+// ended with the transport, drives the transfers; a thread that keeps many requests in flight
+// may drive its own instead, while it waits for them (RequestWaiter), and needs no other
+// thread in between. Connections (and TLS sessions) are kept alive and reused from one
+// request to the next, one for each request in flight. The bodies are taken on the thread
+// that started the requests; at most ReadAhead bytes of a reply are read ahead of its taker,
+// and the rest waits with the peer.
 //
 // Three things end a call early, each with a VelmarError: no progress for the idle timeout, a
 // reply that trickles in below the least speed (TransferWatchdog), and abort(), which any
@@ -104,6 +108,14 @@ public:
     QByteArray get(const QUrl &url);
 
 private:
+    friend class RequestWaiter;
+    // A driver of this transport's requests for a thread that moves its own on; dropped with
+    // dropDriver() before it goes.
+    std::unique_ptr<Transfers::Driver> newDriver();
+    void dropDriver(Transfers::Driver *driver);
+    // What tells this transport apart in RequestWaiter::driverFor().
+    const void *key() const;
+
     static Reply finish(Request &request, RequestWaiter &waiter, const DataHandler &onData);
 
     struct Private;

@@ -1,5 +1,8 @@
 #include "RequestWaiter.h"
 
+#include "HttpTransport.h"
+#include "TransferDriver.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -16,6 +19,8 @@ struct RequestWaiter::Private
     bool woken = false;
     std::optional<QEventLoop> loop; // on the application's thread
     bool quitPosted = false;
+    HttpTransport *transport = nullptr;
+    std::unique_ptr<Transfers::Driver> driver; // moves this waiter's requests on, when it does
 };
 
 RequestWaiter::RequestWaiter()
@@ -26,13 +31,34 @@ RequestWaiter::RequestWaiter()
         d->loop.emplace();
 }
 
-RequestWaiter::~RequestWaiter() = default;
+RequestWaiter::RequestWaiter(HttpTransport &transport)
+    : d(std::make_unique<Private>())
+{
+    d->transport = &transport;
+    d->driver = transport.newDriver();
+    d->driver->drive(std::this_thread::get_id());
+}
+
+RequestWaiter::~RequestWaiter()
+{
+    if (d->driver)
+        d->transport->dropDriver(d->driver.get());
+}
+
+Transfers::Driver *RequestWaiter::driverFor(const void *key) const
+{
+    return d->driver && d->transport->key() == key ? d->driver.get() : nullptr;
+}
 
 void RequestWaiter::wake()
 {
     std::lock_guard lock(d->mutex);
     d->woken = true;
-    if (!d->loop) {
+    if (d->driver) {
+        // The driving thread hears of it when its step is over; another thread ends the step.
+        if (!d->driver->drivenHere())
+            d->driver->wakeUp();
+    } else if (!d->loop) {
         d->condition.notify_one();
     } else if (!d->quitPosted) {
         d->quitPosted = true;
@@ -51,6 +77,19 @@ void RequestWaiter::wake()
 
 void RequestWaiter::wait(QDeadlineTimer deadline)
 {
+    if (d->driver) {
+        const auto until = deadline.isForever() ? Transfers::Clock::time_point::max()
+                                                : deadline.deadline<std::chrono::steady_clock>();
+        const auto woken = [this] {
+            std::lock_guard lock(d->mutex);
+            return d->woken;
+        };
+        while (!woken() && !deadline.hasExpired())
+            d->driver->step(until, woken);
+        std::lock_guard lock(d->mutex);
+        d->woken = false;
+        return;
+    }
     std::unique_lock lock(d->mutex);
     if (!d->loop) {
         if (deadline.isForever())

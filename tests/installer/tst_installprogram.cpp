@@ -619,11 +619,9 @@ void tst_InstallProgram::keepsConnectionsAlive()
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(server.requests().size(), 1 + FileCount);
-    // One connection carries them all. On Windows the access manager now and then closes the
-    // idle connection and opens another (seen under Wine, more often under load); never one
-    // per request there either.
-    const int reconnections = QSysInfo::productType() == u"windows" ? FileCount / 8 : 0;
-    QVERIFY2(server.reconnections() <= reconnections && server.connections() <= 1 + reconnections,
+    // One connection carries all the files, the worker's own; the listing comes before them
+    // over the transport's other one.
+    QVERIFY2(server.reconnections() == 0 && server.connections() <= 2,
              qPrintable(u"%1 connections, %2 after one had ended"_qs.arg(server.connections())
                             .arg(server.reconnections())));
     for (int i = 0; i < FileCount; ++i)

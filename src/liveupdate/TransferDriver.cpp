@@ -1,0 +1,336 @@
+#include "TransferDriver.h"
+
+#include "HttpTransport.h"
+#include "RequestWaiter.h"
+#include "platform/TlsPeerCheck.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace std::chrono_literals;
+
+namespace Transfers {
+
+// An easy handle with what stays the same from one call to the next; kept for later calls so
+// that its buffers are not made again for every request.
+struct Handle
+{
+    CURL *easy = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    int authoritiesGeneration = 0; // which setCaFile() its authorities come from
+
+    Handle() = default;
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { curl_easy_cleanup(easy); }
+};
+
+namespace {
+
+// libcurl's receive buffer: few reads where the network is fast, little memory per handle.
+constexpr long ReceiveBuffer = 256 * 1024;
+// Easy handles kept for later calls: one for each call in flight is the most that is needed.
+constexpr size_t KeptHandles = 20;
+// Connections kept alive for later calls, beside those in use.
+constexpr long KeptConnections = 20;
+// The longest a step waits for the network; a request or a wake-up ends the wait at once.
+constexpr std::chrono::milliseconds LongestWait = 10s;
+
+size_t onBody(char *data, size_t, size_t count, void *callPointer)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    std::lock_guard lock(*call->mutex);
+    if (call->inbox.size() >= HttpTransport::ReadAhead) {
+        // libcurl keeps these bytes and offers them again once the taker has caught up.
+        call->paused = true;
+        call->watchdog->hold();
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    call->inbox.append(data, qsizetype(count));
+    call->watchdog->progressed(qint64(count), Clock::now());
+    call->waiter->wake();
+    return count;
+}
+
+size_t onHeader(char *data, size_t, size_t count, void *callPointer)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    const QByteArrayView line(data, qsizetype(count));
+    if (line.startsWith("HTTP/"))
+        call->statusLine = line.toByteArray();
+    call->watchdog->progressed(0, Clock::now());
+    return count;
+}
+
+// Before a request goes out on a connection: the server's certificate, where the TLS library
+// leaves it to us. An https connection that cannot be checked is not used.
+int onConnected(void *callPointer, char *, char *, int, int)
+{
+    auto *call = static_cast<Call *>(callPointer);
+    if (!call->peerCheck || !call->url.startsWith("https:"))
+        return CURL_PREREQFUNC_OK;
+    curl_tlssessioninfo *session = nullptr;
+    curl_easy_getinfo(call->handle->easy, CURLINFO_TLS_SSL_PTR, &session);
+    if (!session || session->backend != CURLSSLBACKEND_SCHANNEL || !session->internals) {
+        call->peerRefusal = QStringLiteral("the TLS connection cannot be checked");
+        return CURL_PREREQFUNC_ABORT;
+    }
+    call->peerRefusal = call->peerCheck->check(session->internals, call->host);
+    return call->peerRefusal.isEmpty() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+} // namespace
+
+Driver::Driver(std::mutex &mutex, const bool &aborted)
+    : m_mutex(mutex)
+    , m_aborted(aborted)
+    , m_multi(curl_multi_init())
+{
+    if (!m_multi)
+        throw std::bad_alloc();
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, KeptConnections);
+}
+
+Driver::~Driver()
+{
+    for (Call *call : m_running) {
+        curl_multi_remove_handle(m_multi, call->handle->easy);
+        delete call->handle;
+    }
+    m_spareHandles.clear();
+    curl_multi_cleanup(m_multi);
+}
+
+void Driver::queue(Call *call)
+{
+    call->driver = this;
+    // A step takes all that is queued at once: one wake-up is enough for them.
+    if (m_queued.empty() && m_resuming.empty() && !drivenHere())
+        wakeUp();
+    m_queued.push_back(call);
+}
+
+void Driver::resume(Call *call)
+{
+    if (m_queued.empty() && m_resuming.empty() && !drivenHere())
+        wakeUp();
+    m_resuming.push_back(call);
+}
+
+void Driver::cancel(Call *call)
+{
+    if (call->done || call->cancel)
+        return;
+    call->cancel = true;
+    if (!drivenHere())
+        wakeUp();
+}
+
+void Driver::wakeUp()
+{
+    curl_multi_wakeup(m_multi);
+}
+
+void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews)
+{
+    std::vector<Call *> starting;
+    std::vector<Call *> resumed;
+    std::vector<Call *> ending;
+    {
+        std::lock_guard lock(m_mutex);
+        starting.swap(m_queued);
+        resumed.swap(m_resuming);
+        for (Call *call : m_running) {
+            if (call->cancel || m_aborted)
+                ending.push_back(call);
+        }
+        for (Call *call : starting) {
+            if (call->cancel || m_aborted)
+                call->cancelled = true;
+        }
+    }
+    for (Call *call : resumed) {
+        call->watchdog->resume(Clock::now());
+        curl_easy_pause(call->handle->easy, CURLPAUSE_CONT);
+    }
+    for (Call *call : ending) {
+        {
+            std::lock_guard lock(m_mutex);
+            call->cancelled = true;
+        }
+        finish(call, CURLE_OK);
+    }
+    for (Call *call : starting) {
+        if (call->cancelled)
+            finish(call, CURLE_OK);
+        else
+            start(call);
+    }
+
+    int stillRunning = 0;
+    curl_multi_perform(m_multi, &stillRunning);
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Call *call = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &call);
+        finish(call, message->data.result);
+    }
+
+    const Clock::time_point now = Clock::now();
+    Clock::time_point wake = std::min(until, now + LongestWait);
+    for (size_t i = 0; i < m_running.size();) {
+        Call *call = m_running[i];
+        const TransferWatchdog::Verdict verdict = call->watchdog->check(now);
+        if (verdict == TransferWatchdog::Verdict::Fine) {
+            wake = std::min(wake, call->watchdog->nextCheck());
+            ++i;
+            continue;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            call->timedOut = verdict == TransferWatchdog::Verdict::Idle;
+            call->tooSlow = verdict == TransferWatchdog::Verdict::TooSlow;
+        }
+        finish(call, CURLE_OK); // takes it out of `m_running`
+    }
+    {
+        // What was queued meanwhile comes first; the network can wait.
+        std::lock_guard lock(m_mutex);
+        if (!m_queued.empty() || !m_resuming.empty())
+            return;
+    }
+    if (haveNews())
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+    curl_multi_poll(m_multi, nullptr, 0, int(std::clamp(wait, 0ms, LongestWait).count()), nullptr);
+}
+
+void Driver::endNow(Call *call)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (call->done)
+            return;
+        call->cancelled = true;
+        m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), call), m_queued.end());
+    }
+    finish(call, CURLE_OK);
+}
+
+// None when libcurl cannot make one.
+std::unique_ptr<Handle> Driver::takeHandle()
+{
+    if (!m_spareHandles.empty()) {
+        std::unique_ptr<Handle> handle = std::move(m_spareHandles.back());
+        m_spareHandles.pop_back();
+        return handle;
+    }
+    auto handle = std::make_unique<Handle>();
+    handle->easy = curl_easy_init();
+    if (!handle->easy)
+        return nullptr;
+    CURL *easy = handle->easy;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle->error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBuffer);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velmar live-update client");
+    if (TlsPeerCheck::replacesLibraryCheck()) {
+        // The certificate is checked before the request is sent (onConnected), with the
+        // system's chain engine and the site's authorities, where the TLS library's own check
+        // would take the site's authorities alone, or (under Wine) anything.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onConnected);
+    }
+    return handle;
+}
+
+void Driver::start(Call *call)
+{
+    std::unique_ptr<Handle> handle = takeHandle();
+    if (!handle) {
+        finish(call, CURLE_OUT_OF_MEMORY);
+        return;
+    }
+    CURL *easy = handle->easy;
+    handle->error[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, call->url.constData());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, call);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, call);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, call);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, call->headers.get());
+    curl_easy_setopt(easy, CURLOPT_PROXY, call->proxy.constData());
+    if (call->post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call->body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call->body.constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, call);
+    if (!call->peerCheck && handle->authoritiesGeneration != call->authoritiesGeneration) {
+        // Copied once per handle rather than for every request.
+        curl_blob blob{};
+        if (call->authorities) {
+            blob.data = const_cast<char *>(call->authorities->constData());
+            blob.len = size_t(call->authorities->size());
+            blob.flags = CURL_BLOB_COPY;
+        }
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, call->authorities ? &blob : nullptr);
+        handle->authoritiesGeneration = call->authoritiesGeneration;
+    }
+    call->watchdog.emplace(call->timeout, Clock::now());
+    call->handle = handle.release();
+    m_running.push_back(call);
+    const CURLMcode added = curl_multi_add_handle(m_multi, easy);
+    if (added != CURLM_OK) {
+        std::strncpy(call->handle->error, curl_multi_strerror(added), CURL_ERROR_SIZE - 1);
+        finish(call, CURLE_FAILED_INIT);
+    }
+}
+
+// Ends the driver's part in a call; its owner may let it go as soon as it sees `done`.
+void Driver::finish(Call *call, CURLcode result)
+{
+    int status = 0;
+    QString detail;
+    QString refusal = call->peerRefusal;
+    if (Handle *handle = call->handle) {
+        long code = 0;
+        curl_easy_getinfo(handle->easy, CURLINFO_RESPONSE_CODE, &code);
+        status = int(code);
+        detail = QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
+        curl_multi_remove_handle(m_multi, handle->easy);
+        m_running.erase(std::find(m_running.begin(), m_running.end(), call));
+        call->handle = nullptr;
+        if (m_spareHandles.size() < KeptHandles)
+            m_spareHandles.emplace_back(handle);
+        else
+            delete handle;
+    }
+    // The reason phrase of the status line whose code counts (interim replies come first).
+    QByteArray reason;
+    const QList<QByteArray> parts = call->statusLine.trimmed().split(' ');
+    if (parts.size() > 2)
+        reason = call->statusLine.trimmed().mid(parts[0].size() + parts[1].size() + 2);
+
+    std::lock_guard lock(m_mutex);
+    m_resuming.erase(std::remove(m_resuming.begin(), m_resuming.end(), call), m_resuming.end());
+    call->result = result;
+    call->refusal = std::move(refusal);
+    call->status = status;
+    call->reason = reason;
+    call->detail = detail;
+    call->done = true;
+    call->waiter->wake();
+    released.notify_all();
+}
+
+} // namespace Transfers
