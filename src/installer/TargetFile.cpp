@@ -1,5 +1,7 @@
 #include "TargetFile.h"
 
+#include "platform/RenameNoReplace.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -66,12 +68,10 @@ bool TargetFile::commit()
         return m_replacing->commit();
     if (!m_creating->flush())
         return false;
-    if (exists(m_target)) {
-        m_error = QStringLiteral("another file of that name appeared while it was downloaded");
-        return false;
-    }
-    // Never over a file: one that appeared since the check above is kept.
-    m_committed = m_creating->rename(m_target);
+    m_creating->close();
+    // Never over a file: one that appeared since open() is kept.
+    m_error = rename_no_replace(m_creating->fileName(), m_target);
+    m_committed = m_error.isEmpty();
     return m_committed;
 }
 
