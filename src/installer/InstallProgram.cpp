@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -219,11 +220,18 @@ void TInstallProgram::run()
 {
     m_transport->setIdleTimeout(m_service.idleTimeout);
     m_transport->setCaFile(m_service.caFile);
-    // Made here: this thread moves its requests on itself while it waits for them.
-    RequestWaiter waiter(*m_transport);
+    // Made here, where it waits. With several connections this thread moves its requests on
+    // itself while it waits for them: the replies of the others wait in the kernel while it
+    // writes one, and no thread switch comes between. With one, the transport's network thread
+    // receives while this one decodes and writes, which keeps a single large file streaming.
+    std::optional<RequestWaiter> waiter;
+    if (m_service.connections > 1)
+        waiter.emplace(*m_transport);
+    else
+        waiter.emplace();
     {
         QMutexLocker lock(&m_mutex);
-        m_waiter = &waiter;
+        m_waiter = &*waiter;
     }
     const auto forgetWaiter = qScopeGuard([this] {
         QMutexLocker lock(&m_mutex);
