@@ -179,27 +179,33 @@ void TInstallProgram::send(int code, qint64 value, const QString &text)
     m_outbox.push_back({code, value, text});
     // A failure is shown before anything goes on, and the clock starts and stops on time.
     if (code == 5 || code == 8 || code == 9)
-        deliver();
+        deliver(Delivery::Handled);
 }
 
-// Hands the messages gathered to the holder's thread and waits until it has handled them all:
-// one hand-over for many messages where there is one each to tell for thousands of small
-// files. A stop() from one of them drops the rest.
-void TInstallProgram::deliver()
+// Hands the messages gathered to the holder's thread: one hand-over for many messages where
+// there is one each to tell for thousands of small files. The worker goes on while they are
+// shown, but with one batch on its way at a time it is never more than a batch ahead of what
+// the person sees. A stop() from one of them drops the rest.
+void TInstallProgram::deliver(Delivery delivery)
 {
-    if (m_outbox.empty())
-        return;
-    const std::vector<Message> messages = std::exchange(m_outbox, {});
-    QMetaObject::invokeMethod(
-        this,
-        [this, &messages] {
-            for (const Message &message : messages) {
-                if (m_stopped)
-                    return;
-                emit progress(message.code, message.value, message.text);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    if (!m_outbox.empty()) {
+        m_delivery_slot.acquire();
+        QMetaObject::invokeMethod(
+            this,
+            [this, messages = std::exchange(m_outbox, {})] {
+                for (const Message &message : messages) {
+                    if (m_stopped)
+                        break;
+                    emit progress(message.code, message.value, message.text);
+                }
+                m_delivery_slot.release();
+            },
+            Qt::QueuedConnection);
+    }
+    if (delivery == Delivery::Handled) {
+        m_delivery_slot.acquire();
+        m_delivery_slot.release();
+    }
     // The holder may have stopped the worker while it handled them.
     check_stopped();
 }
@@ -465,7 +471,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
             job.told = true;
             m_current = &job;
             if (!job.fetched && job.refused.isEmpty()) {
-                show_arrival(percent(job.arrived, job.bytes), done_file_size);
+                show_arrival(percent(job.arrived, job.bytes));
                 break;
             }
             // Counted whole, come or not, so that the overall bar ends full.
@@ -492,7 +498,9 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         deliver();
         m_waiter->wait(wake);
     }
-    deliver();
+    // What comes after the files waits until the person has seen the last of them come: a
+    // stop on the way prevents it.
+    deliver(Delivery::Handled);
 }
 
 // Takes what has arrived of the file and moves it on: the next chunk, a retry, or the end.
@@ -541,12 +549,12 @@ bool TInstallProgram::advance(Fetch &fetch)
     m_last_progress_at = m_clock.elapsed();
     fetch.received += chunk;
     fetch.written = 0;
-    if (&job == m_current)
-        show_chunk(percent(fetch.received, file.length));
     // A chunk shorter than asked for ends at the end of the file: when it completes the listed
     // length, the empty chunk that would confirm the end is not asked for. (One that would make
     // the file longer is refused as it comes.)
     if (chunk > 0 && (chunk == ChunkSize || fetch.received != file.length)) {
+        if (&job == m_current)
+            show_unfinished(percent(fetch.received, file.length));
         fetch.retry_at = QDeadlineTimer(0);
         return advance(fetch);
     }
@@ -614,28 +622,25 @@ void TInstallProgram::arrive(FileJob &job, qint64 upto)
     }
 }
 
-void TInstallProgram::show_chunk(qint64 file)
+void TInstallProgram::show_unfinished(qint64 file)
 {
+    // 100 is for a file in its place, and for the whole tree once the last one is.
+    file = std::min<qint64>(file, 99);
     if (file > m_shown_file)
         send(1, file);
-    const qint64 overall = percent(done_file_size, all_files_size);
+    const qint64 overall = std::min<qint64>(percent(done_file_size, all_files_size), 99);
     if (overall > m_shown_overall)
         send(2, overall);
 }
 
-void TInstallProgram::show_arrival(qint64 file, qint64 overall_bytes)
+void TInstallProgram::show_arrival(qint64 file)
 {
     if (!m_last_received.isValid() || m_last_received.hasExpired(ArrivalInterval.count())) {
         m_last_received.start();
-        emit received(overall_bytes, all_files_size);
+        emit received(done_file_size, all_files_size);
     }
-    if (!m_last_shown.hasExpired(ArrivalInterval.count()))
-        return;
-    const qint64 overall = percent(overall_bytes, all_files_size);
-    if (file > m_shown_file)
-        send(1, file);
-    if (overall > m_shown_overall)
-        send(2, overall);
+    if (m_last_shown.hasExpired(ArrivalInterval.count()))
+        show_unfinished(file);
 }
 
 void TInstallProgram::give_up_without_progress(const QString &file_name, const QString &why) const

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -28,11 +29,14 @@ class file_information;
 // registers the runtime library and opens the folders' permissions.
 //
 // It reaches its holder only through progress(), which it emits on the thread the worker object
-// lives in (the holder's, which must run an event loop), and it waits until the holder has
-// handled the messages it sent before it goes on; connect with Qt::DirectConnection. The
-// worker keeps up to LiveUpdateSettings::connections requests in flight, one file each, and
-// decodes and writes what they bring on its own thread while the transport receives; the
-// messages follow the tree's order all the same, the first file not finished yet:
+// lives in (the holder's, which must run an event loop); connect with Qt::DirectConnection. It
+// hands them over in batches and goes on fetching while the holder handles one, never more
+// than a batch ahead of it; before the steps that follow the files, and with a failure and the
+// clock, it waits until the holder has handled what it sent, so that a stop there prevents what
+// would come next. The worker keeps up to LiveUpdateSettings::connections requests in flight,
+// one file each, and decodes and writes what they bring on its own thread while the transport
+// receives; the messages follow the tree's order all the same, the first file not finished
+// yet (below 100 until it is in its place):
 //   1 the current file's percentage       2 the overall percentage
 //     (both also move while a chunk arrives, at most about ten times a second, and never back)
 //   3 the overall maximum (100)           4 the current file's line (text)
@@ -133,12 +137,16 @@ private:
     std::unique_ptr<LiveUpdateClient> new_client() const;
     // Gathers a message for the holder, to be delivered in order with the others of the moment.
     void send(int code, qint64 value = 0, const QString &text = QString());
-    void deliver();
+    enum class Delivery {
+        Posted, // on its way
+        Handled // handled by the holder
+    };
+    void deliver(Delivery delivery = Delivery::Posted);
     // Codes 1 and 2 while a file arrives, about ten times a second: the file's percentage and
-    // the overall bytes.
-    void show_arrival(qint64 file, qint64 overall_bytes);
-    // Codes 1 and 2 when a chunk of the file shown has come.
-    void show_chunk(qint64 file);
+    // the overall bytes' one.
+    void show_arrival(qint64 file);
+    // Codes 1 and 2 for the file shown, not in its place yet, when they have grown.
+    void show_unfinished(qint64 file);
     void check_stopped() const;
     // Raises VelmarError when the run has made no progress for longer than it may.
     void give_up_without_progress(const QString &file_name, const QString &why) const;
@@ -178,6 +186,7 @@ private:
         QString text;
     };
     std::vector<Message> m_outbox; // sent, not yet delivered
+    QSemaphore m_delivery_slot{1}; // free while no delivery is on its way
     QString m_failure;
     QStringList m_steps_not_run;
 };
