@@ -210,12 +210,6 @@ void TInstallProgram::deliver(Delivery delivery)
     check_stopped();
 }
 
-std::unique_ptr<LiveUpdateClient> TInstallProgram::new_client() const
-{
-    return std::make_unique<LiveUpdateClient>(QUrl(m_service.url), m_service.serviceNamespace,
-                                              m_transport);
-}
-
 void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
 {
     Q_ASSERT(!isRunning());
@@ -243,6 +237,8 @@ void TInstallProgram::run()
         QMutexLocker lock(&m_mutex);
         m_waiter = nullptr;
     });
+    m_client = std::make_unique<LiveUpdateClient>(QUrl(m_service.url), m_service.serviceNamespace,
+                                                  m_transport);
     m_clock.start();
     try {
         send(8);
@@ -300,7 +296,7 @@ void TInstallProgram::download_ftp_install_files()
 
 dir_info TInstallProgram::get_download_list_B()
 {
-    return new_client()->get_install_files_information();
+    return m_client->get_install_files_information();
 }
 
 void TInstallProgram::calculate_all_file_size(const dir_info &dir_info_)
@@ -337,8 +333,9 @@ struct TInstallProgram::FileJob
     QString name;                           // as shown on the file's line
     QString target;
     bool keep = true;
-    QString refused;  // why it is not fetched at all
-    qint64 bytes = 0; // what it counts for in the overall bar
+    bool in_new_folder = false; // made by this run: nothing in it to replace
+    QString refused;            // why it is not fetched at all
+    qint64 bytes = 0;           // what it counts for in the overall bar
 
     qint64 arrived = 0;   // counted in the overall bar so far
     bool fetched = false; // done with: `result` holds
@@ -350,7 +347,8 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
                                  const QString &login_name,
                                  std::vector<std::unique_ptr<FileJob>> &jobs)
 {
-    if (!QFileInfo(root_folder).isDir())
+    const bool made = !QFileInfo(root_folder).isDir();
+    if (made)
         make_directory_path(root_folder, msg_cannot_create_folder);
 
     for (const file_information &file : *dir_info_.files) {
@@ -359,6 +357,7 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
         job->bytes = std::max<qint64>(file.length, 0);
         job->name = last_path_component(*file.file_name);
         job->target = root_folder + job->name;
+        job->in_new_folder = made;
         if (!is_plain_remote_name(job->name)) {
             job->refused = QStringLiteral("The service named a file \"%1\"; it was not installed.")
                                .arg(*file.file_name);
@@ -407,7 +406,7 @@ struct TInstallProgram::Fetch
 {
     explicit Fetch(FileJob &job_)
         : job(job_)
-        , target(job_.target)
+        , target(job_.target, job_.in_new_folder)
     {
     }
 
@@ -582,7 +581,7 @@ bool TInstallProgram::advance(Fetch &fetch)
 void TInstallProgram::start_chunk(Fetch &fetch)
 {
     const file_information &file = *fetch.job.file;
-    fetch.chunk = new_client()->start_get_stream(
+    fetch.chunk = m_client->start_get_stream(
         *file.file_name, fetch.received, ChunkSize,
         [this, &fetch, &file](QByteArrayView bytes) {
             // The listing says how long the file is: a service that sends more must not fill

@@ -134,7 +134,6 @@ private:
     void run_post_install_step(const QString &program, const QString &parameters);
     void step_not_run(const QString &why);
 
-    std::unique_ptr<LiveUpdateClient> new_client() const;
     // Gathers a message for the holder, to be delivered in order with the others of the moment.
     void send(int code, qint64 value = 0, const QString &text = QString());
     enum class Delivery {
@@ -162,6 +161,7 @@ private:
     LiveUpdateSettings m_service;
     // One transport for every client, so that stop() can abort whichever request is in flight.
     const std::shared_ptr<HttpTransport> m_transport;
+    std::unique_ptr<LiveUpdateClient> m_client; // the service's, made as the run starts
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;

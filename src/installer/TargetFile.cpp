@@ -18,8 +18,9 @@ bool exists(const QString &path)
 
 } // namespace
 
-TargetFile::TargetFile(QString target)
+TargetFile::TargetFile(QString target, bool in_new_folder)
     : m_target(std::move(target))
+    , m_in_new_folder(in_new_folder)
 {
 }
 
@@ -31,7 +32,7 @@ TargetFile::~TargetFile()
 
 bool TargetFile::open()
 {
-    if (exists(m_target)) {
+    if (!m_in_new_folder && exists(m_target)) {
         m_replacing = std::make_unique<QSaveFile>(m_target);
         return m_replacing->open(QIODevice::WriteOnly);
     }

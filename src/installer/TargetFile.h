@@ -18,7 +18,10 @@ class QSaveFile;
 class TargetFile
 {
 public:
-    explicit TargetFile(QString target);
+    // `in_new_folder`: the target's folder was made by this run, so nothing had the name
+    // before and open() does not look for it (one that appears all the same is refused by
+    // commit()).
+    explicit TargetFile(QString target, bool in_new_folder = false);
     ~TargetFile();
     TargetFile(const TargetFile &) = delete;
     TargetFile &operator=(const TargetFile &) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     QString m_target;
+    bool m_in_new_folder;
     std::unique_ptr<QSaveFile> m_replacing;
     std::unique_ptr<QFile> m_creating;
     bool m_committed = false;

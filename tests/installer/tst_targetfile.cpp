@@ -32,6 +32,7 @@ private slots:
     void commitsOrLeavesAsItWas();
     void newFileHasTheUsualPermissions();
     void fileThatAppearsIsNotReplaced();
+    void fileInANewFolderIsNeverReplaced();
 };
 
 void tst_TargetFile::commitsOrLeavesAsItWas_data()
@@ -100,6 +101,24 @@ void tst_TargetFile::fileThatAppearsIsNotReplaced()
     QVERIFY(!second.commit());
     QVERIFY2(second.errorString().contains(u"appeared"_qs), qPrintable(second.errorString()));
     QCOMPARE(contents(target), QByteArray("first"));
+}
+
+void tst_TargetFile::fileInANewFolderIsNeverReplaced()
+{
+    // Told that nothing is there, it does not look: a file that is there all the same stays.
+    QTemporaryDir folder;
+    const QString target = folder.filePath(u"file.dat"_qs);
+    put(target, "there");
+    {
+        TargetFile file(target, true);
+        QVERIFY(file.open());
+        file.device().write("new");
+        QVERIFY(!file.commit());
+        QVERIFY2(file.errorString().contains(u"appeared"_qs), qPrintable(file.errorString()));
+    }
+    QCOMPARE(contents(target), QByteArray("there"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"file.dat"_qs});
 }
 
 QTEST_APPLESS_MAIN(tst_TargetFile)
