@@ -5,15 +5,11 @@
 #include "SoapXml.h"
 #include "platform/VelmarError.h"
 
-#include <QStringList>
 #include <QXmlStreamReader>
 
-namespace {
+#include <algorithm>
 
-QString qualified(QStringView namespaceUri, QStringView name)
-{
-    return u'{' + namespaceUri.toString() + u'}' + name.toString();
-}
+namespace {
 
 const QString ReplyName = QStringLiteral("The reply");
 
@@ -103,19 +99,21 @@ void SoapReplyStream::scanTokens()
         }
         // Markup right after the payload's start tag came with it: anything but its end tag
         // is more than a payload, as after a payload's text.
-        const bool inResult = (m_inPayload || m_afterPayload) && m_path.size() == 4;
+        const bool inResult = (m_inPayload || m_afterPayload) && m_depth == 4;
         if (inResult && token != QXmlStreamReader::EndElement) {
             throw VelmarError(QStringLiteral("The reply's %1 element holds more than base64 text.")
                                   .arg(m_result));
         }
         if (token == QXmlStreamReader::StartElement) {
-            m_path.append(qualified(m_reader->namespaceUri(), m_reader->name()));
-            const bool isResult = m_path.size() == 4
-                                  && m_path.at(0) == qualified(SoapEnvelope::Namespace, u"Envelope")
-                                  && m_path.at(1) == qualified(SoapEnvelope::Namespace, u"Body")
-                                  && m_path.at(2) == qualified(m_namespace, m_response)
-                                  && m_path.at(3) == qualified(m_namespace, m_result);
-            if (isResult) {
+            // Envelope, Body, the response and the result, each in its namespace.
+            const QStringView names[] = {u"Envelope", u"Body", m_response, m_result};
+            if (m_matched == m_depth && m_depth < 4
+                && m_reader->namespaceUri() == (m_depth < 2 ? SoapEnvelope::Namespace : m_namespace)
+                && m_reader->name() == names[m_depth]) {
+                ++m_matched;
+            }
+            ++m_depth;
+            if (m_depth == 4 && m_matched == 4) {
                 if (m_payloadSeen) {
                     throw VelmarError(
                         QStringLiteral("The reply holds more than one %1 element.").arg(m_result));
@@ -126,8 +124,9 @@ void SoapReplyStream::scanTokens()
         } else if (token == QXmlStreamReader::EndElement) {
             // An empty element (<result/>) ends in the same tag that started it.
             m_inPayload = false;
-            if (!m_path.isEmpty())
-                m_path.removeLast();
+            if (m_depth > 0)
+                --m_depth;
+            m_matched = std::min(m_matched, m_depth);
             m_afterPayload = false;
         }
     }

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,7 +58,8 @@ private:
     std::unique_ptr<Base64Decoder> m_decoder;
     std::unique_ptr<XmlTreeBuilder> m_tree;
     QByteArray m_envelope;
-    QStringList m_path;
+    int m_depth = 0;   // of the element being read
+    int m_matched = 0; // how many of the elements around it lead to the payload
     bool m_inPayload = false;
     bool m_payloadSeen = false;
     bool m_afterPayload = false;

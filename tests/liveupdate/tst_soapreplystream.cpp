@@ -84,6 +84,10 @@ void tst_SoapReplyStream::payloadGoesToTheSink_data()
     QTest::newRow("absent") << reply("") << QByteArray();
     QTest::newRow("same-name-elsewhere-is-markup")
         << reply("<other><get_streamResult>QUJD</get_streamResult></other>") << QByteArray();
+    QTest::newRow("after-a-sibling")
+        << reply("<note>x</note><get_streamResult>QUJD</get_streamResult>") << QByteArray("ABC");
+    QTest::newRow("in-another-namespace-is-markup")
+        << reply("<get_streamResult xmlns=\"urn:other\">QUJD</get_streamResult>") << QByteArray();
     QTest::newRow("header-before-body")
         << QByteArray("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                       "<soap:Header><x>&lt;</x></soap:Header><soap:Body>"
