@@ -202,36 +202,39 @@ void HttpTransport::Request::cancel()
 HttpTransport::Reply HttpTransport::Request::reply() const
 {
     const Call &call = *d->call;
-    const QString url = shown(call.address);
+    // Made only for a failure: most replies need no words.
+    const auto url = [&call] {
+        return shown(call.address);
+    };
     if (call.cancelled)
-        throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(url));
+        throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(url()));
     const double seconds = double(call.timeout.count()) / 1000.0;
     if (call.timedOut) {
         throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
                                          "seconds.")
-                              .arg(url)
+                              .arg(url())
                               .arg(seconds));
     }
     if (call.tooSlow) {
         throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
                                          "second for %3 seconds.")
-                              .arg(url)
+                              .arg(url())
                               .arg(TransferWatchdog::LowSpeedLimit)
                               .arg(seconds));
     }
     if (call.result == CURLE_PEER_FAILED_VERIFICATION || !call.refusal.isEmpty()) {
         throw VelmarError(
             QStringLiteral("The certificate of the live-update service at %1 is not trusted: %2")
-                .arg(url, call.refusal.isEmpty() ? call.detail : call.refusal));
+                .arg(url(), call.refusal.isEmpty() ? call.detail : call.refusal));
     }
     if (call.result != CURLE_OK) {
         if (call.status != 0) {
             throw VelmarError(QStringLiteral("The connection to %1 broke before the reply was "
                                              "complete: %2")
-                                  .arg(url, call.detail));
+                                  .arg(url(), call.detail));
         }
-        throw VelmarError(
-            QStringLiteral("Cannot reach the live-update service at %1: %2").arg(url, call.detail));
+        throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
+                              .arg(url(), call.detail));
     }
     return {call.status, call.reason};
 }

@@ -33,6 +33,8 @@ QByteArray message(const QString &serviceNamespace, const QString &element,
                    const BodyWriter &writeContent)
 {
     QByteArray bytes;
+    // Room for a usual message at once, rather than growing it tag by tag.
+    bytes.reserve(1024);
     QXmlStreamWriter xml(&bytes);
     startEnvelope(xml);
     startOperation(xml, serviceNamespace, element);

@@ -4,8 +4,6 @@
 #include "RequestWaiter.h"
 #include "platform/TlsPeerCheck.h"
 
-#include <QList>
-
 #include <algorithm>
 #include <cstring>
 
@@ -306,7 +304,9 @@ void Driver::finish(Call *call, CURLcode result)
         long code = 0;
         curl_easy_getinfo(handle->easy, CURLINFO_RESPONSE_CODE, &code);
         status = int(code);
-        detail = QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
+        if (result != CURLE_OK)
+            detail =
+                QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
         curl_multi_remove_handle(m_multi, handle->easy);
         m_running.erase(std::find(m_running.begin(), m_running.end(), call));
         call->handle = nullptr;
@@ -316,10 +316,10 @@ void Driver::finish(Call *call, CURLcode result)
             delete handle;
     }
     // The reason phrase of the status line whose code counts (interim replies come first).
-    QByteArray reason;
-    const QList<QByteArray> parts = call->statusLine.trimmed().split(' ');
-    if (parts.size() > 2)
-        reason = call->statusLine.trimmed().mid(parts[0].size() + parts[1].size() + 2);
+    const QByteArray statusLine = call->statusLine.trimmed();
+    const qsizetype afterVersion = statusLine.indexOf(' ');
+    const qsizetype afterCode = afterVersion < 0 ? -1 : statusLine.indexOf(' ', afterVersion + 1);
+    const QByteArray reason = afterCode < 0 ? QByteArray() : statusLine.mid(afterCode + 1);
 
     std::lock_guard lock(m_mutex);
     m_resuming.erase(std::remove(m_resuming.begin(), m_resuming.end(), call), m_resuming.end());
