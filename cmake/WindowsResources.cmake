@@ -1,0 +1,20 @@
+# velmar_windows_resources(TARGET DESCRIPTION): on Windows, gives the program the installer's
+# manifest (run as invoker, common controls 6, the supported systems) and a version resource
+# with the company, the product, the project's version, this description and its file name.
+function(velmar_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  enable_language(RC)
+  set(VELMAR_PROGRAM ${target})
+  set(VELMAR_DESCRIPTION ${description})
+  set(VELMAR_MANIFEST ${PROJECT_SOURCE_DIR}/src/installer/velmar_install.manifest)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  if(MSVC)
+    target_sources(${target} PRIVATE ${VELMAR_MANIFEST})
+  else()
+    set_source_files_properties(${rc} PROPERTIES COMPILE_DEFINITIONS VELMAR_EMBED_MANIFEST)
+  endif()
+endfunction()
