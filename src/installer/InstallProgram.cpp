@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -258,6 +259,15 @@ void TInstallProgram::download_ftp_install_files()
 {
     const QString &install_folder = Instalation_info.install_folder;
     make_directory_path(install_folder, msg_cannot_create_folder);
+    // One run at a time into a folder, whichever program runs it. The lock goes with the run,
+    // and one that a run left behind when it died is taken over: its process is gone.
+    QLockFile lock(QDir(install_folder).filePath(QStringLiteral(".velmar_install.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
+        finish(Outcome::FolderBusy,
+               QStringLiteral("Another installation into %1 is running.").arg(install_folder));
+        return;
+    }
     const QString login_name = draw_login_name();
 
     // From here on a failure ends the installation quietly; `reached` says how far it got.

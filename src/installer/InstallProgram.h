@@ -63,6 +63,7 @@ public:
                                  // with another length than listed, or gave no progress
         ConfigurationNotWritten, // a configuration file could not be written
         LanguageNotWritten,      // the language file is missing or could not be copied
+        FolderBusy,              // another installation into the folder was running
     };
     Q_ENUM(Outcome)
 

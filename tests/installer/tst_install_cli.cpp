@@ -5,6 +5,7 @@
 #include "TestCertificates.h"
 #include "installer/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
+#include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ private slots:
     void failures_data();
     void failures();
     void interruptionStopsTheInstallation();
+    void oneRunAtATimeIntoAFolder();
     void logRecordsEachStep();
     void untrustedServiceIsTold();
     void installsOverHttps_data();
@@ -112,7 +114,7 @@ Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
 void tst_InstallCli::help()
 {
     const Run result = run({u"--help"_qs});
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.exitCode, ExitStatus::Installed);
     for (const char *option :
          {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
           "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
@@ -173,7 +175,7 @@ void tst_InstallCli::usageErrors()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     const Run result = run(arguments);
-    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.exitCode, ExitStatus::Usage);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(folder()));
 }
@@ -232,7 +234,7 @@ void tst_InstallCli::installs()
         QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
     }
     const Run result = run(arguments);
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     const QString installed = folder() + u'/';
     // The folder as the suite's files name it: native separators.
     QCOMPARE(result.out, u"Installed into "_qs + QDir::toNativeSeparators(installed) + u'\n');
@@ -293,11 +295,12 @@ void tst_InstallCli::failures()
     }
     const Run result =
         run({u"--folder"_qs, target, u"--url"_qs, u"@url"_qs}, reachable ? QUrl() : closedPort());
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, ExitStatus::Failed);
     // Folders are named with native separators.
-    const QString expected = message.contains(u"@folder"_qs)
-                                 ? QDir::toNativeSeparators(message.replace(u"@folder"_qs, folder()))
-                                 : message;
+    const QString expected =
+        message.contains(u"@folder"_qs)
+            ? QDir::toNativeSeparators(message.replace(u"@folder"_qs, folder()))
+            : message;
     QVERIFY2(result.err.contains(expected), qPrintable(result.err));
     QCOMPARE(result.out, QString());
 }
@@ -315,10 +318,32 @@ void tst_InstallCli::interruptionStopsTheInstallation()
     QTRY_COMPARE(server.requests().size(), 2);
     process.terminate();
     QVERIFY(process.waitForFinished(10000));
-    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.exitCode(), ExitStatus::Cancelled);
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"Interrupted"));
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(SuiteTree::entries(folder()), QStringList());
+}
+
+void tst_InstallCli::oneRunAtATimeIntoAFolder()
+{
+    FaultServer server;
+    stallFirstChunk(server);
+    QProcess first;
+    first.start(m_program + u"/velmar_install_cli"_qs,
+                {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
+    QTRY_COMPARE(server.requests().size(), 2);
+
+    const Run second = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
+    QCOMPARE(second.exitCode, ExitStatus::Busy);
+    QVERIFY2(second.err.contains(u"Another installation into "_qs), qPrintable(second.err));
+    QCOMPARE(server.requests().size(), 2);
+
+    // A run that died leaves its lock behind; the next one takes it over and lets it go.
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    const Run third = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
+    QVERIFY2(third.exitCode == ExitStatus::Installed, qPrintable(third.err));
+    QVERIFY(!QFileInfo::exists(folder() + u"/.velmar_install.lock"_qs));
 }
 
 // The log's lines without their times; fails the test when a line has no time.
@@ -357,9 +382,9 @@ void tst_InstallCli::logRecordsEachStep()
                                    u"@url"_qs,     u"--log"_qs, log};
 
     const Run first = run(arguments);
-    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
     const Run second = run(arguments); // appends
-    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    QVERIFY2(second.exitCode == ExitStatus::Installed, qPrintable(second.err));
 
     qint64 files = 0;
     qint64 bytes = 0;
@@ -417,7 +442,7 @@ void tst_InstallCli::untrustedServiceIsTold()
     const QString log = m_work->filePath(u"install.log"_qs);
     const Run result =
         run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, url);
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     const QString setting = u"velmar_install.ini [liveupdate] allow_insecure=1"_qs;
     QCOMPARE(result.err.count(setting), 1);
     QVERIFY2(result.err.contains(url.toDisplayString()), qPrintable(result.err));
@@ -478,12 +503,12 @@ void tst_InstallCli::installsOverHttps()
 
     const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, url);
     if (!error.isEmpty()) {
-        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.exitCode, ExitStatus::Failed);
         QVERIFY2(result.err.contains(error), qPrintable(result.err));
         QVERIFY(!QFileInfo::exists(folder() + u"/a.txt"_qs));
         return;
     }
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     QVERIFY2(!result.err.contains(u"allow_insecure"_qs), qPrintable(result.err));
     const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -511,7 +536,8 @@ void tst_InstallCli::manyInstallsAtOnceFromOneMirror()
     for (int i = 0; i < Installs; ++i) {
         QProcess &process = *processes[i];
         QVERIFY(process.waitForFinished(60000));
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit
+                     && process.exitCode() == ExitStatus::Installed,
                  process.readAll().constData());
         const QString difference =
             SuiteTree::compare(m_suite, folder() + QString::number(i) + u'/', 2);
@@ -523,7 +549,7 @@ void tst_InstallCli::logThatCannotBeOpened()
 {
     const Run result =
         run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, m_work->path()});
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, ExitStatus::Failed);
     QVERIFY2(result.err.contains(u"The log file"_qs), qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(folder()));
 }
@@ -560,7 +586,7 @@ void tst_InstallCli::givesUpWithoutProgress()
                    u"--give-up-after"_qs, u"1"_qs});
     // The server answers from this thread's event loop, which QTRY keeps running.
     QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), ExitStatus::Failed);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(err.contains(u"No progress for 1 seconds; gave up on f.bin: The live-update "
                           u"service at"_qs),

@@ -2,6 +2,7 @@
 
 #include "installer/InstallDefaults.h"
 #include "installer/InstallerTexts.h"
+#include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
 
@@ -75,12 +76,18 @@ LiveUpdateSettings service(const QString &url, const QString &serviceNamespace, 
 InstallRequest parse_install_request(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Installs the Velmar suite from the live-update service without a window: the same "
-        "installation as velmar_install, with the choices given as options.\n"
-        "Exit status: 0 when the files, the configuration and the language file were all "
-        "written; 1 when the installation failed; 2 for a bad command line; 130 when "
-        "interrupted."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Installs the Velmar suite from the live-update service without a window: the same "
+            "installation as velmar_install, with the choices given as options.\n"
+            "Exit status: %1 when the files, the configuration and the language file were all "
+            "written; %2 when the installation failed; %3 for a bad command line; %4 when "
+            "interrupted; %5 when another installation into the same folder is running.")
+            .arg(ExitStatus::Installed)
+            .arg(ExitStatus::Failed)
+            .arg(ExitStatus::Usage)
+            .arg(ExitStatus::Cancelled)
+            .arg(ExitStatus::Busy));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption folder(

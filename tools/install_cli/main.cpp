@@ -6,6 +6,7 @@
 #include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
+#include "platform/ExitStatus.h"
 #include "platform/StopSignals.h"
 #include "platform/VelmarError.h"
 
@@ -17,11 +18,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int ExitInstalled = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
 
 void printError(const QString &message)
 {
@@ -35,11 +31,14 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
     switch (outcome) {
     case Outcome::Installed:
         std::printf("Installed into %s\n", qUtf8Printable(folder));
-        return ExitInstalled;
+        return ExitStatus::Installed;
     case Outcome::Stopped:
         printError(
             QStringLiteral("Interrupted; the installation in %1 is incomplete.").arg(folder));
-        return ExitInterrupted;
+        return ExitStatus::Cancelled;
+    case Outcome::FolderBusy:
+        printError(failure);
+        return ExitStatus::Busy;
     case Outcome::FolderNotCreated:
         break; // its error has been shown as the worker reported it
     case Outcome::TreeNotFetched:
@@ -59,7 +58,7 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
         printError(QStringLiteral("The installation ended without a result."));
         break;
     }
-    return ExitFailed;
+    return ExitStatus::Failed;
 }
 
 // The log's first lines: what this run was asked to do, and where from.
@@ -94,15 +93,15 @@ int main(int argc, char *argv[])
     } catch (const UsageError &error) {
         printError(error.message());
         printError(QStringLiteral("See --help."));
-        return ExitUsage;
+        return ExitStatus::Usage;
     } catch (const VelmarError &error) {
         // The system's defaults or the settings file could not be read.
         printError(error.message());
-        return ExitFailed;
+        return ExitStatus::Failed;
     }
     if (request.kind == InstallRequest::Kind::Help) {
         std::printf("%s", qUtf8Printable(request.help));
-        return ExitInstalled;
+        return ExitStatus::Installed;
     }
 
     const InstallOptions &options = request.options;
@@ -112,7 +111,7 @@ int main(int argc, char *argv[])
             log = std::make_unique<InstallLog>(options.log_file);
         } catch (const VelmarError &error) {
             printError(error.message());
-            return ExitFailed;
+            return ExitStatus::Failed;
         }
         log_request(*log, options);
     }
@@ -134,7 +133,7 @@ int main(int argc, char *argv[])
     }
     // Read in the worker's thread as it finishes: by the time a queued slot ran, the worker
     // could have deleted itself.
-    int status = ExitFailed;
+    int status = ExitStatus::Failed;
     QObject::connect(
         worker, &QThread::finished, worker,
         [&status, &progress, &options, &log, worker = worker.data()] {
