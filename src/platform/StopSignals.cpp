@@ -1,26 +1,27 @@
 #include "StopSignals.h"
+#include "StopSignals_p.h"
 
 #include <QTimer>
 
-#include <csignal>
+#include <atomic>
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> stopRequested = false;
 
 } // namespace
 
 namespace StopSignals {
 
+void requestStop()
+{
+    stopRequested = true;
+}
+
 void watch(QObject *context, std::function<void()> onStop)
 {
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    installHandlers();
     auto *timer = new QTimer(context);
     QObject::connect(timer, &QTimer::timeout, context, [timer, onStop = std::move(onStop)] {
         if (!stopRequested)
