@@ -8,10 +8,11 @@
 #include "msgbox/MsgBUnit.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
+#include "platform/TaskbarProgress.h"
 #include "platform/VelmarError.h"
 #include "translate/unTranslate_core.h"
-#include "widgets/FormLook.h"
 #include "ui_main_velmar_install.h"
+#include "widgets/FormLook.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -67,12 +68,12 @@ TForm2::TForm2(QWidget *parent)
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     setDesignFont(this, 11);
-    for (QWidget *label : std::initializer_list<QWidget *>{ui->Label1, ui->Label3, ui->Label7, ui->Label4, ui->Label8, ui->Label9,
-                           ui->Label6, ui->Label5, ui->Label11, ui->Edit2,
-                           ui->Edit3, ui->TreeView1})
+    for (QWidget *label : std::initializer_list<QWidget *>{
+             ui->Label1, ui->Label3, ui->Label7, ui->Label4, ui->Label8, ui->Label9, ui->Label6,
+             ui->Label5, ui->Label11, ui->Edit2, ui->Edit3, ui->TreeView1})
         setDesignFont(label, 13);
     for (QWidget *big : std::initializer_list<QWidget *>{ui->Label2, ui->ComboBoxEx1, ui->ComboBox1,
-                         ui->ComboBox2})
+                                                         ui->ComboBox2})
         setDesignFont(big, 19);
     for (QWidget *button : std::initializer_list<QWidget *>{ui->Edit1, ui->Button1, ui->Button2})
         setDesignFont(button, 16);
@@ -176,8 +177,8 @@ void TForm2::FormCreate()
 void TForm2::ComboBox1Change()
 {
     const bool client = ui->ComboBox1->currentIndex() == 1;
-    for (QWidget *field : std::initializer_list<QWidget *>{ui->Label8, ui->Label9, ui->Label10, ui->Edit2,
-                           ui->Edit3, ui->Button6})
+    for (QWidget *field : std::initializer_list<QWidget *>{ui->Label8, ui->Label9, ui->Label10,
+                                                           ui->Edit2, ui->Edit3, ui->Button6})
         field->setVisible(client);
 }
 
@@ -243,8 +244,8 @@ void TForm2::fill_shortcut_tree()
     root->setExpanded(true);
 }
 
-QTreeWidgetItem *TForm2::add_shortcut_node(QTreeWidgetItem *parent, const QString &caption,
-                                           int id, int state)
+QTreeWidgetItem *TForm2::add_shortcut_node(QTreeWidgetItem *parent, const QString &caption, int id,
+                                           int state)
 {
     auto *node = new QTreeWidgetItem(parent, {caption});
     node->setData(0, NodeIdRole, id);
@@ -365,8 +366,8 @@ void TForm2::Button3Click()
 
 void TForm2::Button6Click()
 {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QDir::fromNativeSeparators(ui->Edit3->text()));
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), QDir::fromNativeSeparators(ui->Edit3->text()));
     if (!file.isEmpty())
         ui->Edit3->setText(QDir::toNativeSeparators(file));
 }
@@ -406,6 +407,7 @@ void TForm2::Button2Click()
                 Qt::DirectConnection);
         connect(worker, &QThread::finished, this, &TForm2::install_terminated);
         m_installProgram = worker;
+        m_taskbar = std::make_unique<TaskbarProgress>(window()->winId());
         worker->start();
     } catch (const VelmarError &error) {
         show_info_message(error.message(), QStringLiteral("ИНФОРМАЦИЯ"), false);
@@ -432,6 +434,8 @@ void TForm2::progress_message(int code, qint64 value, const QString &text)
         break;
     case 2:
         step_to(ui->ProgressBar2, value);
+        if (m_taskbar)
+            m_taskbar->setValue(int(value * 100 / std::max(ui->ProgressBar2->maximum(), 1)));
         break;
     case 3:
         ui->ProgressBar2->setMaximum(int(value));
@@ -441,6 +445,8 @@ void TForm2::progress_message(int code, qint64 value, const QString &text)
         fit_labels();
         break;
     case 5:
+        if (m_taskbar)
+            m_taskbar->setFailed();
         show_error_message(text, QStringLiteral("ГРЕШКА"));
         break;
     case 6:
@@ -469,7 +475,8 @@ void TForm2::Timer1Timer()
     // Hours wrap at a day, as a time of day does; the words are Bulgarian in every language.
     const qint64 seconds = startInstalation.secsTo(QDateTime::currentDateTime());
     const QTime elapsed = QTime(0, 0).addSecs(int(seconds % 86400));
-    ui->Label11->setText(QStringLiteral("Изминало време ") + elapsed.toString(QStringLiteral("hh:mm:ss")));
+    ui->Label11->setText(QStringLiteral("Изминало време ")
+                         + elapsed.toString(QStringLiteral("hh:mm:ss")));
 }
 
 void TForm2::Button5Click()

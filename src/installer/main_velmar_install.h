@@ -73,6 +73,7 @@ private:
     std::unique_ptr<Ui::TForm2> ui;
     QTimer *Timer1;
     QPointer<TInstallProgram> m_installProgram;
+    std::unique_ptr<class TaskbarProgress> m_taskbar; // while it installs
     QDateTime startInstalation;
     bool m_closing = false;
     bool m_placed = false;
