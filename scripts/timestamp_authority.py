@@ -4,8 +4,9 @@
 
     scripts/timestamp_authority.py FOLDER
 
-Listens on 127.0.0.1 on a free port, prints "listening on URL", and ends after two minutes
-without a request."""
+Listens on 127.0.0.1 on a free port, prints "listening on URL", and ends after half an hour
+without a request (the packaging it serves builds first, which takes minutes on a cold
+machine)."""
 
 import http.server
 import os
@@ -49,7 +50,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class Server(http.server.HTTPServer):
-    timeout = 120
+    timeout = 30 * 60
     idle = False
 
     def handle_timeout(self):
