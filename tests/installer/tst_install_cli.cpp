@@ -65,6 +65,8 @@ private slots:
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
     Run run(QStringList arguments, const QUrl &url = QUrl()) const;
+    // Starts the program installing from `server` into folder(), with `more` arguments.
+    void start(QProcess &process, const FaultServer &server, QStringList more = {}) const;
     QString folder() const { return m_work->filePath(u"inst"_qs); }
 
     SuiteTree::ServedSuite m_served;
@@ -90,6 +92,13 @@ void tst_InstallCli::init()
     QFile::remove(m_program + u"/velmarsoft.conf"_qs);
     QFile::remove(m_program + u"/velmar_install.ini"_qs);
     m_work = std::make_unique<QTemporaryDir>();
+}
+
+void tst_InstallCli::start(QProcess &process, const FaultServer &server, QStringList more) const
+{
+    process.start(m_program + u"/velmar_install_cli"_qs,
+                  QStringList{u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()}
+                      + more);
 }
 
 Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
@@ -313,8 +322,7 @@ void tst_InstallCli::interruptionStopsTheInstallation()
     stallFirstChunk(server);
 
     QProcess process;
-    process.start(m_program + u"/velmar_install_cli"_qs,
-                  {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
+    start(process, server);
     QTRY_COMPARE(server.requests().size(), 2);
     process.terminate();
     QVERIFY(process.waitForFinished(10000));
@@ -329,8 +337,7 @@ void tst_InstallCli::oneRunAtATimeIntoAFolder()
     FaultServer server;
     stallFirstChunk(server);
     QProcess first;
-    first.start(m_program + u"/velmar_install_cli"_qs,
-                {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
+    start(first, server);
     QTRY_COMPARE(server.requests().size(), 2);
 
     const Run second = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
@@ -561,9 +568,7 @@ void tst_InstallCli::killedRunLeavesItsTrail()
     const QString log = m_work->filePath(u"install.log"_qs);
 
     QProcess process;
-    process.start(
-        m_program + u"/velmar_install_cli"_qs,
-        {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString(), u"--log"_qs, log});
+    start(process, server, {u"--log"_qs, log});
     QTRY_COMPARE(server.requests().size(), 2);
     // On disk while the run goes on, not only once it ends.
     QTRY_VERIFY(logLines(log).contains(u"The service lists 1 files, 1000 bytes in all."_qs));
@@ -581,9 +586,7 @@ void tst_InstallCli::givesUpWithoutProgress()
                        {FaultServer::http(503, "<html>busy</html>", "text/html")}});
 
     QProcess process;
-    process.start(m_program + u"/velmar_install_cli"_qs,
-                  {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString(),
-                   u"--give-up-after"_qs, u"1"_qs});
+    start(process, server, {u"--give-up-after"_qs, u"1"_qs});
     // The server answers from this thread's event loop, which QTRY keeps running.
     QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
     QCOMPARE(process.exitCode(), ExitStatus::Failed);
