@@ -2,6 +2,33 @@
 
 #include <QTest>
 
+namespace {
+
+// Two alike Bulgarian lists that hold `before`: one takes a batch text by text, the other at
+// once, and the two must end alike.
+struct TwoLists
+{
+    TwoLists(bool sorted, Qt::CaseSensitivity caseSensitivity, const QStringList &before)
+        : oneByOne(order(sorted), caseSensitivity, bulgarian())
+        , together(order(sorted), caseSensitivity, bulgarian())
+    {
+        for (const QString &text : before) {
+            oneByOne.add(text);
+            together.add(text);
+        }
+    }
+    static TStringList::Order order(bool sorted)
+    {
+        return sorted ? TStringList::Order::SortedIgnoringDuplicates : TStringList::Order::AsAdded;
+    }
+    static QLocale bulgarian() { return QLocale(QLocale::Bulgarian, QLocale::Bulgaria); }
+
+    TStringList oneByOne;
+    TStringList together;
+};
+
+} // namespace
+
 class tst_StringList : public QObject
 {
     Q_OBJECT
@@ -111,15 +138,9 @@ void tst_StringList::addAllAsOneByOne()
     QFETCH(QStringList, batch);
     QFETCH(QStringList, expected);
 
-    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
-    const auto order =
-        sorted ? TStringList::Order::SortedIgnoringDuplicates : TStringList::Order::AsAdded;
-    TStringList oneByOne(order, caseSensitivity, bulgarian);
-    TStringList together(order, caseSensitivity, bulgarian);
-    for (const QString &text : before) {
-        oneByOne.add(text);
-        together.add(text);
-    }
+    TwoLists lists(sorted, caseSensitivity, before);
+    TStringList &oneByOne = lists.oneByOne;
+    TStringList &together = lists.together;
     // Read once before the batch, so that a list that failed to notice the batch would show
     // its earlier texts.
     QCOMPARE(together.texts().size(), oneByOne.texts().size());
@@ -187,15 +208,9 @@ void tst_StringList::addAllInOrder()
     QFETCH(QStringList, batch);
     QFETCH(bool, accepted);
 
-    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
-    const auto order =
-        sorted ? TStringList::Order::SortedIgnoringDuplicates : TStringList::Order::AsAdded;
-    TStringList oneByOne(order, caseSensitivity, bulgarian);
-    TStringList inOrder(order, caseSensitivity, bulgarian);
-    for (const QString &text : before) {
-        oneByOne.add(text);
-        inOrder.add(text);
-    }
+    TwoLists lists(sorted, caseSensitivity, before);
+    TStringList &oneByOne = lists.oneByOne;
+    TStringList &inOrder = lists.together;
     QCOMPARE(inOrder.texts().size(), oneByOne.texts().size());
     if (accepted) {
         for (const QString &text : batch)
