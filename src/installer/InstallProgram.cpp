@@ -9,6 +9,7 @@
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateClient.h"
 #include "liveupdate/PendingStream.h"
+#include "liveupdate/ProxyFailure.h"
 #include "liveupdate/RequestWaiter.h"
 #include "platform/FileWriteback.h"
 #include "platform/ProgramFolder.h"
@@ -128,6 +129,19 @@ void TInstallProgram::set_service(const LiveUpdateSettings &service)
     m_service = service;
 }
 
+void TInstallProgram::set_proxy_login(const ProxyLogin &login)
+{
+    Q_ASSERT(!isRunning());
+    m_proxy_user = login.user;
+    m_transport->setProxyLogin(login.user, login.password);
+}
+
+void TInstallProgram::set_proxy_login_asker(ProxyLoginAsker asker)
+{
+    Q_ASSERT(!isRunning());
+    m_ask_proxy_login = std::move(asker);
+}
+
 void TInstallProgram::stop()
 {
     {
@@ -219,8 +233,6 @@ void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
 
 void TInstallProgram::run()
 {
-    m_transport->setIdleTimeout(m_service.idleTimeout);
-    m_transport->setCaFile(m_service.caFile);
     // Made here, where it waits. With several connections this thread moves its requests on
     // itself while it waits for them: the replies of the others wait in the kernel while it
     // writes one, and no thread switch comes between. With one, the transport's network thread
@@ -275,6 +287,7 @@ void TInstallProgram::download_ftp_install_files()
     try {
         all_files_size = 0;
         done_file_size = 0;
+        configure_transport(*m_transport, m_service);
         const dir_info tree = get_download_list_B();
         reached = Outcome::TreeIncomplete;
         calculate_all_file_size(tree);
@@ -304,9 +317,35 @@ void TInstallProgram::download_ftp_install_files()
         finish(Outcome::TreeIncomplete, m_first_miss);
 }
 
+// The first request: where a proxy that wants a login says so, and where it is asked for.
 dir_info TInstallProgram::get_download_list_B()
 {
-    return m_client->get_install_files_information();
+    for (int asked = 0;; ++asked) {
+        try {
+            return m_client->get_install_files_information();
+        } catch (const ProxyFailure &failure) {
+            check_stopped();
+            if (failure.kind() == ProxyFailure::Kind::Unreachable || !m_ask_proxy_login
+                || asked == MaxProxyLoginAsks)
+                throw;
+            std::optional<ProxyLogin> login;
+            QMetaObject::invokeMethod(
+                this,
+                [this, &login, &failure] {
+                    if (!m_stopped)
+                        login = m_ask_proxy_login(
+                            {failure.proxy(), failure.kind() == ProxyFailure::Kind::LoginRefused,
+                             failure.message(), m_proxy_user});
+                },
+                Qt::BlockingQueuedConnection);
+            check_stopped();
+            if (!login)
+                throw;
+            m_proxy_user = login->user;
+            m_transport->setProxyLogin(login->user, login->password);
+            emit logged(InstallSteps::proxy_login(failure.proxy(), login->user));
+        }
+    }
 }
 
 void TInstallProgram::calculate_all_file_size(const dir_info &dir_info_)
@@ -531,6 +570,12 @@ bool TInstallProgram::advance(Fetch &fetch)
             return false;
         chunk = fetch.chunk->payloadBytes();
         fetch.chunk.reset();
+    } catch (const ProxyFailure &failure) {
+        // Asking the service again does not get past the proxy.
+        fetch.chunk.reset();
+        check_stopped();
+        job.result.fatal = failure.message();
+        return true;
     } catch (const VelmarError &error) {
         fetch.chunk.reset();
         check_stopped();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HttpTransport;
@@ -81,6 +82,27 @@ public:
 
     // Another service than the settings' one; call before start().
     void set_service(const LiveUpdateSettings &service);
+
+    // A proxy's login, given before the run; its password is never logged.
+    struct ProxyLogin
+    {
+        QString user;
+        QString password;
+    };
+    void set_proxy_login(const ProxyLogin &login);
+    // Asked, on the holder's thread, for a login when the proxy wants one that was not given or
+    // that it did not accept, at most MaxProxyLoginAsks times a run; no answer ends the run.
+    // Without one (unattended), such a proxy ends the run. Call before start().
+    struct ProxyLoginQuestion
+    {
+        QString proxy;        // its address
+        bool refused = false; // it did not accept the login given; else it wants one
+        QString said;         // the failure, in the system's words
+        QString user;         // the user given last, if any
+    };
+    using ProxyLoginAsker = std::function<std::optional<ProxyLogin>(const ProxyLoginQuestion &)>;
+    void set_proxy_login_asker(ProxyLoginAsker asker);
+    static constexpr int MaxProxyLoginAsks = 3;
 
     // Unattended runs end after this long without a chunk received, as a failure naming the
     // file and the last error; zero (the default) retries for as long as the run goes on,
@@ -163,6 +185,8 @@ private:
     // One transport for every client, so that stop() can abort whichever request is in flight.
     const std::shared_ptr<HttpTransport> m_transport;
     std::unique_ptr<LiveUpdateClient> m_client; // the service's, made as the run starts
+    QString m_proxy_user;                       // the login given or asked for, for the next ask
+    ProxyLoginAsker m_ask_proxy_login;
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;

@@ -7,6 +7,18 @@
 
 namespace InstallSteps {
 
+QString proxy(const QString &proxy, const QString &user)
+{
+    return QStringLiteral("Proxy: %1%2.")
+        .arg(proxy, user.isEmpty() ? QString() : QStringLiteral(", login of %1").arg(user));
+}
+
+QString proxy_login(const QString &proxy, const QString &user)
+{
+    return QStringLiteral("The proxy %1 asked for a login; trying the login of %2.")
+        .arg(proxy, user);
+}
+
 QString tree(qint64 files, qint64 bytes)
 {
     return QStringLiteral("The service lists %1 files, %2 bytes in all.").arg(files).arg(bytes);

@@ -11,6 +11,11 @@ class QUrl;
 // and programs as the system sees them, so they are in English like the system's own errors.
 namespace InstallSteps {
 
+// The proxy the requests go through ("system", "none" or its address) and the user of its
+// login, if one was given (never the password).
+QString proxy(const QString &proxy, const QString &user);
+// The person gave a login for the proxy, which asked for one.
+QString proxy_login(const QString &proxy, const QString &user);
 QString tree(qint64 files, qint64 bytes);
 // A file of the tree, received whole in `bytes` after `retries` repeated requests; `kept` is
 // false for the login database of the Firebird version not installed.

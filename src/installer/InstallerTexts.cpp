@@ -43,6 +43,13 @@ TInstallerTexts bulgarian()
                        "затова midas.dll не е регистрирана и преинсталирането на Firebird не е "
                        "стартирано."),
         QStringLiteral("Разрешава се с:"));
+    t.proxy_login_heading = QStringLiteral("Вход в прокси сървъра");
+    t.proxy_login_needed = QStringLiteral("Прокси сървърът %1 иска потребител и парола.");
+    t.proxy_login_refused =
+        QStringLiteral("Прокси сървърът %1 не прие потребителя и паролата. Опитайте отново.");
+    t.proxy_user = QStringLiteral("Потребител");
+    t.proxy_password = QStringLiteral("Парола");
+    t.proxy_log_in = QStringLiteral("Вход");
     t.ComboBox1 = {QStringLiteral("Сървър"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Създай пряк път на работния плот"),
@@ -91,6 +98,13 @@ TInstallerTexts english()
                        "(http) from another computer, so midas.dll was not registered and the "
                        "Firebird re-installer was not started."),
         QStringLiteral("To allow it:"));
+    t.proxy_login_heading = QStringLiteral("Proxy login");
+    t.proxy_login_needed = QStringLiteral("The proxy %1 asks for a user and password.");
+    t.proxy_login_refused =
+        QStringLiteral("The proxy %1 did not accept the user and password. Please try again.");
+    t.proxy_user = QStringLiteral("User");
+    t.proxy_password = QStringLiteral("Password");
+    t.proxy_log_in = QStringLiteral("Log in");
     t.ComboBox1 = {QStringLiteral("Server"), QStringLiteral("Client")};
     t.nodes = {
         QStringLiteral("Create a shortcut on the desktop"),
@@ -139,6 +153,14 @@ TInstallerTexts russian()
                        "компьютера, поэтому midas.dll не зарегистрирована и переустановка "
                        "Firebird не запущена."),
         QStringLiteral("Разрешить:"));
+    t.proxy_login_heading = QStringLiteral("Вход на прокси-сервер");
+    t.proxy_login_needed =
+        QStringLiteral("Прокси-сервер %1 запрашивает имя пользователя и пароль.");
+    t.proxy_login_refused =
+        QStringLiteral("Прокси-сервер %1 не принял имя пользователя и пароль. Попробуйте ещё раз.");
+    t.proxy_user = QStringLiteral("Пользователь");
+    t.proxy_password = QStringLiteral("Пароль");
+    t.proxy_log_in = QStringLiteral("Войти");
     t.ComboBox1 = {QStringLiteral("Сервер"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Создайте ярлык на рабочем столе"),

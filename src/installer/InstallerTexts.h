@@ -31,6 +31,13 @@ struct TInstallerTexts
     // Told once as the window closes: the tree came over plain http from another machine, so
     // neither the runtime library was registered nor the re-installer started.
     QString msg_downloaded_code_not_run;
+    // The box that asks for a proxy's login; the two texts about the proxy take its address.
+    QString proxy_login_heading;
+    QString proxy_login_needed;
+    QString proxy_login_refused;
+    QString proxy_user;
+    QString proxy_password;
+    QString proxy_log_in;
     std::array<QString, 2> ComboBox1; // server, client
     std::array<QString, 14> nodes;    // by node id; 0 is the root
     QString RichEdit2; // the explanation of server and client: two parts joined by CR, space, CR

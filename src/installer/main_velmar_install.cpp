@@ -6,6 +6,7 @@
 #include "InstallerTexts.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "msgbox/MsgBUnit.h"
+#include "msgbox/unVsLoginBox.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
 #include "platform/TaskbarProgress.h"
@@ -405,6 +406,22 @@ void TForm2::Button2Click()
                                            msg_cannot_create_folder);
         connect(worker, &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
+        worker->set_proxy_login_asker([&texts = installer_texts(info.Language)](
+                                          const TInstallProgram::ProxyLoginQuestion &question)
+                                          -> std::optional<TInstallProgram::ProxyLogin> {
+            const TVsMessageBoxLines lines = {
+                {(question.refused ? texts.proxy_login_refused : texts.proxy_login_needed)
+                     .arg(question.proxy),
+                 0},
+                {question.said, 0x808080}};
+            const std::optional<TfmVsLoginBox::Login> login =
+                TfmVsLoginBox::execute({texts.proxy_login_heading, texts.proxy_user,
+                                        texts.proxy_password, texts.proxy_log_in, texts.Button1},
+                                       lines, question.user);
+            if (!login)
+                return std::nullopt;
+            return TInstallProgram::ProxyLogin{login->user, login->password};
+        });
         connect(worker, &QThread::finished, this, &TForm2::install_terminated);
         m_installProgram = worker;
         m_taskbar = std::make_unique<TaskbarProgress>(window()->winId());

@@ -1,5 +1,6 @@
 #include "HttpTransport.h"
 
+#include "ProxyFailure.h"
 #include "RequestWaiter.h"
 #include "SystemProxy.h"
 #include "TransferDriver.h"
@@ -78,7 +79,10 @@ struct HttpTransport::Private
     int authoritiesGeneration = 0;
     std::shared_ptr<TlsPeerCheck> peerCheck; // made anew with the authorities
     QString tlsProblem;                      // why the configured authorities cannot be used
-    QHash<QString, QByteArray> proxies;      // by scheme, host and port
+    ProxySetting proxy;
+    QHash<QString, QByteArray> proxies; // the system's, by scheme, host and port
+    QByteArray proxyUser;               // in UTF-8; empty: none given
+    QByteArray proxyPassword;
 };
 
 HttpTransport::Private::~Private()
@@ -137,6 +141,19 @@ void HttpTransport::setCaFile(const QString &path)
     ++d->authoritiesGeneration;
     d->peerCheck = std::move(peerCheck);
     d->tlsProblem = problem;
+}
+
+void HttpTransport::setProxy(const ProxySetting &proxy)
+{
+    std::lock_guard lock(d->mutex);
+    d->proxy = proxy;
+}
+
+void HttpTransport::setProxyLogin(const QString &user, const QString &password)
+{
+    std::lock_guard lock(d->mutex);
+    d->proxyUser = user.toUtf8();
+    d->proxyPassword = password.toUtf8();
 }
 
 void HttpTransport::abort()
@@ -204,10 +221,31 @@ HttpTransport::Reply HttpTransport::Request::reply() const
     const Call &call = *d->call;
     // Made only for a failure: most replies need no words.
     const auto url = [&call] {
-        return shown(call.address);
+        if (call.proxy.isEmpty())
+            return shown(call.address);
+        return QStringLiteral("%1 (through the proxy %2)")
+            .arg(shown(call.address), shown(QUrl::fromEncoded(call.proxy)));
     };
     if (call.cancelled)
         throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(url()));
+    if (call.proxyRefused || call.proxyUnreachable) {
+        const QString proxy = shown(QUrl::fromEncoded(call.proxy));
+        if (call.proxyUnreachable) {
+            throw ProxyFailure(
+                ProxyFailure::Kind::Unreachable, proxy,
+                QStringLiteral("Cannot reach the proxy %1: %2").arg(proxy, call.detail));
+        }
+        const QString said =
+            QStringLiteral("HTTP %1 %2").arg(call.status).arg(QString::fromLatin1(call.reason));
+        if (call.proxyUser.isEmpty()) {
+            throw ProxyFailure(
+                ProxyFailure::Kind::LoginNeeded, proxy,
+                QStringLiteral("The proxy %1 asks for a login: %2.").arg(proxy, said));
+        }
+        throw ProxyFailure(ProxyFailure::Kind::LoginRefused, proxy,
+                           QStringLiteral("The proxy %1 did not accept the login of %2: %3.")
+                               .arg(proxy, QString::fromUtf8(call.proxyUser), said));
+    }
     const double seconds = double(call.timeout.count()) / 1000.0;
     if (call.timedOut) {
         throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
@@ -298,6 +336,13 @@ HttpTransport::Reply HttpTransport::finish(Request &request, RequestWaiter &wait
 
 QByteArray HttpTransport::Private::proxyFor(const QUrl &url)
 {
+    {
+        std::lock_guard lock(mutex);
+        if (proxy.mode == ProxySetting::Mode::Direct)
+            return QByteArray();
+        if (proxy.mode == ProxySetting::Mode::Given)
+            return proxy.address.toEncoded();
+    }
     const QString key = url.scheme() + u'|' + url.host() + u'|' + QString::number(url.port());
     {
         std::lock_guard lock(mutex);
@@ -344,6 +389,8 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
     if (url.scheme() == u"https" && !tlsProblem.isEmpty())
         throw VelmarError(tlsProblem);
     call->timeout = idleTimeout;
+    call->proxyUser = proxyUser;
+    call->proxyPassword = proxyPassword;
     call->authorities = authorities;
     call->authoritiesGeneration = authoritiesGeneration;
     if (!peerCheck && TlsPeerCheck::replacesLibraryCheck())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProxySetting.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -33,8 +35,9 @@ class Driver;
 // once, and so does every later call on this transport, so that a cancelled installation
 // cannot start another download in between.
 //
-// Requests go through the proxy the system's settings name (system_proxy_for). Redirects are
-// not followed: a reply never sends the client to another URL.
+// Requests go through the proxy the system's settings name (system_proxy_for), unless told
+// otherwise (setProxy). A proxy that wants a login, or that cannot be reached, ends a call with
+// a ProxyFailure. Redirects are not followed: a reply never sends the client to another URL.
 class HttpTransport
 {
 public:
@@ -88,6 +91,14 @@ public:
     // Certificate authorities trusted for https besides the system's: the PEM certificates in
     // `path`, none when it is empty. A file that holds none fails every later https request.
     void setCaFile(const QString &path);
+
+    // Which proxy the requests started from now on go through.
+    void setProxy(const ProxySetting &proxy);
+    // The login for a proxy that asks for one, for the requests started from now on: Basic,
+    // Digest, NTLM or Negotiate, whichever the proxy offers that is safest. Without a user, the
+    // signed-in user's own (NTLM and Negotiate on Windows, Kerberos elsewhere), where the proxy
+    // takes it. Thread-safe.
+    void setProxyLogin(const QString &user, const QString &password);
 
     // Thread-safe.
     void abort();

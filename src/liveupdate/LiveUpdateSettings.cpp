@@ -2,6 +2,7 @@
 
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
+#include "platform/VelmarError.h"
 
 #include <QDir>
 
@@ -12,7 +13,8 @@ QString LiveUpdateSettings::wsdlUrl() const
 
 LiveUpdateSettings LiveUpdateSettings::defaults()
 {
-    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString(), DefaultConnections};
+    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString(), DefaultConnections, {},
+            {}};
 }
 
 QString LiveUpdateSettings::settingsFile()
@@ -42,5 +44,11 @@ LiveUpdateSettings LiveUpdateSettings::load()
     const int connections = ini.readString(section, QStringLiteral("connections")).toInt(&ok);
     if (ok && connections >= 1 && connections <= MaxConnections)
         settings.connections = connections;
+    try {
+        settings.proxy = ProxySetting::parse(ini.readString(section, QStringLiteral("proxy")));
+    } catch (const VelmarError &error) {
+        settings.problem =
+            QStringLiteral("%1 [liveupdate] proxy: %2").arg(settingsFile(), error.message());
+    }
     return settings;
 }

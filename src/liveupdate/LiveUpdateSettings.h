@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProxySetting.h"
+
 #include <QString>
 
 #include <chrono>
@@ -14,6 +16,8 @@
 //                           folder
 //   connections=6           requests in flight at once while the tree downloads, 1 to
 //                           MaxConnections; 1 fetches one file after the other
+//   proxy=proxy.example:3128  the proxy to go through (ProxySetting::parse): none for none;
+//                           absent, the system's settings. Its login is never kept here.
 struct LiveUpdateSettings
 {
     QString url;
@@ -21,6 +25,8 @@ struct LiveUpdateSettings
     std::chrono::milliseconds idleTimeout;
     QString caFile; // empty: the system's authorities alone
     int connections = DefaultConnections;
+    ProxySetting proxy;
+    QString problem; // why a setting could not be taken, for the run to fail with
 
     // The service description: the endpoint with the query "wsdl".
     QString wsdlUrl() const;

@@ -33,12 +33,27 @@ constexpr long ReceiveBuffer = 256 * 1024;
 constexpr size_t KeptHandles = 20;
 // Connections kept alive for later calls, beside those in use.
 constexpr long KeptConnections = 20;
+// The longest a connection (through a proxy: with its tunnel) may take to be made, a good
+// deal less than the idle timeout so that a proxy that does not answer is named as such.
+constexpr std::chrono::milliseconds LongestConnect = 30s;
 // The longest a step waits for the network; a request or a wake-up ends the wait at once.
 constexpr std::chrono::milliseconds LongestWait = 10s;
+
+// What a proxy answers a request it wants a login for: 407, or, from some proxies, to a login
+// they do not accept, 401 (the service itself never asks for one).
+bool isProxyRefusal(long status)
+{
+    return status == 407 || status == 401;
+}
 
 size_t onBody(char *data, size_t, size_t count, void *callPointer)
 {
     auto *call = static_cast<Call *>(callPointer);
+    if (isProxyRefusal(call->lastStatus) && !call->proxy.isEmpty()) {
+        // The proxy's page, not the service's reply: the taker never sees it.
+        call->proxyRefused = true;
+        return 0;
+    }
     std::lock_guard lock(*call->mutex);
     if (call->inbox.size() >= HttpTransport::ReadAhead) {
         // libcurl keeps these bytes and offers them again once the taker has caught up.
@@ -56,8 +71,14 @@ size_t onHeader(char *data, size_t, size_t count, void *callPointer)
 {
     auto *call = static_cast<Call *>(callPointer);
     const QByteArrayView line(data, qsizetype(count));
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         call->statusLine = line.toByteArray();
+        const qsizetype code = line.indexOf(' ');
+        call->lastStatus = code < 0 ? 0
+                                    : line.sliced(code + 1)
+                                          .first(std::min<qsizetype>(3, line.size() - code - 1))
+                                          .toInt();
+    }
     call->watchdog->progressed(0, Clock::now());
     return count;
 }
@@ -266,6 +287,27 @@ void Driver::start(Call *call)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, call);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, call->headers.get());
     curl_easy_setopt(easy, CURLOPT_PROXY, call->proxy.constData());
+    if (!call->proxyUser.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, call->proxyUser.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, call->proxyPassword.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    } else if (!call->proxy.contains('@')) {
+        // An empty user and password: the signed-in user's own, for the methods that can use
+        // them (SSPI on Windows, a Kerberos ticket elsewhere). Never Basic, which would send
+        // them empty.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, "");
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, "");
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
+    } else {
+        // The login the system's setting holds in the proxy's address.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    }
+    curl_easy_setopt(
+        easy, CURLOPT_CONNECTTIMEOUT_MS,
+        long(
+            std::clamp<std::chrono::milliseconds>(call->timeout / 2, 1ms, LongestConnect).count()));
     if (call->post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(call->body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call->body.constData());
@@ -285,6 +327,8 @@ void Driver::start(Call *call)
         handle->authoritiesGeneration = call->authoritiesGeneration;
     }
     call->watchdog.emplace(call->timeout, Clock::now());
+    call->statusLine.clear();
+    call->lastStatus = 0;
     call->handle = handle.release();
     m_running.push_back(call);
     const CURLMcode added = curl_multi_add_handle(m_multi, easy);
@@ -298,12 +342,14 @@ void Driver::start(Call *call)
 void Driver::finish(Call *call, CURLcode result)
 {
     int status = 0;
+    long connectStatus = 0; // of a proxy's tunnel
     QString detail;
     QString refusal = call->peerRefusal;
     if (Handle *handle = call->handle) {
         long code = 0;
         curl_easy_getinfo(handle->easy, CURLINFO_RESPONSE_CODE, &code);
         status = int(code);
+        curl_easy_getinfo(handle->easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
         if (result != CURLE_OK)
             detail =
                 QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
@@ -321,8 +367,22 @@ void Driver::finish(Call *call, CURLcode result)
     const qsizetype afterCode = afterVersion < 0 ? -1 : statusLine.indexOf(' ', afterVersion + 1);
     const QByteArray reason = afterCode < 0 ? QByteArray() : statusLine.mid(afterCode + 1);
 
+    const bool proxied = !call->proxy.isEmpty();
+    const bool proxyRefused =
+        proxied && (call->proxyRefused || isProxyRefusal(status) || isProxyRefusal(connectStatus));
+    if (isProxyRefusal(connectStatus))
+        status = int(connectStatus);
+    // Through an http proxy the only connection made is the proxy's; a tunnel the proxy did
+    // not make has a status of its own.
+    const bool proxyUnreachable =
+        proxied && status == 0 && connectStatus == 0
+        && (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT
+            || result == CURLE_OPERATION_TIMEDOUT);
+
     std::lock_guard lock(m_mutex);
     m_resuming.erase(std::remove(m_resuming.begin(), m_resuming.end(), call), m_resuming.end());
+    call->proxyRefused = proxyRefused;
+    call->proxyUnreachable = proxyUnreachable;
     call->result = result;
     call->refusal = std::move(refusal);
     call->status = status;

@@ -42,7 +42,9 @@ struct Call
     std::mutex *mutex = nullptr; // the transport's
     QUrl address;
     QByteArray url;
-    QByteArray proxy;
+    QByteArray proxy;     // as libcurl takes it; empty: none
+    QByteArray proxyUser; // empty: none given
+    QByteArray proxyPassword;
     bool post = true; // else GET
     QByteArray body;
     Headers headers;
@@ -66,12 +68,15 @@ struct Call
     int status = 0;
     QByteArray reason;
     QString detail;
-    QString refusal; // why the server's certificate was not accepted
+    QString refusal;               // why the server's certificate was not accepted
+    bool proxyRefused = false;     // the proxy wants a login (407)
+    bool proxyUnreachable = false; // no connection to the proxy
 
     // The driver's own.
     Handle *handle = nullptr;
     std::optional<TransferWatchdog> watchdog;
-    QByteArray statusLine;
+    QByteArray statusLine; // the last one seen
+    int lastStatus = 0;    // its code
     QString peerRefusal;
 };
 

@@ -18,13 +18,21 @@ qint64 liveUpdateSoap::get_stream_into(const QString &file_name, qint64 offset, 
     });
 }
 
+void configure_transport(HttpTransport &transport, const LiveUpdateSettings &settings)
+{
+    if (!settings.problem.isEmpty())
+        throw VelmarError(settings.problem);
+    transport.setIdleTimeout(settings.idleTimeout);
+    transport.setCaFile(settings.caFile);
+    transport.setProxy(settings.proxy);
+}
+
 namespace {
 
 std::shared_ptr<HttpTransport> newTransport(const LiveUpdateSettings &settings)
 {
     auto transport = std::make_shared<HttpTransport>();
-    transport->setIdleTimeout(settings.idleTimeout);
-    transport->setCaFile(settings.caFile);
+    configure_transport(*transport, settings);
     return transport;
 }
 

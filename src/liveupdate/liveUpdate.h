@@ -83,8 +83,13 @@ public:
                            QIODevice &device);
 };
 
-// A transport set up from the settings (its idle timeout), for callers that keep one to
-// abort it later.
+struct LiveUpdateSettings;
+
+// Sets a transport up from the settings: its idle timeout, certificate authorities and proxy.
+// Raises VelmarError for a setting that could not be taken (LiveUpdateSettings::problem).
+void configure_transport(HttpTransport &transport, const LiveUpdateSettings &settings);
+
+// A transport set up from the settings, for callers that keep one to abort it later.
 std::shared_ptr<HttpTransport> new_live_update_transport();
 
 // A ready client.

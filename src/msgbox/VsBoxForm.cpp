@@ -48,6 +48,19 @@ void TVsBoxForm::setBackground(QWidget *widget, quint32 bgr)
     setPaletteColor(widget, QPalette::Window, VclColor::toQColor(bgr));
 }
 
+void TVsBoxForm::setBoxLook(quint32 windowBgr, QWidget *band, QWidget *heading, QWidget *text,
+                            int textPixels)
+{
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setBackground(this, windowBgr);
+    setBackground(band, 0xFFFFFF);
+    setDesignFont(heading, 27);
+    setTextColor(heading, 0xB78C5A);
+    setDesignFont(text, textPixels);
+    setBackground(text, 0xFFFFFF);
+}
+
 void TVsBoxForm::focusButton(QPushButton *button)
 {
     button->setFocusPolicy(Qt::StrongFocus);

@@ -42,6 +42,11 @@ protected:
     static void setTextColor(QWidget *widget, quint32 bgr);
     static void setBackground(QWidget *widget, quint32 bgr);
 
+    // The look the question, information and login boxes share: a fixed size, above other
+    // windows, the window in `windowBgr`, a white band with the heading in blue, and the white
+    // text area with its font.
+    void setBoxLook(quint32 windowBgr, QWidget *band, QWidget *heading, QWidget *text,
+                    int textPixels);
     // Makes a button that is no tab stop take the focus, and with it Enter and Space.
     static void focusButton(QPushButton *button);
     // Appends each line as a paragraph in its colour; line breaks inside a text start new

@@ -22,14 +22,7 @@ TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
     , ui(std::make_unique<Ui::TfmVsInfoMessageBox>())
 {
     ui->setupUi(this);
-    setFixedSize(size());
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setBackground(this, 0xB78C5A);
-    setBackground(ui->Panel2, 0xFFFFFF);
-    setDesignFont(ui->Label1, 27);
-    setTextColor(ui->Label1, 0xB78C5A);
-    setDesignFont(ui->RichEdit1, 24);
-    setBackground(ui->RichEdit1, 0xFFFFFF);
+    setBoxLook(0xB78C5A, ui->Panel2, ui->Label1, ui->RichEdit1, 24);
     setDesignFont(ui->Button1, 19);
     setDesignFont(ui->Button2, 13);
     setDesignFont(ui->Button3, 13);

@@ -10,14 +10,7 @@ TfmVsQuestionBox::TfmVsQuestionBox(QWidget *parent)
     , ui(std::make_unique<Ui::TfmVsQuestionBox>())
 {
     ui->setupUi(this);
-    setFixedSize(size());
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setBackground(this, 0xD6BD9E);
-    setBackground(ui->Panel2, 0xFFFFFF);
-    setDesignFont(ui->Label1, 27);
-    setTextColor(ui->Label1, 0xB78C5A);
-    setDesignFont(ui->RichEdit1, 21);
-    setBackground(ui->RichEdit1, 0xFFFFFF);
+    setBoxLook(0xD6BD9E, ui->Panel2, ui->Label1, ui->RichEdit1, 21);
     setDesignFont(ui->Button1, 19, true);
     setDesignFont(ui->Button2, 19);
     setTextColor(ui->Button2, 0x0000FF);

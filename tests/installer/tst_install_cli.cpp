@@ -3,6 +3,7 @@
 #include "ServerProcess.h"
 #include "SuiteTree.h"
 #include "TestCertificates.h"
+#include "TestProxy.h"
 #include "installer/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ExitStatus.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +63,8 @@ private slots:
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
     void givesUpWithoutProgress();
+    void throughAProxy_data();
+    void throughAProxy();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -177,6 +181,24 @@ void tst_InstallCli::usageErrors_data()
                               << u"\"ftp://host/x\" is not an http or https address."_qs;
     QTest::newRow("blank-namespace")
         << f + QStringList{u"--namespace"_qs, QString()} << u"--namespace needs a namespace."_qs;
+    QTest::newRow("proxy-and-no-proxy")
+        << f + QStringList{u"--proxy"_qs, u"p:3128"_qs, u"--no-proxy"_qs}
+        << u"--proxy and --no-proxy exclude each other."_qs;
+    QTest::newRow("password-in-the-proxy-address")
+        << f + QStringList{u"--proxy"_qs, u"http://ann:hush@p:3128"_qs}
+        << u"The proxy address http://p:3128 holds a user or password"_qs;
+    QTest::newRow("proxy-user-without-password")
+        << f + QStringList{u"--proxy-user"_qs, u"ann"_qs}
+        << u"--proxy-user needs its password: --proxy-password-file FILE, or the environment "
+           u"variable VELMAR_PROXY_PASSWORD."_qs;
+    QTest::newRow("password-file-without-user")
+        << f + QStringList{u"--proxy-password-file"_qs, u"pw"_qs}
+        << u"--proxy-password-file is the password of --proxy-user."_qs;
+    QTest::newRow("password-file-missing")
+        << f
+               + QStringList{u"--proxy-user"_qs, u"ann"_qs, u"--proxy-password-file"_qs,
+                             u"nothing-here"_qs}
+        << u"Cannot read the proxy password file nothing-here"_qs;
 }
 
 void tst_InstallCli::usageErrors()
@@ -412,8 +434,8 @@ void tst_InstallCli::logRecordsEachStep()
     QStringList opening;
     opening << u"Installing into %1: language bg, server, shortcuts: ascProgramaVelmar, "
                u"ascProdajbi, ascDirektna_vryzka."_qs.arg(installed)
-            << u"Service: %1 (namespace %2)."_qs.arg(m_served.url().toString(),
-                                                     LiveUpdateSettings::DefaultNamespace)
+            << u"Service: %1 (namespace %2). Proxy: system."_qs.arg(
+                   m_served.url().toString(), LiveUpdateSettings::DefaultNamespace)
             << u"The service lists %1 files, %2 bytes in all."_qs.arg(files).arg(bytes);
     const QStringList lines = logLines(log);
     QCOMPARE(lines.size() % 2, 0);
@@ -594,6 +616,65 @@ void tst_InstallCli::givesUpWithoutProgress()
     QVERIFY2(err.contains(u"No progress for 1 seconds; gave up on f.bin: The live-update "
                           u"service at"_qs),
              qPrintable(err));
+}
+
+void tst_InstallCli::throughAProxy_data()
+{
+    QTest::addColumn<QString>("password"); // "@file: " in a password file, "@env: " in the
+                                           // environment; none: no --proxy-user
+    QTest::addColumn<QString>("message");  // empty: installed
+
+    const QString right = QLatin1String(TestProxy::Password);
+    QTest::newRow("password-file") << u"@file:"_qs + right << QString();
+    QTest::newRow("password-in-the-environment") << u"@env:"_qs + right << QString();
+    QTest::newRow("no-login") << QString()
+                              << u"The list of the suite's files could not be fetched: The "
+                                 u"proxy @proxy asks for a login: HTTP 407 Proxy "
+                                 u"Authentication Required."_qs;
+    QTest::newRow("wrong-password") << u"@file:guess"_qs
+                                    << u"The list of the suite's files could not be fetched: "
+                                       u"The proxy @proxy did not accept the login of velmar"_qs;
+}
+
+void tst_InstallCli::throughAProxy()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    const TestProxy proxy;
+    QVERIFY2(proxy.isReady(), qPrintable(proxy.failure()));
+    const QString log = m_work->filePath(u"install.log"_qs);
+    QStringList arguments = {u"--folder"_qs, u"@folder"_qs,          u"--url"_qs, u"@url"_qs,
+                             u"--proxy"_qs,  proxy.url().toString(), u"--log"_qs, log};
+    const QString secret = password.mid(password.indexOf(u':') + 1);
+    if (password.startsWith(u"@file:")) {
+        // As `echo` writes it: the line end is no part of the password.
+        const QString file = m_work->filePath(u"proxy-password"_qs);
+        QVERIFY(writeFile(file, secret.toUtf8() + "\n"));
+        arguments << u"--proxy-user"_qs << QLatin1String(TestProxy::User)
+                  << u"--proxy-password-file"_qs << file;
+    } else if (password.startsWith(u"@env:")) {
+        qputenv("VELMAR_PROXY_PASSWORD", secret.toUtf8());
+        arguments << u"--proxy-user"_qs << QLatin1String(TestProxy::User);
+    }
+    const auto forget = qScopeGuard([] { qunsetenv("VELMAR_PROXY_PASSWORD"); });
+
+    const Run result = run(arguments);
+    const QString logged = QString::fromUtf8(readFile(log));
+    QVERIFY(secret.isEmpty() || (!logged.contains(secret) && !result.err.contains(secret)));
+    QVERIFY(!proxy.requests().isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(result.exitCode, ExitStatus::Failed);
+        const QString expected = QString(message).replace(u"@proxy"_qs, proxy.url().toString());
+        QVERIFY2(result.err.contains(expected), qPrintable(result.err));
+        return;
+    }
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
+    QVERIFY2(logged.contains(u"Proxy: %1, login of velmar."_qs.arg(proxy.url().toString())),
+             qPrintable(logged));
+    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // Every request went through the proxy: the listing and a chunk per file at least.
+    QVERIFY(proxy.requests().size() > 3);
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)

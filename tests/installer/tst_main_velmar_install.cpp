@@ -2,6 +2,7 @@
 #include "installer/InstallerTexts.h"
 #include "installer/main_velmar_install.h"
 #include "liveupdate/ServerProcess.h"
+#include "TestProxy.h"
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "platform/ProfileIni.h"
@@ -121,6 +122,8 @@ private slots:
     void installation();
     void handsOverToReinstaller();
     void serviceUnreachable();
+    void proxyLoginIsAskedFor_data();
+    void proxyLoginIsAskedFor();
     void untrustedTreeIsToldOnce_data();
     void untrustedTreeIsToldOnce();
     void folderCannotBeCreated();
@@ -616,6 +619,83 @@ void tst_MainVelmarInstall::serviceUnreachable()
     QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на login.gdb"_qs);
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(SuiteTree::entries(folder), QStringList());
+}
+
+void tst_MainVelmarInstall::proxyLoginIsAskedFor_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("answers"); // to each box in turn: right, wrong or cancel
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("bulgarian-right-login") << 0 << QStringList{u"right"_qs} << true;
+    QTest::newRow("english-wrong-then-right") << 1 << QStringList{u"wrong"_qs, u"right"_qs} << true;
+    QTest::newRow("russian-cancelled") << 2 << QStringList{u"cancel"_qs} << false;
+    QTest::newRow("wrong-every-time")
+        << 0 << QStringList(TInstallProgram::MaxProxyLoginAsks, u"wrong"_qs) << false;
+}
+
+void tst_MainVelmarInstall::proxyLoginIsAskedFor()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, installed);
+
+    const QString suite = m_dir->filePath(u"suite"_qs);
+    QCOMPARE(SuiteTree::write(suite), QString());
+    const auto mirror = ServerProcess::mirror(suite);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const TestProxy proxy;
+    QVERIFY2(proxy.isReady(), qPrintable(proxy.failure()));
+    useService(mirror->url());
+    ProfileIni::write(m_dir->filePath(u"program/velmar_install.ini"_qs), u"liveupdate"_qs,
+                      u"proxy"_qs, proxy.url().toString());
+
+    TForm2 form;
+    form.show();
+    auto *languageBox = part<QComboBox>(&form, "ComboBoxEx1");
+    languageBox->setCurrentIndex(language);
+    emit languageBox->activated(language);
+    const QString folder = m_dir->filePath(u"target"_qs);
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+
+    const TInstallerTexts &texts = installer_texts(TLanguage(language));
+    QStringList asked; // the first line of each box
+    std::function<void(QWidget *)> answer = [&](QWidget *box) {
+        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), texts.proxy_login_heading);
+        QCOMPARE(box->findChild<QLabel *>(u"Label2"_qs)->text(), texts.proxy_user);
+        QCOMPARE(box->findChild<QPushButton *>(u"Button1"_qs)->text(), texts.proxy_log_in);
+        asked << box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText().section(u'\n', 0, 0);
+        const QString shots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+        const QString given = answers.value(asked.size() - 1);
+        if (given == u"cancel") {
+            QTest::mouseClick(box->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+            return;
+        }
+        auto *user = box->findChild<QLineEdit *>(u"Edit1"_qs);
+        auto *password = box->findChild<QLineEdit *>(u"Edit2"_qs);
+        // The user given before is offered again.
+        QCOMPARE(user->text(), asked.size() > 1 ? QLatin1String(TestProxy::User) : QString());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        user->setText(QLatin1String(TestProxy::User));
+        QTest::keyClicks(password, given == u"right" ? QLatin1String(TestProxy::Password)
+                                                     : QLatin1String("guess"));
+        if (!shots.isEmpty())
+            box->grab().save(QDir(shots).filePath(
+                u"login-box-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag()))));
+        if (asked.size() < answers.size())
+            whenShown(answer);
+        QTest::keyClick(password, Qt::Key_Return);
+    };
+    whenShown(answer);
+    installAndWait(form);
+
+    QString expected = texts.proxy_login_needed.arg(proxy.url().toString());
+    QStringList boxes{expected};
+    for (qsizetype i = 1; i < answers.size(); ++i)
+        boxes << texts.proxy_login_refused.arg(proxy.url().toString());
+    QCOMPARE(asked, boxes);
+    const QString difference = SuiteTree::compare(suite, folder, 2);
+    QVERIFY2(difference.isEmpty() == installed, qPrintable(difference));
 }
 
 void tst_MainVelmarInstall::untrustedTreeIsToldOnce_data()

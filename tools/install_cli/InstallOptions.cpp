@@ -5,9 +5,11 @@
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
+#include "platform/VelmarError.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -69,6 +71,25 @@ LiveUpdateSettings service(const QString &url, const QString &serviceNamespace, 
         settings.serviceNamespace = serviceNamespace;
     }
     return settings;
+}
+
+// A password file's first line, without its line end: a file of a line, as `echo` writes it.
+QString password_from(const QString &path)
+{
+    constexpr qint64 MaxPasswordFile = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("Cannot read the proxy password file %1: %2")
+                             .arg(path, file.errorString()));
+    const QByteArray bytes = file.read(MaxPasswordFile + 1);
+    if (bytes.size() > MaxPasswordFile)
+        throw UsageError(QStringLiteral("The proxy password file %1 is no password: it is longer "
+                                        "than 64 KiB.")
+                             .arg(path));
+    QByteArray line = bytes.left(bytes.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
 }
 
 } // namespace
@@ -144,8 +165,28 @@ InstallRequest parse_install_request(const QStringList &arguments)
             .arg(LiveUpdateSettings::MaxConnections)
             .arg(LiveUpdateSettings::DefaultConnections),
         QStringLiteral("N"));
+    const QCommandLineOption proxy(
+        QStringLiteral("proxy"),
+        QStringLiteral("The proxy to go through: [http://]host:port, or socks5h://host:port "
+                       "(default: the setting, else the system's proxy settings)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption noProxy(QStringLiteral("no-proxy"),
+                                     QStringLiteral("Goes to the service without a proxy."));
+    const QCommandLineOption proxyUser(
+        QStringLiteral("proxy-user"),
+        QStringLiteral("The user of the proxy's login, with its password from "
+                       "--proxy-password-file or the environment variable %1. Without it, a "
+                       "proxy that asks for a login gets the signed-in user's own where it takes "
+                       "it (NTLM or Negotiate).")
+            .arg(QLatin1String(ProxyPasswordVariable)),
+        QStringLiteral("USER"));
+    const QCommandLineOption proxyPasswordFile(
+        QStringLiteral("proxy-password-file"),
+        QStringLiteral("The file whose first line is the password of --proxy-user."),
+        QStringLiteral("FILE"));
     parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
-                       serviceNamespace, giveUpAfter, connections, log});
+                       serviceNamespace, giveUpAfter, connections, proxy, noProxy, proxyUser,
+                       proxyPasswordFile, log});
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -204,6 +245,39 @@ InstallRequest parse_install_request(const QStringList &arguments)
                                  .arg(LiveUpdateSettings::MaxConnections));
         }
         options.service.connections = count;
+    }
+    if (parser.isSet(proxy) && parser.isSet(noProxy))
+        throw UsageError(QStringLiteral("--proxy and --no-proxy exclude each other."));
+    try {
+        if (parser.isSet(proxy)) {
+            if (parser.value(proxy).trimmed().isEmpty())
+                throw UsageError(QStringLiteral("--proxy needs an address."));
+            options.service.proxy = ProxySetting::parse(parser.value(proxy));
+        } else if (parser.isSet(noProxy)) {
+            options.service.proxy = ProxySetting::parse(QStringLiteral("none"));
+        }
+        // The command line's choice stands in for a setting that could not be taken.
+        if (parser.isSet(proxy) || parser.isSet(noProxy))
+            options.service.problem.clear();
+    } catch (const VelmarError &error) {
+        throw UsageError(error.message());
+    }
+    if (parser.isSet(proxyUser)) {
+        options.proxy_user = parser.value(proxyUser);
+        if (options.proxy_user.isEmpty())
+            throw UsageError(QStringLiteral("--proxy-user needs a user."));
+        if (parser.isSet(proxyPasswordFile)) {
+            options.proxy_password = password_from(parser.value(proxyPasswordFile));
+        } else if (qEnvironmentVariableIsSet(ProxyPasswordVariable)) {
+            options.proxy_password = qEnvironmentVariable(ProxyPasswordVariable);
+        } else {
+            throw UsageError(QStringLiteral("--proxy-user needs its password: "
+                                            "--proxy-password-file FILE, or the environment "
+                                            "variable %1.")
+                                 .arg(QLatin1String(ProxyPasswordVariable)));
+        }
+    } else if (parser.isSet(proxyPasswordFile)) {
+        throw UsageError(QStringLiteral("--proxy-password-file is the password of --proxy-user."));
     }
     if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())
         throw UsageError(QStringLiteral("--log needs a file."));

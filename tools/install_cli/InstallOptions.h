@@ -16,7 +16,9 @@ struct InstallOptions
     TInstalation_info info;
     TActiveShortCuts shortcuts;
     LiveUpdateSettings service;
-    QString log_file; // --log: where the steps are recorded; empty: nowhere
+    QString proxy_user;                      // --proxy-user; empty: none given
+    QString proxy_password;                  // from --proxy-password-file or VELMAR_PROXY_PASSWORD
+    QString log_file;                        // --log: where the steps are recorded; empty: nowhere
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 
@@ -43,6 +45,10 @@ public:
 private:
     QString m_message;
 };
+
+// The environment variable that may hold the password of --proxy-user, which never goes on the
+// command line, where other users of the machine can read it.
+inline constexpr char ProxyPasswordVariable[] = "VELMAR_PROXY_PASSWORD";
 
 // Reads the command line (`arguments` with the program first). Raises UsageError.
 InstallRequest parse_install_request(const QStringList &arguments);

@@ -5,6 +5,7 @@
 #include "TerminalProgress.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
+#include "installer/InstallSteps.h"
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/StopSignals.h"
@@ -76,8 +77,9 @@ void log_request(InstallLog &log, const InstallOptions &options)
                            ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
                            : QStringLiteral("server"),
                        shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
-    log.write(QStringLiteral("Service: %1 (namespace %2).")
-                  .arg(options.service.url, options.service.serviceNamespace));
+    log.write(QStringLiteral("Service: %1 (namespace %2). %3")
+                  .arg(options.service.url, options.service.serviceNamespace,
+                       InstallSteps::proxy(options.service.proxy.shown(), options.proxy_user)));
 }
 
 } // namespace
@@ -120,6 +122,8 @@ int main(int argc, char *argv[])
         options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
     worker->set_service(options.service);
     worker->set_give_up_after(options.give_up_after);
+    if (!options.proxy_user.isEmpty())
+        worker->set_proxy_login({options.proxy_user, options.proxy_password});
 
     TerminalProgress progress(stderr);
     QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
