@@ -79,6 +79,7 @@ struct HttpTransport::Private
     int authoritiesGeneration = 0;
     std::shared_ptr<TlsPeerCheck> peerCheck; // made anew with the authorities
     QString tlsProblem;                      // why the configured authorities cannot be used
+    RateLimit rateLimit;                     // every driver's
     ProxySetting proxy;
     QHash<QString, QByteArray> proxies; // the system's, by scheme, host and port
     QByteArray proxyUser;               // in UTF-8; empty: none given
@@ -156,6 +157,12 @@ void HttpTransport::setProxyLogin(const QString &user, const QString &password)
     d->proxyPassword = password.toUtf8();
 }
 
+void HttpTransport::setRateLimit(qint64 bytesPerSecond)
+{
+    std::lock_guard lock(d->mutex);
+    d->rateLimit.setRate(bytesPerSecond, Transfers::Clock::now());
+}
+
 void HttpTransport::abort()
 {
     std::lock_guard lock(d->mutex);
@@ -167,7 +174,7 @@ void HttpTransport::abort()
 std::unique_ptr<Transfers::Driver> HttpTransport::newDriver()
 {
     initialiseCurl();
-    auto driver = std::make_unique<Transfers::Driver>(d->mutex, d->aborted);
+    auto driver = std::make_unique<Transfers::Driver>(d->mutex, d->aborted, d->rateLimit);
     std::lock_guard lock(d->mutex);
     d->drivers.push_back(driver.get());
     return driver;
@@ -399,7 +406,7 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
     Transfers::Driver *driver = waiter.driverFor(this);
     if (!driver) {
         if (!network) {
-            network.emplace(mutex, aborted);
+            network.emplace(mutex, aborted, rateLimit);
             drivers.push_back(&*network);
             networkThread.emplace([this] {
                 network->drive(std::this_thread::get_id());

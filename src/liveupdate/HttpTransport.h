@@ -100,6 +100,10 @@ public:
     // takes it. Thread-safe.
     void setProxyLogin(const QString &user, const QString &password);
 
+    // A cap on the bytes a second that all of this transport's replies bring together,
+    // averaged over a few seconds; 0 (the default) sets none. Thread-safe.
+    void setRateLimit(qint64 bytesPerSecond);
+
     // Thread-safe.
     void abort();
     bool isAborted() const;

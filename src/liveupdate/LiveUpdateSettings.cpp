@@ -5,6 +5,9 @@
 #include "platform/VelmarError.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
+#include <cmath>
 
 QString LiveUpdateSettings::wsdlUrl() const
 {
@@ -13,13 +16,39 @@ QString LiveUpdateSettings::wsdlUrl() const
 
 LiveUpdateSettings LiveUpdateSettings::defaults()
 {
-    return {DefaultUrl, DefaultNamespace, DefaultIdleTimeout, QString(), DefaultConnections, {},
-            {}};
+    LiveUpdateSettings settings;
+    settings.url = DefaultUrl;
+    settings.serviceNamespace = DefaultNamespace;
+    settings.idleTimeout = DefaultIdleTimeout;
+    return settings;
 }
 
 QString LiveUpdateSettings::settingsFile()
 {
     return ProgramFolder::path() + QStringLiteral("velmar_install.ini");
+}
+
+std::optional<qint64> LiveUpdateSettings::parseRate(const QString &text)
+{
+    QString number = text.trimmed();
+    double unit = 1;
+    if (number.endsWith(u'k', Qt::CaseInsensitive))
+        unit = 1024.0;
+    else if (number.endsWith(u'm', Qt::CaseInsensitive))
+        unit = 1024.0 * 1024;
+    else if (number.endsWith(u'g', Qt::CaseInsensitive))
+        unit = 1024.0 * 1024 * 1024;
+    if (unit != 1)
+        number.chop(1);
+    // Digits and at most one point: no sign, no exponent, no "inf".
+    static const QRegularExpression decimal(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!decimal.match(number).hasMatch())
+        return std::nullopt;
+    const double rate = number.toDouble() * unit;
+    // Past a terabyte a second it is no cap that means anything.
+    if (rate > 1024.0 * 1024 * 1024 * 1024)
+        return std::nullopt;
+    return qint64(std::ceil(rate));
 }
 
 LiveUpdateSettings LiveUpdateSettings::load()
@@ -44,6 +73,15 @@ LiveUpdateSettings LiveUpdateSettings::load()
     const int connections = ini.readString(section, QStringLiteral("connections")).toInt(&ok);
     if (ok && connections >= 1 && connections <= MaxConnections)
         settings.connections = connections;
+    const QString maxRate = ini.readString(section, QStringLiteral("max_rate"));
+    if (!maxRate.isEmpty()) {
+        if (const std::optional<qint64> rate = parseRate(maxRate))
+            settings.maxRate = *rate;
+        else
+            settings.problem = QStringLiteral("%1 [liveupdate] max_rate: \"%2\" is no rate; give "
+                                              "bytes a second, or a number with K, M or G.")
+                                   .arg(settingsFile(), maxRate);
+    }
     try {
         settings.proxy = ProxySetting::parse(ini.readString(section, QStringLiteral("proxy")));
     } catch (const VelmarError &error) {

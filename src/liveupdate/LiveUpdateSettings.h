@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // Where the live-update service is and how it is spoken to. The compiled-in defaults are
 // overridden by "velmar_install.ini" beside the program, section "liveupdate":
@@ -16,15 +17,18 @@
 //                           folder
 //   connections=6           requests in flight at once while the tree downloads, 1 to
 //                           MaxConnections; 1 fetches one file after the other
+//   max_rate=4M             a cap on the bytes a second the installation receives, all
+//                           connections together (parseRate); absent or 0, none
 //   proxy=proxy.example:3128  the proxy to go through (ProxySetting::parse): none for none;
 //                           absent, the system's settings. Its login is never kept here.
 struct LiveUpdateSettings
 {
     QString url;
     QString serviceNamespace;
-    std::chrono::milliseconds idleTimeout;
+    std::chrono::milliseconds idleTimeout{DefaultIdleTimeout};
     QString caFile; // empty: the system's authorities alone
     int connections = DefaultConnections;
+    qint64 maxRate = 0; // bytes a second; 0: no cap
     ProxySetting proxy;
     QString problem; // why a setting could not be taken, for the run to fail with
 
@@ -36,6 +40,11 @@ struct LiveUpdateSettings
     static LiveUpdateSettings load();
 
     static QString settingsFile();
+
+    // A rate as curl takes it: bytes a second, or with K, M or G (any case) kibibytes,
+    // mebibytes or gibibytes a second, fractions allowed ("1.5M"); 0 is no cap. None for a
+    // text that is no rate.
+    static std::optional<qint64> parseRate(const QString &text);
 
     inline static const QString DefaultUrl =
         QStringLiteral("https://liveupdate.velmarsoft.example/ComunicationService/liveUpdate.asmx");

@@ -61,6 +61,8 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
         call->watchdog->hold();
         return CURL_WRITEFUNC_PAUSE;
     }
+    if (!call->driver->admit(call, qint64(count)))
+        return CURL_WRITEFUNC_PAUSE; // offered again once the cap allows
     call->inbox.append(data, qsizetype(count));
     call->watchdog->progressed(qint64(count), Clock::now());
     call->waiter->wake();
@@ -102,9 +104,10 @@ int onConnected(void *callPointer, char *, char *, int, int)
 
 } // namespace
 
-Driver::Driver(std::mutex &mutex, const bool &aborted)
+Driver::Driver(std::mutex &mutex, const bool &aborted, RateLimit &rateLimit)
     : m_mutex(mutex)
     , m_aborted(aborted)
+    , m_rateLimit(rateLimit)
     , m_multi(curl_multi_init())
 {
     if (!m_multi)
@@ -170,6 +173,21 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
                 call->cancelled = true;
         }
     }
+    std::optional<Clock::time_point> rateAllows;
+    if (!m_ratePaused.empty()) {
+        std::lock_guard lock(m_mutex);
+        rateAllows = m_rateLimit.nextAllowance();
+    }
+    if (rateAllows && *rateAllows <= Clock::now()) {
+        // Each is offered its bytes again; those the cap still holds back wait once more.
+        for (Call *call : m_ratePaused) {
+            call->ratePaused = false;
+            if (std::find(resumed.begin(), resumed.end(), call) == resumed.end())
+                resumed.push_back(call);
+        }
+        m_ratePaused.clear();
+        rateAllows.reset();
+    }
     for (Call *call : resumed) {
         call->watchdog->resume(Clock::now());
         curl_easy_pause(call->handle->easy, CURLPAUSE_CONT);
@@ -201,6 +219,10 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
 
     const Clock::time_point now = Clock::now();
     Clock::time_point wake = std::min(until, now + LongestWait);
+    if (!m_ratePaused.empty()) {
+        std::lock_guard lock(m_mutex);
+        wake = std::min(wake, m_rateLimit.nextAllowance());
+    }
     for (size_t i = 0; i < m_running.size();) {
         Call *call = m_running[i];
         const TransferWatchdog::Verdict verdict = call->watchdog->check(now);
@@ -226,6 +248,17 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
         return;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
     curl_multi_poll(m_multi, nullptr, 0, int(std::clamp(wait, 0ms, LongestWait).count()), nullptr);
+}
+
+bool Driver::admit(Call *call, qint64 bytes)
+{
+    if (m_rateLimit.rate() == 0 || m_rateLimit.take(bytes, Clock::now()))
+        return true;
+    // Held up by us, not by the peer: no verdict on its speed meanwhile.
+    call->ratePaused = true;
+    call->watchdog->hold();
+    m_ratePaused.push_back(call);
+    return false;
 }
 
 void Driver::endNow(Call *call)
@@ -355,6 +388,8 @@ void Driver::finish(Call *call, CURLcode result)
                 QString::fromUtf8(handle->error[0] ? handle->error : curl_easy_strerror(result));
         curl_multi_remove_handle(m_multi, handle->easy);
         m_running.erase(std::find(m_running.begin(), m_running.end(), call));
+        m_ratePaused.erase(std::remove(m_ratePaused.begin(), m_ratePaused.end(), call),
+                           m_ratePaused.end());
         call->handle = nullptr;
         if (m_spareHandles.size() < KeptHandles)
             m_spareHandles.emplace_back(handle);

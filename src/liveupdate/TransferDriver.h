@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RateLimit.h"
 #include "TransferWatchdog.h"
 
 #include <QByteArray>
@@ -74,6 +75,7 @@ struct Call
 
     // The driver's own.
     Handle *handle = nullptr;
+    bool ratePaused = false; // waits for the rate cap to allow more
     std::optional<TransferWatchdog> watchdog;
     QByteArray statusLine; // the last one seen
     int lastStatus = 0;    // its code
@@ -87,9 +89,9 @@ struct Call
 class Driver
 {
 public:
-    // `mutex` guards the calls' shared state and the queues; `aborted`, read under it, ends
-    // every call.
-    Driver(std::mutex &mutex, const bool &aborted);
+    // `mutex` guards the calls' shared state, the queues and `rateLimit`, which all of a
+    // transport's drivers share; `aborted`, read under it, ends every call.
+    Driver(std::mutex &mutex, const bool &aborted, RateLimit &rateLimit);
     // Ends what still runs; nobody may wait for it any more.
     ~Driver();
     Driver(const Driver &) = delete;
@@ -110,6 +112,9 @@ public:
     void step(Clock::time_point until, const std::function<bool()> &haveNews);
     // Ends the call at once, wherever it is; the driving thread's own release of a call.
     void endNow(Call *call);
+    // Under the mutex, as `bytes` of the call's reply arrive: whether the rate cap lets them
+    // in now; if not, the call waits until it does.
+    bool admit(Call *call, qint64 bytes);
 
     std::condition_variable released; // notified under the mutex whenever a call ends
 
@@ -120,6 +125,7 @@ private:
 
     std::mutex &m_mutex;
     const bool &m_aborted;
+    RateLimit &m_rateLimit;
     CURLM *m_multi = nullptr;
     std::thread::id m_driver;
     // Guarded by the mutex.
@@ -127,6 +133,7 @@ private:
     std::vector<Call *> m_resuming; // their takers caught up
     // The driving thread's own.
     std::vector<Call *> m_running;
+    std::vector<Call *> m_ratePaused;
     std::vector<std::unique_ptr<Handle>> m_spareHandles;
 };
 

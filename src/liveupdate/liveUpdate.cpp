@@ -25,6 +25,7 @@ void configure_transport(HttpTransport &transport, const LiveUpdateSettings &set
     transport.setIdleTimeout(settings.idleTimeout);
     transport.setCaFile(settings.caFile);
     transport.setProxy(settings.proxy);
+    transport.setRateLimit(settings.maxRate);
 }
 
 namespace {

@@ -85,7 +85,8 @@ public:
 
 struct LiveUpdateSettings;
 
-// Sets a transport up from the settings: its idle timeout, certificate authorities and proxy.
+// Sets a transport up from the settings: its idle timeout, certificate authorities, proxy and
+// rate cap.
 // Raises VelmarError for a setting that could not be taken (LiveUpdateSettings::problem).
 void configure_transport(HttpTransport &transport, const LiveUpdateSettings &settings);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,6 +64,7 @@ private slots:
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
     void givesUpWithoutProgress();
+    void rateCapHoldsEveryConnection();
     void throughAProxy_data();
     void throughAProxy();
 
@@ -181,6 +183,9 @@ void tst_InstallCli::usageErrors_data()
                               << u"\"ftp://host/x\" is not an http or https address."_qs;
     QTest::newRow("blank-namespace")
         << f + QStringList{u"--namespace"_qs, QString()} << u"--namespace needs a namespace."_qs;
+    QTest::newRow("rate-not-a-rate") << f + QStringList{u"--limit-rate"_qs, u"4 MB/s"_qs}
+                                     << u"--limit-rate takes bytes a second, or a number with "
+                                        u"K, M or G (4M)."_qs;
     QTest::newRow("proxy-and-no-proxy")
         << f + QStringList{u"--proxy"_qs, u"p:3128"_qs, u"--no-proxy"_qs}
         << u"--proxy and --no-proxy exclude each other."_qs;
@@ -616,6 +621,32 @@ void tst_InstallCli::givesUpWithoutProgress()
     QVERIFY2(err.contains(u"No progress for 1 seconds; gave up on f.bin: The live-update "
                           u"service at"_qs),
              qPrintable(err));
+}
+
+void tst_InstallCli::rateCapHoldsEveryConnection()
+{
+    // Many small files over several connections, each reply a single read: a cap per transfer
+    // would let them all through at once.
+    qint64 bytes = 0;
+    for (QDirIterator it(m_suite, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    constexpr qint64 Rate = 128 * 1024;
+    QElapsedTimer clock;
+    clock.start();
+    const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs,
+                            u"--connections"_qs, u"8"_qs, u"--limit-rate"_qs, u"128K"_qs});
+    const qint64 took = clock.elapsed();
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
+    // The files travel base64-encoded, a third larger. The bucket's first fill (16 KiB at this
+    // rate) comes at once, and so does the last piece read, whatever it leaves owing.
+    const qint64 least = (bytes * 4 / 3 - 16 * 1024 - Rate) * 1000 / Rate;
+    QVERIFY2(took >= least, qPrintable(u"%1 ms for %2 bytes at most %3 a second"_qs.arg(took)
+                                           .arg(bytes)
+                                           .arg(Rate)));
+    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_InstallCli::throughAProxy_data()

@@ -165,6 +165,14 @@ InstallRequest parse_install_request(const QStringList &arguments)
             .arg(LiveUpdateSettings::MaxConnections)
             .arg(LiveUpdateSettings::DefaultConnections),
         QStringLiteral("N"));
+    const QCommandLineOption limitRate(
+        QStringLiteral("limit-rate"),
+        QStringLiteral("Receives at most RATE bytes a second from the network, all "
+                       "connections together, averaged over a few seconds (the files travel "
+                       "base64-encoded, a third larger than on disk): a number, or with K, M or G "
+                       "for KiB, MiB or GiB (4M); 0 for no cap (default: max_rate in the "
+                       "settings, else none)."),
+        QStringLiteral("RATE"));
     const QCommandLineOption proxy(
         QStringLiteral("proxy"),
         QStringLiteral("The proxy to go through: [http://]host:port, or socks5h://host:port "
@@ -185,8 +193,8 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("The file whose first line is the password of --proxy-user."),
         QStringLiteral("FILE"));
     parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
-                       serviceNamespace, giveUpAfter, connections, proxy, noProxy, proxyUser,
-                       proxyPasswordFile, log});
+                       serviceNamespace, giveUpAfter, connections, limitRate, proxy, noProxy,
+                       proxyUser, proxyPasswordFile, log});
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -246,6 +254,14 @@ InstallRequest parse_install_request(const QStringList &arguments)
         }
         options.service.connections = count;
     }
+    if (parser.isSet(limitRate)) {
+        const std::optional<qint64> rate = LiveUpdateSettings::parseRate(parser.value(limitRate));
+        if (!rate) {
+            throw UsageError(QStringLiteral("--limit-rate takes bytes a second, or a number with "
+                                            "K, M or G (4M)."));
+        }
+        options.service.maxRate = *rate;
+    }
     if (parser.isSet(proxy) && parser.isSet(noProxy))
         throw UsageError(QStringLiteral("--proxy and --no-proxy exclude each other."));
     try {
@@ -256,9 +272,6 @@ InstallRequest parse_install_request(const QStringList &arguments)
         } else if (parser.isSet(noProxy)) {
             options.service.proxy = ProxySetting::parse(QStringLiteral("none"));
         }
-        // The command line's choice stands in for a setting that could not be taken.
-        if (parser.isSet(proxy) || parser.isSet(noProxy))
-            options.service.problem.clear();
     } catch (const VelmarError &error) {
         throw UsageError(error.message());
     }
