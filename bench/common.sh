@@ -3,6 +3,18 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/mirror.sh"
 
+# build_release TARGET...
+# Builds the targets in the release build folder of the benchmarks, $BUILD_DIR (default
+# bench/build), and sets `build` to it, `mirror` to the mirror program and `work` to a new
+# temporary folder for what the benchmark makes.
+build_release() {
+  build=${BUILD_DIR:-bench/build}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target "$@" >/dev/null
+  mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
+}
+
 # The median of the numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

@@ -38,13 +38,8 @@ for tool in curl python3 cmake ninja; do
 done
 
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-bench/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velmar_install_cli velmar_liveupdate_mirror >/dev/null
-mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
 source bench/common.sh
+build_release velmar_install_cli velmar_liveupdate_mirror
 cleanup() {
   stop_mirror
   rm -rf "$work"

@@ -80,16 +80,10 @@ for tool in curl python3 /usr/bin/time cmake ninja; do
 done
 
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-bench/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velmar_install_cli velmar_liveupdate_mirror bench_delay_proxy \
-  >/dev/null
-mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
+source bench/common.sh
+build_release velmar_install_cli velmar_liveupdate_mirror bench_delay_proxy
 installer="$build/bin/velmar_install_cli"
 proxy="$build/bench/delay_proxy/bench_delay_proxy"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
-source bench/common.sh
 cleanup() {
   stop_delay_proxy
   stop_mirror

@@ -1,5 +1,6 @@
 #include "InstallProgram.h"
 
+#include "DownloadJournal.h"
 #include "DownloadTrust.h"
 #include "InstallConfiguration.h"
 #include "InstallFiles.h"
@@ -49,6 +50,9 @@ constexpr std::chrono::milliseconds ArrivalInterval = 100ms;
 // replaces its target then waits for the last few megabytes, not for all of a large file, and
 // new files reach the disk as they arrive instead of all at once some time after.
 constexpr qint64 WritebackStep = 8 * 1024 * 1024;
+// How often the journal hears how far a large file has come: a run killed meanwhile fetches
+// at most this much of it again.
+constexpr qint64 JournalStep = 2 * 1024 * 1024;
 
 // Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
 qint64 add_size(qint64 sum, qint64 length)
@@ -280,7 +284,16 @@ void TInstallProgram::download_ftp_install_files()
                QStringLiteral("Another installation into %1 is running.").arg(install_folder));
         return;
     }
-    const QString login_name = draw_login_name();
+    // What an interrupted run into the folder left is taken up, under the login database's
+    // name it drew.
+    DownloadJournal journal(install_folder);
+    QString login_name = journal.earlier().login_name;
+    if (!is_plain_remote_name(login_name)) {
+        login_name = draw_login_name();
+        journal.record_login_name(login_name);
+    }
+    m_journal = &journal;
+    const auto noJournal = qScopeGuard([this] { m_journal = nullptr; });
 
     // From here on a failure ends the installation quietly; `reached` says how far it got.
     Outcome reached = Outcome::TreeNotFetched;
@@ -297,6 +310,11 @@ void TInstallProgram::download_ftp_install_files()
         std::vector<std::unique_ptr<FileJob>> jobs;
         plan_files(tree, install_folder, login_name, jobs);
         download(jobs);
+        if (!journal.error().isEmpty())
+            emit logged(journal.error());
+        // Every file has been dealt with: nothing is left to take up.
+        journal.remove();
+        m_journal = nullptr;
         reached = Outcome::ConfigurationNotWritten;
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
         write_configuration(conf, install_folder, firebird_version,
@@ -385,6 +403,8 @@ struct TInstallProgram::FileJob
     bool in_new_folder = false; // made by this run: nothing in it to replace
     QString refused;            // why it is not fetched at all
     qint64 bytes = 0;           // what it counts for in the overall bar
+    QString resume_part;        // a partial file an interrupted run left, to take up
+    qint64 resume_at = 0;       // the bytes in it the journal vouches for
 
     qint64 arrived = 0;   // counted in the overall bar so far
     bool fetched = false; // done with: `result` holds
@@ -421,6 +441,8 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
                 job->target = root_folder + login_name;
             else if (gdb || fb4)
                 job->keep = false;
+            if (job->keep && !made)
+                take_up(*job);
         }
         jobs.push_back(std::move(job));
     }
@@ -436,6 +458,39 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
             continue;
         }
         plan_files(subfolder, root_folder + *subfolder.name_ + QDir::separator(), login_name, jobs);
+    }
+}
+
+// What an interrupted run left of the job's file: the file itself, in place and still listed as
+// it was, or its partial file, to be checked and continued.
+void TInstallProgram::take_up(FileJob &job)
+{
+    const DownloadJournal::Contents &earlier = m_journal->earlier();
+    if (earlier.finished.isEmpty() && earlier.partial.isEmpty())
+        return;
+    const file_information &file = *job.file;
+    const QString &folder = Instalation_info.install_folder;
+    const QString relative = DownloadJournal::relative(folder, job.target);
+    const QFileInfo target(job.target);
+    const auto finished = earlier.finished.constFind(relative);
+    if (finished != earlier.finished.cend()) {
+        if (finished->remote == *file.file_name && finished->length == file.length
+            && target.isFile() && !target.isSymLink() && target.size() == file.length) {
+            job.fetched = true;
+            job.result.line = InstallSteps::kept(job.target, file.length);
+        }
+        return;
+    }
+    const auto partial = earlier.partial.constFind(relative);
+    if (partial == earlier.partial.cend() || partial->remote != *file.file_name
+        || partial->length != file.length || target.exists() || target.isSymLink())
+        return;
+    const QFileInfo part(folder + partial->part);
+    if (part.isFile() && !part.isSymLink()) {
+        job.resume_part = part.filePath();
+        // A journal that claims more than the file holds, or than the file is long, is held to
+        // what can be: the check of the last bytes decides the rest.
+        job.resume_at = std::min({partial->bytes, part.size(), file.length});
     }
 }
 
@@ -469,6 +524,10 @@ struct TInstallProgram::Fetch
     QDeadlineTimer retry_at; // when the chunk is asked for again, while there is none
     bool write_failed = false;
     bool too_long = false;
+    bool journaled = false;     // its partial file is in the journal
+    qint64 journaled_bytes = 0; // the bytes the journal last recorded for it
+    qint64 check_from = -1;     // while the bytes before `received` are checked: where they start
+    QByteArray check;           // those bytes as the service sends them
     std::unique_ptr<PendingStream> chunk;
 };
 
@@ -486,7 +545,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
             if (!job.refused.isEmpty())
                 continue;
             auto fetch = std::make_unique<Fetch>(job);
-            if (!fetch->target.open()) {
+            if (!open_target(*fetch)) {
                 job.result = FetchResult::missed(QStringLiteral("Cannot write %1: %2")
                                                      .arg(job.target, fetch->target.errorString()));
                 job.fetched = true;
@@ -506,6 +565,9 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
             }
             fetch.job.fetched = true;
             given_up = given_up || !fetch.job.result.fatal.isEmpty();
+            // A file given up for good leaves nothing to take up; one the run ends on does.
+            if (fetch.job.result.fatal.isEmpty())
+                fetch.target.keep_partial(false);
             it = fetching.erase(it);
         }
 
@@ -538,6 +600,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         if (shown == jobs.size())
             break;
         // A file done with leaves room for the next one at once.
+        m_journal->flush_if_due();
         if (!given_up && int(fetching.size()) < m_service.connections && next < jobs.size())
             continue;
         // While a file arrives its bars move about ten times a second.
@@ -549,6 +612,54 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
     // What comes after the files waits until the person has seen the last of them come: a
     // stop on the way prevents it.
     deliver(Delivery::Handled);
+}
+
+// Opens the file's temporary file: the partial file an interrupted run left, when there is one
+// to take up, else a new one, which goes into the journal when the file is large.
+bool TInstallProgram::open_target(Fetch &fetch)
+{
+    FileJob &job = fetch.job;
+    if (!job.resume_part.isEmpty() && fetch.target.resume(job.resume_part, job.resume_at)) {
+        fetch.journaled = true;
+        fetch.received = job.resume_at;
+        fetch.written_back = job.resume_at;
+        fetch.journaled_bytes = job.resume_at;
+        fetch.check_from =
+            job.resume_at > 0 ? std::max<qint64>(job.resume_at - ResumeCheck, 0) : -1;
+        fetch.target.keep_partial(true);
+        return true;
+    }
+    if (!fetch.target.open())
+        return false;
+    if (job.file->length > ResumableSize && !fetch.target.part_path().isEmpty()) {
+        m_journal->record_partial(job.target, *job.file->file_name, job.file->length,
+                                  fetch.target.part_path());
+        fetch.journaled = true;
+        fetch.target.keep_partial(true);
+    }
+    return true;
+}
+
+// Compares the bytes before the point a partial file is taken up at with the service's: on
+// a match it goes on from there, else it starts over.
+void TInstallProgram::check_resumed(Fetch &fetch, qint64 chunk)
+{
+    QFileDevice &out = fetch.target.device();
+    const qint64 length = fetch.received - fetch.check_from;
+    bool same = chunk == length && out.seek(fetch.check_from) && out.read(length) == fetch.check;
+    fetch.check_from = -1;
+    fetch.check.clear();
+    if (same && out.seek(fetch.received)) {
+        arrive(fetch.job, fetch.received);
+        emit logged(InstallSteps::resumed(fetch.job.target, fetch.received));
+        return;
+    }
+    fetch.received = 0;
+    fetch.written_back = 0;
+    fetch.journaled_bytes = 0;
+    if (!out.resize(0) || !out.seek(0))
+        fetch.write_failed = true;
+    emit logged(InstallSteps::started_over(fetch.job.target));
 }
 
 // Takes what has arrived of the file and moves it on: the next chunk, a retry, or the end.
@@ -601,6 +712,16 @@ bool TInstallProgram::advance(Fetch &fetch)
     }
     fetch.pause = FirstRetryPause;
     m_last_progress_at = m_clock.elapsed();
+    if (fetch.check_from >= 0) {
+        check_resumed(fetch, chunk);
+        if (fetch.write_failed) {
+            job.result = FetchResult::missed(
+                QStringLiteral("Cannot write %1: %2").arg(job.target, out.errorString()));
+            return true;
+        }
+        fetch.retry_at = QDeadlineTimer(0);
+        return advance(fetch);
+    }
     fetch.received += chunk;
     fetch.written = 0;
     // A chunk shorter than asked for ends at the end of the file: when it completes the listed
@@ -626,6 +747,8 @@ bool TInstallProgram::advance(Fetch &fetch)
             QStringLiteral("Cannot write %1: %2").arg(job.target, fetch.target.errorString()));
         return true;
     }
+    if (job.keep)
+        m_journal->record_finished(job.target, *file.file_name, file.length);
     job.result.line = InstallSteps::file(job.target, fetch.received, fetch.retries, job.keep);
     return true;
 }
@@ -636,6 +759,19 @@ bool TInstallProgram::advance(Fetch &fetch)
 void TInstallProgram::start_chunk(Fetch &fetch)
 {
     const file_information &file = *fetch.job.file;
+    if (fetch.check_from >= 0) {
+        const qint64 length = fetch.received - fetch.check_from;
+        fetch.check.clear();
+        fetch.chunk = m_client->start_get_stream(
+            *file.file_name, fetch.check_from, length,
+            [&fetch, length](QByteArrayView bytes) {
+                if (fetch.check.size() + bytes.size() > length)
+                    throw VelmarError(QStringLiteral("The service sent more than was asked for."));
+                fetch.check.append(bytes);
+            },
+            *m_waiter);
+        return;
+    }
     fetch.chunk = m_client->start_get_stream(
         *file.file_name, fetch.received, ChunkSize,
         [this, &fetch, &file](QByteArrayView bytes) {
@@ -659,6 +795,14 @@ void TInstallProgram::start_chunk(Fetch &fetch)
             if (whole - fetch.written_back >= WritebackStep) {
                 start_writeback(out, fetch.written_back, whole - fetch.written_back);
                 fetch.written_back = whole;
+            }
+            // What a partial file holds is known to the journal to within a few megabytes. A
+            // loss of power may leave it shorter (it is taken up at its length) or its last
+            // bytes unwritten (the check of the last bytes finds that).
+            if (fetch.journaled && whole - fetch.journaled_bytes >= JournalStep) {
+                out.flush();
+                m_journal->record_bytes(fetch.job.target, whole);
+                fetch.journaled_bytes = whole;
             }
             arrive(fetch.job, whole);
         },

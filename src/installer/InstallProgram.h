@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class DownloadJournal;
 class HttpTransport;
 class LiveUpdateClient;
 class RequestWaiter;
@@ -70,6 +71,12 @@ public:
 
     // The largest piece of a file one request asks for.
     static constexpr qint64 ChunkSize = 50000000;
+    // Files larger than this keep their partial file in the download journal while they
+    // arrive, so that a run that is interrupted can be taken up where it was; smaller ones are
+    // fetched again. What a partial file holds is checked by fetching again the ResumeCheck
+    // bytes before the point it is taken up at.
+    static constexpr qint64 ResumableSize = 8 * 1024 * 1024;
+    static constexpr qint64 ResumeCheck = 64 * 1024;
 
     // `firebird_version` names the login database to keep: 2 keeps "LOGIN.GDB", 4
     // "LOGIN.FB4"; the other one is dropped. The two texts are the current language's
@@ -148,6 +155,9 @@ private:
     // Fetches the files with up to `connections` requests in flight on this thread, while the
     // person sees them one after the other in the tree's order.
     void download(const std::vector<std::unique_ptr<FileJob>> &jobs);
+    void take_up(FileJob &job);
+    bool open_target(Fetch &fetch);
+    void check_resumed(Fetch &fetch, qint64 chunk);
     bool advance(Fetch &fetch);
     void start_chunk(Fetch &fetch);
     // Counts the job's bytes up to `upto` in the overall bar.
@@ -192,13 +202,14 @@ private:
     qint64 done_file_size = 0;
     QString m_first_miss; // why the first file or folder was not installed
     std::chrono::seconds m_give_up_after{0};
-    QElapsedTimer m_clock;              // since the run started
-    qint64 m_last_progress_at = 0;      // m_clock's time of the last chunk received
-    QElapsedTimer m_last_shown;         // since code 1 or 2 was last sent
-    QElapsedTimer m_last_received;      // since received() was last emitted
-    qint64 m_shown_file = 0;            // the last code 1 sent
-    qint64 m_shown_overall = 0;         // the last code 2 sent
-    const FileJob *m_current = nullptr; // the file whose line is shown, while it is
+    QElapsedTimer m_clock;                // since the run started
+    qint64 m_last_progress_at = 0;        // m_clock's time of the last chunk received
+    QElapsedTimer m_last_shown;           // since code 1 or 2 was last sent
+    QElapsedTimer m_last_received;        // since received() was last emitted
+    qint64 m_shown_file = 0;              // the last code 1 sent
+    qint64 m_shown_overall = 0;           // the last code 2 sent
+    const FileJob *m_current = nullptr;   // the file whose line is shown, while it is
+    DownloadJournal *m_journal = nullptr; // while the tree downloads
 
     std::atomic<bool> m_stopped = false;
     mutable QMutex m_mutex;            // guards the waiter and the result

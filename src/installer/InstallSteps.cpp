@@ -38,6 +38,27 @@ QString not_installed(const QString &why)
     return QStringLiteral("Skipped: ") + why;
 }
 
+QString kept(const QString &target, qint64 bytes)
+{
+    return QStringLiteral("Kept %1: %2 bytes, in place from an interrupted run.")
+        .arg(target)
+        .arg(bytes);
+}
+
+QString resumed(const QString &target, qint64 bytes)
+{
+    return QStringLiteral("Resumed %1 at %2 bytes, where an interrupted run left it.")
+        .arg(target)
+        .arg(bytes);
+}
+
+QString started_over(const QString &target)
+{
+    return QStringLiteral("Started %1 over: the partial file an interrupted run left does not "
+                          "match the service's file.")
+        .arg(target);
+}
+
 QString configuration(const QString &conf_file, const QString &install_folder)
 {
     return QStringLiteral("Configuration written: %1, %2, %3.")

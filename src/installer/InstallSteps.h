@@ -21,6 +21,12 @@ QString tree(qint64 files, qint64 bytes);
 // false for the login database of the Firebird version not installed.
 QString file(const QString &target, qint64 bytes, int retries, bool kept);
 QString not_installed(const QString &why);
+// A file an interrupted run put in place, still listed as it was: not fetched again.
+QString kept(const QString &target, qint64 bytes);
+// A partial file an interrupted run left, taken up at `bytes` once the bytes before matched;
+// or started over, since they did not.
+QString resumed(const QString &target, qint64 bytes);
+QString started_over(const QString &target);
 QString configuration(const QString &conf_file, const QString &install_folder);
 QString language(const QString &install_folder);
 QString copied(const QString &from, const QString &to);

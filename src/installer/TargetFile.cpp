@@ -26,7 +26,7 @@ TargetFile::TargetFile(QString target, bool in_new_folder)
 
 TargetFile::~TargetFile()
 {
-    if (m_creating && !m_committed)
+    if (m_creating && !m_committed && !m_keep_partial)
         m_creating->remove();
 }
 
@@ -53,6 +53,23 @@ bool TargetFile::open()
     }
     m_error = QStringLiteral("no free name for a temporary file beside it");
     return false;
+}
+
+bool TargetFile::resume(const QString &part, qint64 bytes)
+{
+    auto file = std::make_unique<QFile>(part);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file->resize(bytes)
+        || !file->seek(bytes)) {
+        m_error = file->errorString();
+        return false;
+    }
+    m_creating = std::move(file);
+    return true;
+}
+
+QString TargetFile::part_path() const
+{
+    return m_creating ? m_creating->fileName() : QString();
 }
 
 QFileDevice &TargetFile::device()

@@ -27,6 +27,14 @@ public:
     TargetFile &operator=(const TargetFile &) = delete;
 
     bool open();
+    // Instead of open(): takes up the partial file `part` that an earlier run left beside the
+    // target, positioned at `bytes` (and cut there), readable too so that its last bytes can
+    // be checked. Nothing had the target's name then.
+    bool resume(const QString &part, qint64 bytes);
+    // The partial file's name, when one was created or taken up (a new file's).
+    QString part_path() const;
+    // Whether an uncommitted partial file stays when this goes, for a later run to take up.
+    void keep_partial(bool keep) { m_keep_partial = keep; }
     // Valid once open() succeeded.
     QFileDevice &device();
     // Puts the file in the target's place. A file that did not exist at open() is refused
@@ -40,5 +48,6 @@ private:
     std::unique_ptr<QSaveFile> m_replacing;
     std::unique_ptr<QFile> m_creating;
     bool m_committed = false;
+    bool m_keep_partial = false;
     QString m_error;
 };

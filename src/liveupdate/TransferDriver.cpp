@@ -102,6 +102,28 @@ int onConnected(void *callPointer, char *, char *, int, int)
     return call->peerRefusal.isEmpty() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
+// The login for the call's proxy, should it ask for one.
+void setProxyLogin(CURL *easy, const Call &call)
+{
+    if (!call.proxyUser.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, call.proxyUser.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, call.proxyPassword.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    } else if (!call.proxy.contains('@')) {
+        // An empty user and password: the signed-in user's own, for the methods that can use
+        // them (SSPI on Windows, a Kerberos ticket elsewhere). Never Basic, which would send
+        // them empty.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, "");
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, "");
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
+    } else {
+        // The login the system's setting holds in the proxy's address.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    }
+}
+
 } // namespace
 
 Driver::Driver(std::mutex &mutex, const bool &aborted, RateLimit &rateLimit)
@@ -320,23 +342,9 @@ void Driver::start(Call *call)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, call);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, call->headers.get());
     curl_easy_setopt(easy, CURLOPT_PROXY, call->proxy.constData());
-    if (!call->proxyUser.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, call->proxyUser.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, call->proxyPassword.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-    } else if (!call->proxy.contains('@')) {
-        // An empty user and password: the signed-in user's own, for the methods that can use
-        // them (SSPI on Windows, a Kerberos ticket elsewhere). Never Basic, which would send
-        // them empty.
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, "");
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, "");
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
-    } else {
-        // The login the system's setting holds in the proxy's address.
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, nullptr);
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-    }
+    // Only where there is a proxy: the options cost every request some work.
+    if (!call->proxy.isEmpty())
+        setProxyLogin(easy, *call);
     curl_easy_setopt(
         easy, CURLOPT_CONNECTTIMEOUT_MS,
         long(

@@ -4,12 +4,14 @@
 #include "SuiteTree.h"
 #include "TestCertificates.h"
 #include "TestProxy.h"
+#include "TestSupport.h"
 #include "installer/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +67,8 @@ private slots:
     void killedRunLeavesItsTrail();
     void givesUpWithoutProgress();
     void rateCapHoldsEveryConnection();
+    void resumesAfterAKill_data();
+    void resumesAfterAKill();
     void throughAProxy_data();
     void throughAProxy();
 
@@ -75,7 +79,12 @@ private:
     void start(QProcess &process, const FaultServer &server, QStringList more = {}) const;
     QString folder() const { return m_work->filePath(u"inst"_qs); }
 
+    // A run killed half-way through a large file: its installation folder, and the tree it
+    // came from (the suite with Big/large.bin).
+    QString killedHalfway();
+
     SuiteTree::ServedSuite m_served;
+    std::unique_ptr<QTemporaryDir> m_killed;
     QString m_suite;
     QString m_program; // the folder of a copy of the program, where velmarsoft.conf goes
     std::unique_ptr<QTemporaryDir> m_work;
@@ -646,6 +655,152 @@ void tst_InstallCli::rateCapHoldsEveryConnection()
                                            .arg(bytes)
                                            .arg(Rate)));
     const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+namespace {
+
+constexpr qint64 LargeFile = 40 * 1024 * 1024;
+
+QString copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QFileInfo entry(it.next());
+        const QString target = to + u'/' + QDir(from).relativeFilePath(entry.filePath());
+        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
+            return u"cannot copy %1"_qs.arg(entry.filePath());
+    }
+    return QString();
+}
+
+// The journal's bytes recorded for the large file's partial file, or -1.
+qint64 journaledBytes(const QString &journal)
+{
+    qint64 most = -1;
+    for (const QByteArray &line : readFile(journal).split('\n')) {
+        if (line.startsWith("B Big/large.bin "))
+            most = std::max(most, line.mid(16).toLongLong());
+    }
+    return most;
+}
+
+} // namespace
+
+QString tst_InstallCli::killedHalfway()
+{
+    if (m_killed)
+        return m_killed->path();
+    m_killed = std::make_unique<QTemporaryDir>();
+    const QString tree = m_killed->filePath(u"tree"_qs);
+    const QString installed = m_killed->filePath(u"installed"_qs);
+    if (!copyFolder(m_suite, tree).isEmpty() || !writeFile(tree + u"/Big/large.bin"_qs, TestSupport::pattern(LargeFile)))
+        return QString();
+    const auto mirror = ServerProcess::mirror(tree);
+    if (!mirror->isReady())
+        return QString();
+    // Slowed down, so that it can be caught half-way.
+    QProcess process;
+    process.start(m_program + u"/velmar_install_cli"_qs,
+                  {u"--folder"_qs, installed, u"--url"_qs, mirror->url().toString(),
+                   u"--limit-rate"_qs, u"16M"_qs});
+    const QString journal = installed + u"/.velmar_install.journal"_qs;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && journaledBytes(journal) < 8 * 1024 * 1024
+           && process.state() != QProcess::NotRunning)
+        QTest::qWait(20);
+    process.kill();
+    process.waitForFinished(10000);
+    if (journaledBytes(journal) < 8 * 1024 * 1024)
+        return QString();
+    return m_killed->path();
+}
+
+void tst_InstallCli::resumesAfterAKill_data()
+{
+    QTest::addColumn<QString>("change");     // what happens to the folder or the tree meanwhile
+    QTest::addColumn<QString>("largeFile"); // resumed, started-over or fetched
+
+    QTest::newRow("as-it-was-left") << QString() << u"resumed"_qs;
+    QTest::newRow("partial-file-spoiled") << u"spoil-part"_qs << u"started-over"_qs;
+    QTest::newRow("journal-claims-more-than-the-file-holds")
+        << u"journal-lies"_qs << u"resumed"_qs;
+    QTest::newRow("journal-is-no-journal") << u"garbage-journal"_qs << u"fetched"_qs;
+    QTest::newRow("listed-with-another-length") << u"file-grew"_qs << u"fetched"_qs;
+    QTest::newRow("finished-file-changed-since") << u"finished-file-cut"_qs << u"resumed"_qs;
+}
+
+void tst_InstallCli::resumesAfterAKill()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, largeFile);
+    const QString killed = killedHalfway();
+    QVERIFY2(!killed.isEmpty(), "no run was caught half-way");
+    QVERIFY(copyFolder(killed + u"/tree"_qs, m_work->filePath(u"tree"_qs)).isEmpty());
+    QVERIFY(copyFolder(killed + u"/installed"_qs, folder()).isEmpty());
+    const QString tree = m_work->filePath(u"tree"_qs);
+    const QString journal = folder() + u"/.velmar_install.journal"_qs;
+    const qint64 journaled = journaledBytes(journal);
+    QStringList parts = QDir(folder() + u"/Big"_qs).entryList({u"large.bin.*.part"_qs}, QDir::Files);
+    QCOMPARE(parts.size(), 1);
+    const QString part = folder() + u"/Big/"_qs + parts[0];
+    // What the killed run had in place, kept since.
+    QVERIFY(QFileInfo::exists(folder() + u"/a.txt"_qs));
+
+    if (change == u"spoil-part") {
+        QFile file(part);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(journaled - 100));
+        QVERIFY(file.write("spoiled") == 7);
+    } else if (change == u"journal-lies") {
+        QByteArray text = readFile(journal);
+        text += "B Big/large.bin " + QByteArray::number(LargeFile + 5000) + '\n';
+        QVERIFY(writeFile(journal, text));
+    } else if (change == u"garbage-journal") {
+        QVERIFY(writeFile(journal, "P ../../etc/passwd x 10 ../../etc/passwd.1.part\n\x01\xff"));
+    } else if (change == u"file-grew") {
+        QFile file(tree + u"/Big/large.bin"_qs);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("more") == 4);
+    } else if (change == u"finished-file-cut") {
+        QVERIFY(writeFile(folder() + u"/a.txt"_qs, "cut"));
+    }
+
+    const QStringList killedLogins =
+        QDir(folder() + u"/DataBases"_qs).entryList({u"Login_*.vs"_qs}, QDir::Files);
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const QString log = m_work->filePath(u"install.log"_qs);
+    const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log},
+                           mirror->url());
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
+    const QStringList lines = logLines(log);
+    const QString large = QDir::toNativeSeparators(folder() + u"/Big/large.bin"_qs);
+    const bool resumed = lines.contains(u"Resumed %1 at %2 bytes, where an interrupted run left it."_qs.arg(large).arg(journaled));
+    const bool resumedElsewhere = lines.filter(u"Resumed "_qs + large).size() == 1;
+    const bool startedOver = lines.filter(u"Started "_qs + large + u" over"_qs).size() == 1;
+    if (largeFile == u"resumed")
+        QVERIFY2(change == u"journal-lies" ? resumedElsewhere : resumed, qPrintable(lines.join(u'\n')));
+    else
+        QVERIFY2(!resumedElsewhere, qPrintable(lines.join(u'\n')));
+    QCOMPARE(startedOver, largeFile == u"started-over");
+    // The files the killed run finished are kept, unless they changed since.
+    const bool kept = lines.contains(u"Kept %1: %2 bytes, in place from an interrupted run."_qs
+                                         .arg(QDir::toNativeSeparators(folder() + u"/a.txt"_qs))
+                                         .arg(QFileInfo(tree + u"/a.txt"_qs).size()));
+    QCOMPARE(kept, change != u"finished-file-cut" && change != u"garbage-journal");
+
+    // The whole tree, and nothing left of the interrupted run: no journal, no partial file.
+    // A journal that is no journal names neither the partial file nor the login database the
+    // killed run drew a name for: they stay, as anything else in the folder would.
+    if (change == u"garbage-journal") {
+        QVERIFY(QFile::remove(part));
+        for (const QString &login : killedLogins)
+            QVERIFY(QFile::remove(folder() + u"/DataBases/"_qs + login));
+    }
+    const QString difference = SuiteTree::compare(tree, folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

@@ -543,8 +543,12 @@ void tst_InstallProgram::stopEndsTheInstallation()
         QVERIFY(server.requests().size() <= requests);
     QCOMPARE(readFile(info.install_folder + u"f.bin"_qs),
              replaced ? TestSupport::pattern(1000) : QByteArray("good"));
-    // Nothing half-written, and no step after the stop: no configuration, no language file.
-    QCOMPARE(SuiteTree::entries(info.install_folder), QStringList{u"f.bin"_qs});
+    // Nothing half-written, and no step after the stop: no configuration, no language file. A
+    // file that came whole is in the journal, for the next run to keep.
+    QStringList left{u"f.bin"_qs};
+    if (replaced)
+        left.prepend(u".velmar_install.journal"_qs);
+    QCOMPARE(SuiteTree::entries(info.install_folder), left);
 }
 
 void tst_InstallProgram::recoversFromFaults_data()

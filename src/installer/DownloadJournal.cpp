@@ -1,0 +1,304 @@
+#include "DownloadJournal.h"
+
+#include <QByteArrayView>
+#include <QDir>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+const QByteArray Header = QByteArrayLiteral("velmar-install-journal 1");
+// A journal holds a few lines for each file of a tree; one larger than this is not ours.
+constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
+// How long records may wait in memory.
+constexpr qint64 FlushInterval = 500; // ms
+// Past this much gathered they are written whatever the time.
+constexpr qsizetype FlushSize = 256 * 1024;
+// Or once the files they record as finished hold this many bytes.
+constexpr qint64 FlushBytes = 4 * 1024 * 1024;
+
+// Appends `text` in UTF-8 as one field: spaces part the fields and line feeds the records, so
+// those, "%", other control characters and bytes past ASCII are percent-encoded. With
+// `native`, the system's folder separators become "/". It runs for every file of a tree.
+void appendField(QByteArray &out, QStringView text, bool native = false)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const char separator = native && QDir::separator() != u'/' ? QDir::separator().toLatin1() : 0;
+    // Names are mostly ASCII: those go without a UTF-8 text made on the way.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray utf8 = ascii ? QByteArray() : text.toUtf8();
+    const qsizetype size = ascii ? text.size() : utf8.size();
+    // Gathered a piece at a time, each appended at once.
+    char piece[256];
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = uchar(ascii ? char(text[i].unicode()) : utf8[i]);
+        if (used > qsizetype(sizeof piece) - 3) {
+            out.append(piece, used);
+            used = 0;
+        }
+        if (separator && char(byte) == separator) {
+            piece[used++] = '/';
+        } else if (byte > ' ' && byte < 0x7F && byte != '%') {
+            piece[used++] = char(byte);
+        } else {
+            piece[used++] = '%';
+            piece[used++] = Hex[byte >> 4];
+            piece[used++] = Hex[byte & 15];
+        }
+    }
+    out.append(piece, used);
+}
+
+QByteArray field(const QString &text)
+{
+    QByteArray out;
+    appendField(out, text);
+    return out;
+}
+
+QString text(QByteArrayView field)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
+}
+
+// A relative path that stays inside the folder.
+bool inside(const QString &path)
+{
+    return !path.isEmpty() && QDir::isRelativePath(path) && !path.contains(u':')
+           && !path.contains(u'\\') && QDir::cleanPath(path) == path && path != u"."
+           && path != u".." && !path.startsWith(u"../");
+}
+
+std::optional<qint64> size(QByteArrayView field)
+{
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+QByteArray line(std::initializer_list<QByteArray> fields)
+{
+    QByteArray joined;
+    for (const QByteArray &part : fields) {
+        if (!joined.isEmpty())
+            joined += ' ';
+        joined += part;
+    }
+    return joined + '\n';
+}
+
+} // namespace
+
+QString DownloadJournal::relative(const QString &folder, const QString &target)
+{
+    // A prefix taken off rather than a path worked out: it runs for every file of a tree.
+    if (!target.startsWith(folder))
+        return QString();
+    QString path = target.mid(folder.size());
+    if (QDir::separator() != u'/')
+        path.replace(QDir::separator(), u'/');
+    return path;
+}
+
+DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
+{
+    Contents contents;
+    qsizetype at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size(); // a last line cut short counts only if it is whole
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        const bool whole = end < bytes.size();
+        at = end + 1;
+        if (first) {
+            // Not a journal of this kind: nothing in it counts.
+            if (line != Header)
+                return {};
+            first = false;
+            continue;
+        }
+        if (!whole)
+            break;
+        QList<QByteArrayView> fields;
+        for (qsizetype from = 0; from <= line.size();) {
+            qsizetype space = line.indexOf(' ', from);
+            if (space < 0)
+                space = line.size();
+            fields.append(line.sliced(from, space - from));
+            from = space + 1;
+        }
+        const QByteArrayView kind = fields.value(0);
+        if (kind == "L" && fields.size() == 2) {
+            contents.login_name = text(fields[1]);
+        } else if (kind == "P" && fields.size() == 5) {
+            const QString target = text(fields[1]);
+            const QString part = text(fields[4]);
+            const std::optional<qint64> length = size(fields[3]);
+            // The partial file lies beside its target, named after it.
+            if (!inside(target) || !length || !inside(part) || !part.startsWith(target + u'.')
+                || !part.endsWith(u".part") || part.size() <= target.size() + 6
+                || part.indexOf(u'/', target.size()) >= 0)
+                continue;
+            contents.finished.remove(target);
+            contents.partial.insert(target, {text(fields[2]), *length, part, 0});
+        } else if (kind == "B" && fields.size() == 3) {
+            const auto partial = contents.partial.find(text(fields[1]));
+            const std::optional<qint64> bytesWritten = size(fields[2]);
+            if (partial != contents.partial.end() && bytesWritten)
+                partial->bytes = *bytesWritten;
+        } else if (kind == "D" && fields.size() == 4) {
+            const QString target = text(fields[1]);
+            const std::optional<qint64> length = size(fields[3]);
+            if (!inside(target) || !length)
+                continue;
+            contents.partial.remove(target);
+            contents.finished.insert(target, {text(fields[2]), *length});
+        }
+    }
+    return contents;
+}
+
+DownloadJournal::DownloadJournal(QString folder)
+    : m_folder(std::move(folder))
+{
+    m_file.setFileName(m_folder + FileName);
+    if (m_file.open(QIODevice::ReadOnly) && m_file.size() <= MaxJournalSize)
+        m_earlier = parse(m_file.read(MaxJournalSize));
+    m_file.close();
+    for (const Partial &partial : std::as_const(m_earlier.partial))
+        m_parts.insert(partial.part);
+
+    // Begun anew with what still counts, so that it does not grow from run to run; a run with
+    // nothing to take up makes one only once it has something to record.
+    m_login_name = m_earlier.login_name;
+    if (!m_earlier.partial.isEmpty() || !m_earlier.finished.isEmpty()) {
+        for (auto it = m_earlier.partial.cbegin(); it != m_earlier.partial.cend(); ++it) {
+            m_pending += line({"P", field(it.key()), field(it->remote),
+                               QByteArray::number(it->length), field(it->part)});
+            m_pending += line({"B", field(it.key()), QByteArray::number(it->bytes)});
+        }
+        for (auto it = m_earlier.finished.cbegin(); it != m_earlier.finished.cend(); ++it) {
+            m_pending +=
+                line({"D", field(it.key()), field(it->remote), QByteArray::number(it->length)});
+        }
+        flush();
+    } else {
+        QFile::remove(m_file.fileName()); // one that was no journal, or held nothing
+    }
+    m_flushed.start();
+}
+
+DownloadJournal::~DownloadJournal()
+{
+    flush();
+}
+
+void DownloadJournal::add(const QByteArray &record)
+{
+    if (m_failed)
+        return;
+    m_pending += record;
+    if (m_pending.size() >= FlushSize)
+        flush();
+}
+
+void DownloadJournal::record_login_name(const QString &name)
+{
+    // Written with the first records: alone it is nothing to take up.
+    m_login_name = name;
+}
+
+void DownloadJournal::record_partial(const QString &target, const QString &remote, qint64 length,
+                                     const QString &part)
+{
+    const QString relativePart = relative(m_folder, part);
+    m_parts.insert(relativePart);
+    add(line({"P", field(relative(m_folder, target)), field(remote), QByteArray::number(length),
+              field(relativePart)}));
+    // A partial file must be known before its bytes are worth anything.
+    flush();
+}
+
+void DownloadJournal::record_bytes(const QString &target, qint64 bytes)
+{
+    add(line({"B", field(relative(m_folder, target)), QByteArray::number(bytes)}));
+    // One for every few megabytes: worth writing at once.
+    flush();
+}
+
+void DownloadJournal::record_finished(const QString &target, const QString &remote, qint64 length)
+{
+    if (m_failed || !target.startsWith(m_folder))
+        return;
+    // Straight into the records: one for every file of a tree.
+    m_pending += "D ";
+    appendField(m_pending, QStringView(target).sliced(m_folder.size()), true);
+    m_pending += ' ';
+    appendField(m_pending, remote);
+    m_pending += ' ';
+    char digits[24];
+    const std::to_chars_result written =
+        std::to_chars(std::begin(digits), std::end(digits), length);
+    m_pending.append(digits, written.ptr - digits);
+    m_pending += '\n';
+    // Written soon once they stand for much to fetch again.
+    m_pending_bytes += length;
+    if (m_pending.size() >= FlushSize || m_pending_bytes >= FlushBytes)
+        flush();
+}
+
+void DownloadJournal::flush_if_due()
+{
+    if (!m_pending.isEmpty() && m_flushed.hasExpired(FlushInterval))
+        flush();
+}
+
+void DownloadJournal::flush()
+{
+    m_flushed.start();
+    m_pending_bytes = 0;
+    if (m_pending.isEmpty() || m_failed)
+        return;
+    if (!m_file.isOpen()) {
+        // Made whole under its name, so that a run killed meanwhile leaves either none or one
+        // that reads.
+        QByteArray start = Header + '\n';
+        if (!m_login_name.isEmpty())
+            start += line({"L", field(m_login_name)});
+        QSaveFile fresh(m_file.fileName());
+        if (!fresh.open(QIODevice::WriteOnly) || fresh.write(start + m_pending) < 0
+            || !fresh.commit() || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_failed = true;
+            m_error = QStringLiteral("The download journal %1 cannot be written, so an "
+                                     "interrupted run cannot be taken up: %2")
+                          .arg(QDir::toNativeSeparators(m_file.fileName()),
+                               fresh.errorString().isEmpty() ? m_file.errorString()
+                                                             : fresh.errorString());
+        }
+        m_pending.clear();
+        return;
+    }
+    // A failed write loses a chance to resume, nothing else.
+    m_file.write(m_pending);
+    m_file.flush();
+    m_pending.clear();
+}
+
+void DownloadJournal::remove()
+{
+    m_pending.clear();
+    m_file.close();
+    for (const QString &part : std::as_const(m_parts))
+        QFile::remove(m_folder + part);
+    QFile::remove(m_file.fileName());
+}

@@ -1,0 +1,140 @@
+#include "installer/DownloadJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The contents as one line per entry, sorted, for comparing: "P target remote length part
+// bytes" and "D target remote length", and "L name" first when there is one.
+QStringList described(const DownloadJournal::Contents &contents)
+{
+    QStringList lines;
+    for (auto it = contents.partial.cbegin(); it != contents.partial.cend(); ++it) {
+        lines << u"P %1 %2 %3 %4 %5"_qs.arg(it.key(), it->remote)
+                     .arg(it->length)
+                     .arg(it->part)
+                     .arg(it->bytes);
+    }
+    for (auto it = contents.finished.cbegin(); it != contents.finished.cend(); ++it)
+        lines << u"D %1 %2 %3"_qs.arg(it.key(), it->remote).arg(it->length);
+    lines.sort();
+    if (!contents.login_name.isEmpty())
+        lines.prepend(u"L "_qs + contents.login_name);
+    return lines;
+}
+
+} // namespace
+
+class tst_DownloadJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void recordsAreReadBack();
+    void removingTakesOnlyWhatItNamed();
+};
+
+void tst_DownloadJournal::read_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QStringList>("contents");
+
+    const QByteArray header = "velmar-install-journal 1\n";
+    QTest::newRow("records")
+        << header
+               + "L Login_1234567.vs\nP Big/large.bin Big\\large.bin 900 Big/large.bin.x1.part\n"
+                 "B Big/large.bin 300\nB Big/large.bin 600\nD a.txt a.txt 3\n"
+        << QStringList{u"L Login_1234567.vs"_qs, u"D a.txt a.txt 3"_qs,
+                       u"P Big/large.bin Big\\large.bin 900 Big/large.bin.x1.part 600"_qs};
+    QTest::newRow("later-records-win")
+        << header
+               + "P a.bin a.bin 9 a.bin.1.part\nD a.bin a.bin 9\n"
+                 "D b.bin b.bin 9\nP b.bin b.bin 9 b.bin.2.part\n"
+        << QStringList{u"D a.bin a.bin 9"_qs, u"P b.bin b.bin 9 b.bin.2.part 0"_qs};
+    QTest::newRow("names-with-spaces-and-cyrillic")
+        << header + "D %D0%92%D0%B5%D0%BB%D0%BC%D0%B0%D1%80/a%20b.txt x%20y 1\n"
+        << QStringList{u"D Велмар/a b.txt x y 1"_qs};
+    QTest::newRow("not-a-journal") << QByteArray("D a.txt a.txt 3\n") << QStringList();
+    QTest::newRow("another-version")
+        << QByteArray("velmar-install-journal 2\nD a.txt a.txt 3\n") << QStringList();
+    QTest::newRow("names-outside-the-folder")
+        << header
+               + "D ../a.txt a 1\nD /etc/passwd a 1\nD C:/x a 1\nD a/../../b a 1\n"
+                 "D a\\..\\b a 1\nD . a 1\nD .. a 1\nD %2E%2E/x a 1\n"
+        << QStringList();
+    QTest::newRow("partial-files-elsewhere")
+        << header
+               + "P a.bin a 9 b.bin.1.part\nP a.bin a 9 a.bin.1.txt\nP a.bin a 9 a.bin.x/y.part\n"
+                 "P a.bin a 9 ../a.bin.1.part\nP a.bin a 9 a.bin.part\n"
+        << QStringList();
+    QTest::newRow("numbers-that-are-not-sizes")
+        << header + "D a a -1\nD b b 1e3\nD c c x\nP d d 9 d.1.part\nB d -5\nB d ten\n"
+        << QStringList{u"P d d 9 d.1.part 0"_qs};
+    QTest::newRow("wrong-field-counts") << header + "D a a\nD a a 1 extra\nP d d 9\nB d\nL\nX y\n"
+                                        << QStringList();
+    QTest::newRow("last-line-cut-short")
+        << header + "D a a 1\nD b b 2" << QStringList{u"D a a 1"_qs};
+}
+
+void tst_DownloadJournal::read()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QStringList, contents);
+    QCOMPARE(described(DownloadJournal::parse(journal)), contents);
+}
+
+void tst_DownloadJournal::recordsAreReadBack()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QDir::separator();
+    const QString large = folder + u"Big"_qs + QDir::separator() + u"large bin"_qs;
+    {
+        DownloadJournal journal(folder);
+        journal.record_login_name(u"Login_7654321.vs"_qs);
+        // Nothing worth taking up yet: no journal.
+        journal.flush();
+        QVERIFY(!QFile::exists(folder + DownloadJournal::FileName));
+        journal.record_partial(large, u"Big\\large bin"_qs, 5000, large + u".z9.part"_qs);
+        journal.record_bytes(large, 4096);
+        journal.record_finished(folder + u"a.txt"_qs, u"a.txt"_qs, 3);
+    }
+    DownloadJournal again(folder);
+    QCOMPARE(described(again.earlier()),
+             (QStringList{u"L Login_7654321.vs"_qs, u"D a.txt a.txt 3"_qs,
+                          u"P Big/large bin Big\\large bin 5000 Big/large bin.z9.part 4096"_qs}));
+    QVERIFY(again.error().isEmpty());
+}
+
+void tst_DownloadJournal::removingTakesOnlyWhatItNamed()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/inst/"_qs;
+    QVERIFY(QDir().mkpath(folder));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(touch(folder + u"a.bin.1.part"_qs));
+    QVERIFY(touch(folder + u"b.bin.2.part"_qs)); // named by no journal
+    QVERIFY(touch(dir.path() + u"/outside.1.part"_qs));
+    QFile file(folder + DownloadJournal::FileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("velmar-install-journal 1\nP a.bin a.bin 9 a.bin.1.part\n"
+               "P ../outside ../outside 9 ../outside.1.part\n");
+    file.close();
+
+    DownloadJournal journal(folder);
+    journal.remove();
+    QVERIFY(!QFile::exists(folder + u"a.bin.1.part"_qs));
+    QVERIFY(!QFile::exists(folder + DownloadJournal::FileName));
+    QVERIFY(QFile::exists(folder + u"b.bin.2.part"_qs));
+    QVERIFY(QFile::exists(dir.path() + u"/outside.1.part"_qs));
+}
+
+QTEST_GUILESS_MAIN(tst_DownloadJournal)
+#include "tst_downloadjournal.moc"
