@@ -1,5 +1,7 @@
 #include "DownloadJournal.h"
 
+#include "InstallFiles.h"
+
 #include <QByteArrayView>
 #include <QDir>
 #include <QSaveFile>
@@ -67,14 +69,6 @@ QString text(QByteArrayView field)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(field.toByteArray()));
 }
 
-// A relative path that stays inside the folder.
-bool inside(const QString &path)
-{
-    return !path.isEmpty() && QDir::isRelativePath(path) && !path.contains(u':')
-           && !path.contains(u'\\') && QDir::cleanPath(path) == path && path != u"."
-           && path != u".." && !path.startsWith(u"../");
-}
-
 std::optional<qint64> size(QByteArrayView field)
 {
     bool ok = false;
@@ -99,13 +93,11 @@ QByteArray line(std::initializer_list<QByteArray> fields)
 
 QString DownloadJournal::relative(const QString &folder, const QString &target)
 {
-    // A prefix taken off rather than a path worked out: it runs for every file of a tree.
-    if (!target.startsWith(folder))
-        return QString();
-    QString path = target.mid(folder.size());
-    if (QDir::separator() != u'/')
-        path.replace(QDir::separator(), u'/');
-    return path;
+    // A prefix taken off rather than a path worked out: it runs for every file of a tree. The
+    // names of open files may come with "/" where the folder has the native separator.
+    const QString base = QDir::fromNativeSeparators(folder);
+    const QString path = QDir::fromNativeSeparators(target);
+    return path.startsWith(base) ? path.mid(base.size()) : QString();
 }
 
 DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
@@ -145,9 +137,9 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
             const QString part = text(fields[4]);
             const std::optional<qint64> length = size(fields[3]);
             // The partial file lies beside its target, named after it.
-            if (!inside(target) || !length || !inside(part) || !part.startsWith(target + u'.')
-                || !part.endsWith(u".part") || part.size() <= target.size() + 6
-                || part.indexOf(u'/', target.size()) >= 0)
+            if (!is_relative_inside(target) || !length || !is_relative_inside(part)
+                || !part.startsWith(target + u'.') || !part.endsWith(u".part")
+                || part.size() <= target.size() + 6 || part.indexOf(u'/', target.size()) >= 0)
                 continue;
             contents.finished.remove(target);
             contents.partial.insert(target, {text(fields[2]), *length, part, 0});
@@ -159,7 +151,7 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
         } else if (kind == "D" && fields.size() == 4) {
             const QString target = text(fields[1]);
             const std::optional<qint64> length = size(fields[3]);
-            if (!inside(target) || !length)
+            if (!is_relative_inside(target) || !length)
                 continue;
             contents.partial.remove(target);
             contents.finished.insert(target, {text(fields[2]), *length});

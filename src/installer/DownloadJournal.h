@@ -73,8 +73,8 @@ public:
     // that are still there.
     void remove();
 
-    // `target` relative to `folder` (which it starts with), with "/" between folders; an empty
-    // string when it does not start with it.
+    // `target` relative to `folder` (which it starts with, whatever the separators), with "/"
+    // between folders; an empty string when it does not start with it.
     static QString relative(const QString &folder, const QString &target);
 
 private:

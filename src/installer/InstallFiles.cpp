@@ -13,6 +13,13 @@ QString native_path(const QString &folder, const QString &relative)
     return folder + path.replace(u'\\', QDir::separator());
 }
 
+bool is_relative_inside(const QString &path)
+{
+    return !path.isEmpty() && QDir::isRelativePath(path) && !path.contains(u':')
+           && !path.contains(u'\\') && QDir::cleanPath(path) == path && path != u"."
+           && path != u".." && !path.startsWith(u"../");
+}
+
 void make_directory_path(const QString &folder, const QString &message)
 {
     QDir().mkpath(folder);

@@ -9,6 +9,10 @@
 // `folder` (ending with a separator) followed by `relative` with its "\" made native.
 QString native_path(const QString &folder, const QString &relative);
 
+// Whether `path`, relative with "/" between folders, names something inside the folder it is
+// taken from: not empty, not absolute, no drive, no "\", no "." or ".." steps.
+bool is_relative_inside(const QString &path);
+
 // Creates `folder` with every missing parent. Raises VelmarError with `message`, a space and
 // the folder when it does not exist afterwards.
 void make_directory_path(const QString &folder, const QString &message);

@@ -5,6 +5,7 @@
 #include "InstallConfiguration.h"
 #include "InstallFiles.h"
 #include "InstallSteps.h"
+#include "LayoutManifest.h"
 #include "RemoteNames.h"
 #include "TargetFile.h"
 #include "liveupdate/HttpTransport.h"
@@ -18,11 +19,13 @@
 #include "platform/SystemInfo.h"
 #include "platform/VelmarError.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -284,11 +287,14 @@ void TInstallProgram::download_ftp_install_files()
                QStringLiteral("Another installation into %1 is running.").arg(install_folder));
         return;
     }
+    // A folder that takes no files is said at once, not once for each file of the tree.
+    if (lock.error() == QLockFile::PermissionError)
+        throw VelmarError(QStringLiteral("Cannot write into the folder %1.").arg(install_folder));
     // What an interrupted run into the folder left is taken up, under the login database's
     // name it drew.
     DownloadJournal journal(install_folder);
     QString login_name = journal.earlier().login_name;
-    if (!is_plain_remote_name(login_name)) {
+    if (!m_layout && !is_plain_remote_name(login_name)) {
         login_name = draw_login_name();
         journal.record_login_name(login_name);
     }
@@ -309,12 +315,21 @@ void TInstallProgram::download_ftp_install_files()
         send(3, 100);
         std::vector<std::unique_ptr<FileJob>> jobs;
         plan_files(tree, install_folder, login_name, jobs);
+        const LayoutManifest manifest = m_layout ? read_manifest() : LayoutManifest();
+        if (m_layout)
+            keep_laid_out(jobs, manifest);
         download(jobs);
         if (!journal.error().isEmpty())
             emit logged(journal.error());
         // Every file has been dealt with: nothing is left to take up.
         journal.remove();
         m_journal = nullptr;
+        if (m_layout) {
+            finish_layout(jobs, manifest);
+            finish(m_first_miss.isEmpty() ? Outcome::Installed : Outcome::TreeIncomplete,
+                   m_first_miss);
+            return;
+        }
         reached = Outcome::ConfigurationNotWritten;
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
         write_configuration(conf, install_folder, firebird_version,
@@ -403,6 +418,8 @@ struct TInstallProgram::FileJob
     bool in_new_folder = false; // made by this run: nothing in it to replace
     QString refused;            // why it is not fetched at all
     qint64 bytes = 0;           // what it counts for in the overall bar
+    QByteArray sha256;          // a layout's: of the file in place, in hex
+    QDateTime fetched_at;       // a layout's: when it was
     QString resume_part;        // a partial file an interrupted run left, to take up
     qint64 resume_at = 0;       // the bytes in it the journal vouches for
 
@@ -437,9 +454,10 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
             const QString upper = job->name.toUpper();
             const bool gdb = upper == u"LOGIN.GDB";
             const bool fb4 = upper == u"LOGIN.FB4";
-            if ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4))
+            // A layout keeps every file as listed.
+            if (!m_layout && ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4)))
                 job->target = root_folder + login_name;
-            else if (gdb || fb4)
+            else if (!m_layout && (gdb || fb4))
                 job->keep = false;
             if (job->keep && !made)
                 take_up(*job);
@@ -528,6 +546,9 @@ struct TInstallProgram::Fetch
     qint64 journaled_bytes = 0; // the bytes the journal last recorded for it
     qint64 check_from = -1;     // while the bytes before `received` are checked: where they start
     QByteArray check;           // those bytes as the service sends them
+    // A layout's files are hashed as they arrive, unless what arrives does not follow on from
+    // what was hashed (a chunk asked for again, a partial file taken up): then from the disk.
+    std::optional<QCryptographicHash> hash;
     std::unique_ptr<PendingStream> chunk;
 };
 
@@ -631,6 +652,8 @@ bool TInstallProgram::open_target(Fetch &fetch)
     }
     if (!fetch.target.open())
         return false;
+    if (m_layout)
+        fetch.hash.emplace(QCryptographicHash::Sha256);
     if (job.file->length > ResumableSize && !fetch.target.part_path().isEmpty()) {
         m_journal->record_partial(job.target, *job.file->file_name, job.file->length,
                                   fetch.target.part_path());
@@ -699,6 +722,7 @@ bool TInstallProgram::advance(Fetch &fetch)
         }
         fetch.written = 0;
         fetch.written_back = std::min(fetch.written_back, fetch.received);
+        fetch.hash.reset();
         try {
             give_up_without_progress(*file.file_name, error.message());
         } catch (const VelmarError &given_up) {
@@ -749,6 +773,10 @@ bool TInstallProgram::advance(Fetch &fetch)
     }
     if (job.keep)
         m_journal->record_finished(job.target, *file.file_name, file.length);
+    if (m_layout) {
+        job.sha256 = fetch.hash ? fetch.hash->result().toHex() : sha256_of(job.target);
+        job.fetched_at = QDateTime::currentDateTimeUtc();
+    }
     job.result.line = InstallSteps::file(job.target, fetch.received, fetch.retries, job.keep);
     return true;
 }
@@ -791,6 +819,8 @@ void TInstallProgram::start_chunk(Fetch &fetch)
                     QStringLiteral("Cannot write %1: %2").arg(fetch.job.target, out.errorString()));
             }
             fetch.written += bytes.size();
+            if (fetch.hash)
+                fetch.hash->addData(bytes);
             const qint64 whole = fetch.received + fetch.written;
             if (whole - fetch.written_back >= WritebackStep) {
                 start_writeback(out, fetch.written_back, whole - fetch.written_back);
@@ -896,4 +926,93 @@ void TInstallProgram::step_not_run(const QString &why)
     emit logged(why);
     QMutexLocker lock(&m_mutex);
     m_steps_not_run.append(why);
+}
+
+void TInstallProgram::set_layout(bool verify)
+{
+    Q_ASSERT(!isRunning());
+    m_layout = true;
+    m_verify = verify;
+}
+
+QByteArray TInstallProgram::sha256_of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// The copy's manifest as the last layout left it; one that is no manifest is said and counts
+// for nothing: every file is fetched again, and none is removed.
+LayoutManifest TInstallProgram::read_manifest()
+{
+    try {
+        return LayoutManifest::read(Instalation_info.install_folder);
+    } catch (const VelmarError &error) {
+        emit logged(InstallSteps::manifest_ignored(error.message()));
+        return {};
+    }
+}
+
+// The files the manifest has in place as the service still lists them (with --verify, only
+// those that still have the bytes it has the SHA-256 of) are kept.
+void TInstallProgram::keep_laid_out(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                                    const LayoutManifest &manifest)
+{
+    const QString &folder = Instalation_info.install_folder;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        check_stopped();
+        if (!job->file || !job->refused.isEmpty())
+            continue;
+        const auto known = manifest.files.constFind(DownloadJournal::relative(folder, job->target));
+        const QFileInfo target(job->target);
+        if (known == manifest.files.cend() || known->remote != *job->file->file_name
+            || known->length != job->file->length || !target.isFile() || target.isSymLink()
+            || target.size() != known->length)
+            continue;
+        if (m_verify && sha256_of(job->target) != known->sha256) {
+            emit logged(InstallSteps::differs_from_manifest(job->target));
+            job->fetched = false;
+            job->result = {};
+            continue;
+        }
+        job->fetched = true;
+        job->sha256 = known->sha256;
+        job->fetched_at = known->fetched;
+        job->result.line = InstallSteps::up_to_date(job->target);
+    }
+}
+
+// Ends a layout: what the manifest had that the service no longer lists goes, and the manifest
+// is written anew for the files in place.
+void TInstallProgram::finish_layout(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                                    const LayoutManifest &manifest)
+{
+    const QString &folder = Instalation_info.install_folder;
+    LayoutManifest updated;
+    updated.service = m_service.url;
+    QSet<QString> listed;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (!job->file || !job->refused.isEmpty())
+            continue;
+        const QString relative = DownloadJournal::relative(folder, job->target);
+        listed.insert(relative);
+        if (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty())
+            continue;
+        if (job->sha256.isEmpty()) { // kept from an interrupted run
+            job->sha256 = sha256_of(job->target);
+            job->fetched_at = QDateTime::currentDateTimeUtc();
+        }
+        updated.files.insert(
+            relative, {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
+    }
+    for (auto it = manifest.files.cbegin(); it != manifest.files.cend(); ++it) {
+        if (!listed.contains(it.key()) && QFile::remove(folder + it.key()))
+            emit logged(InstallSteps::no_longer_listed(folder + it.key()));
+    }
+    updated.write(folder);
+    emit logged(
+        InstallSteps::manifest_written(folder + LayoutManifest::FileName, updated.files.size()));
 }

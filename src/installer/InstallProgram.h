@@ -18,6 +18,7 @@
 #include <vector>
 
 class DownloadJournal;
+struct LayoutManifest;
 class HttpTransport;
 class LiveUpdateClient;
 class RequestWaiter;
@@ -111,6 +112,14 @@ public:
     void set_proxy_login_asker(ProxyLoginAsker asker);
     static constexpr int MaxProxyLoginAsks = 3;
 
+    // Lays the tree out in the installation folder exactly as the service lists it, a site's own
+    // copy of the suite for its mirror, instead of installing it: no login database under a
+    // drawn name, no configuration, no language file, no post-install steps. A manifest
+    // (LayoutManifest) records each file with its SHA-256; a later layout into the folder keeps
+    // what is unchanged (with `verify`, only what still has those bytes), fetches the rest and
+    // removes what is no longer listed. Call before start().
+    void set_layout(bool verify);
+
     // Unattended runs end after this long without a chunk received, as a failure naming the
     // file and the last error; zero (the default) retries for as long as the run goes on,
     // since a person can stop it. Call before start().
@@ -156,6 +165,12 @@ private:
     // person sees them one after the other in the tree's order.
     void download(const std::vector<std::unique_ptr<FileJob>> &jobs);
     void take_up(FileJob &job);
+    LayoutManifest read_manifest();
+    void keep_laid_out(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                       const LayoutManifest &manifest);
+    void finish_layout(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                       const LayoutManifest &manifest);
+    static QByteArray sha256_of(const QString &path);
     bool open_target(Fetch &fetch);
     void check_resumed(Fetch &fetch, qint64 chunk);
     bool advance(Fetch &fetch);
@@ -197,6 +212,8 @@ private:
     std::unique_ptr<LiveUpdateClient> m_client; // the service's, made as the run starts
     QString m_proxy_user;                       // the login given or asked for, for the next ask
     ProxyLoginAsker m_ask_proxy_login;
+    bool m_layout = false;
+    bool m_verify = false;
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;

@@ -59,6 +59,31 @@ QString started_over(const QString &target)
         .arg(target);
 }
 
+QString up_to_date(const QString &target)
+{
+    return QStringLiteral("Up to date: %1.").arg(target);
+}
+
+QString differs_from_manifest(const QString &target)
+{
+    return QStringLiteral("%1 differs from the manifest's SHA-256: fetched again.").arg(target);
+}
+
+QString no_longer_listed(const QString &target)
+{
+    return QStringLiteral("Removed %1: the service no longer lists it.").arg(target);
+}
+
+QString manifest_ignored(const QString &why)
+{
+    return why + QStringLiteral(" Every file is fetched again, and none is removed.");
+}
+
+QString manifest_written(const QString &manifest, qsizetype files)
+{
+    return QStringLiteral("Manifest written: %1, %2 files.").arg(manifest).arg(files);
+}
+
 QString configuration(const QString &conf_file, const QString &install_folder)
 {
     return QStringLiteral("Configuration written: %1, %2, %3.")

@@ -27,6 +27,14 @@ QString kept(const QString &target, qint64 bytes);
 // or started over, since they did not.
 QString resumed(const QString &target, qint64 bytes);
 QString started_over(const QString &target);
+// A layout's steps: a file the manifest has as the service lists it; one whose bytes differ
+// from the manifest's (--verify); a file no longer listed, removed; a manifest that could not
+// be taken; and the manifest written.
+QString up_to_date(const QString &target);
+QString differs_from_manifest(const QString &target);
+QString no_longer_listed(const QString &target);
+QString manifest_ignored(const QString &why);
+QString manifest_written(const QString &manifest, qsizetype files);
 QString configuration(const QString &conf_file, const QString &install_folder);
 QString language(const QString &install_folder);
 QString copied(const QString &from, const QString &to);

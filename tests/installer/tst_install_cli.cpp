@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,6 +73,10 @@ private slots:
     void rateCapHoldsEveryConnection();
     void resumesAfterAKill_data();
     void resumesAfterAKill();
+    void layoutCopiesTheTreeAsListed();
+    void layoutIsBroughtUpToDate_data();
+    void layoutIsBroughtUpToDate();
+    void layoutIntoAFolderThatTakesNoFiles();
     void throughAProxy_data();
     void throughAProxy();
 
@@ -195,6 +203,11 @@ void tst_InstallCli::usageErrors_data()
     QTest::newRow("rate-not-a-rate") << f + QStringList{u"--limit-rate"_qs, u"4 MB/s"_qs}
                                      << u"--limit-rate takes bytes a second, or a number with "
                                         u"K, M or G (4M)."_qs;
+    QTest::newRow("verify-without-layout")
+        << f + QStringList{u"--verify"_qs} << u"--verify is for --layout."_qs;
+    QTest::newRow("layout-with-an-installation's-choice")
+        << QStringList{u"--layout"_qs, u"@folder"_qs, u"--mode"_qs, u"client"_qs}
+        << u"--mode is for an installation, not for --layout."_qs;
     QTest::newRow("proxy-and-no-proxy")
         << f + QStringList{u"--proxy"_qs, u"p:3128"_qs, u"--no-proxy"_qs}
         << u"--proxy and --no-proxy exclude each other."_qs;
@@ -802,6 +815,179 @@ void tst_InstallCli::resumesAfterAKill()
     }
     const QString difference = SuiteTree::compare(tree, folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+namespace {
+
+// Where the files under `copy` differ from those under `tree`, the manifest left out; empty
+// when they are the same.
+QString treeDifference(const QString &tree, const QString &copy)
+{
+    const auto files = [](const QString &root) {
+        QStringList found;
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = QDir(root).relativeFilePath(it.next());
+            if (path != u".velmar-layout.json")
+                found << path;
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList expected = files(tree);
+    const QStringList found = files(copy);
+    if (expected != found)
+        return u"files %1, expected %2"_qs.arg(found.join(u", "), expected.join(u", "));
+    for (const QString &path : expected) {
+        if (readFile(tree + u'/' + path) != readFile(copy + u'/' + path))
+            return path + u" differs"_qs;
+    }
+    return QString();
+}
+
+} // namespace
+
+void tst_InstallCli::layoutCopiesTheTreeAsListed()
+{
+    const QString copy = m_work->filePath(u"copy"_qs);
+    const Run result = run({u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs});
+    QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
+    QCOMPARE(result.out, u"Laid out into "_qs + QDir::toNativeSeparators(copy + u'/') + u'\n');
+    // Names, folders and bytes as listed: both login databases as they are named, nothing of
+    // an installation (configuration, language file), nothing of the run (journal, lock).
+    QString difference = treeDifference(m_suite, copy);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY(!QFile::exists(m_program + u"/velmarsoft.conf"_qs));
+
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(readFile(copy + u"/.velmar-layout.json"_qs)).object();
+    QCOMPARE(manifest.value(u"service"_qs).toString(), m_served.url().toString());
+    const QJsonArray files = manifest.value(u"files"_qs).toArray();
+    QCOMPARE(files.size(), qsizetype(SuiteTree::entries(copy).filter(u"."_qs).size()) - 1);
+    for (const QJsonValue &value : files) {
+        const QJsonObject file = value.toObject();
+        const QByteArray bytes = readFile(m_suite + u'/' + file.value(u"path"_qs).toString());
+        QCOMPARE(file.value(u"length"_qs).toInteger(), bytes.size());
+        QCOMPARE(file.value(u"sha256"_qs).toString().toLatin1(),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(file.value(u"remote"_qs).toString(),
+                 file.value(u"path"_qs).toString().replace(u'/', u'\\'));
+        QVERIFY(QDateTime::fromString(file.value(u"fetched"_qs).toString(), Qt::ISODate).isValid());
+    }
+
+    // Served, the copy installs as the service's tree does; its manifest is no file of it.
+    const auto mirror = ServerProcess::mirror(copy);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const Run installed = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+    QVERIFY2(installed.exitCode == ExitStatus::Installed, qPrintable(installed.err));
+    difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void tst_InstallCli::layoutIsBroughtUpToDate_data()
+{
+    QTest::addColumn<QString>("change"); // to the service's tree or to the copy, between runs
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QString>("logged"); // a line of the second run's log; @copy: the copy
+
+    QTest::newRow("nothing-changed") << QString() << false << u"Up to date: @copy/a.txt."_qs;
+    QTest::newRow("file-changed-length")
+        << u"grow a.txt"_qs << false << u"Received @copy/a.txt: 10 bytes, 0 retries."_qs;
+    QTest::newRow("file-no-longer-listed")
+        << u"remove a.txt"_qs << false
+        << u"Removed @copy/a.txt: the service no longer lists it."_qs;
+    QTest::newRow("file-added") << u"add new.txt"_qs << false
+                                << u"Received @copy/new.txt: 3 bytes, 0 retries."_qs;
+    QTest::newRow("copy-spoiled-unverified")
+        << u"spoil a.txt"_qs << false << u"Up to date: @copy/a.txt."_qs;
+    QTest::newRow("copy-spoiled-verified")
+        << u"spoil a.txt"_qs << true
+        << u"@copy/a.txt differs from the manifest's SHA-256: fetched again."_qs;
+    QTest::newRow("manifest-not-json")
+        << u"garbage manifest"_qs << false
+        << u"@copy/.velmar-layout.json is no layout manifest: it is not JSON"_qs;
+    QTest::newRow("manifest-names-a-file-outside")
+        << u"outside manifest"_qs << false << u"is not a file of the copy"_qs;
+}
+
+void tst_InstallCli::layoutIsBroughtUpToDate()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, verify);
+    QFETCH(QString, logged);
+    const QString tree = m_work->filePath(u"tree"_qs);
+    const QString copy = m_work->filePath(u"copy"_qs);
+    QVERIFY(copyFolder(m_suite, tree).isEmpty());
+    {
+        const auto mirror = ServerProcess::mirror(tree);
+        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+        const Run first = run({u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs}, mirror->url());
+        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
+    }
+    const QString outside = m_work->filePath(u"outside.txt"_qs);
+    QVERIFY(writeFile(outside, "not the copy's"));
+    if (change == u"grow a.txt") {
+        QVERIFY(writeFile(tree + u"/a.txt"_qs, "0123456789"));
+    } else if (change == u"remove a.txt") {
+        QVERIFY(QFile::remove(tree + u"/a.txt"_qs));
+    } else if (change == u"add new.txt") {
+        QVERIFY(writeFile(tree + u"/new.txt"_qs, "new"));
+    } else if (change == u"spoil a.txt") {
+        QByteArray bytes = readFile(copy + u"/a.txt"_qs);
+        bytes[0] = char(bytes[0] ^ 1);
+        QVERIFY(writeFile(copy + u"/a.txt"_qs, bytes));
+    } else if (change == u"garbage manifest") {
+        QVERIFY(writeFile(copy + u"/.velmar-layout.json"_qs, "{\"files\": [ oops"));
+    } else if (change == u"outside manifest") {
+        QVERIFY(writeFile(copy + u"/.velmar-layout.json"_qs,
+                          "{\"files\": [{\"path\": \"../outside.txt\", \"remote\": \"x\", "
+                          "\"length\": 14, \"sha256\": \"" + QByteArray(64, 'a') + "\"}]}"));
+    }
+
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const QString log = m_work->filePath(u"layout.log"_qs);
+    QStringList arguments = {u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs, u"--log"_qs, log};
+    if (verify)
+        arguments << u"--verify"_qs;
+    const Run second = run(arguments, mirror->url());
+    QVERIFY2(second.exitCode == ExitStatus::Installed, qPrintable(second.err));
+    const QStringList lines = logLines(log);
+    const QString expected =
+        QString(logged).replace(u"@copy/"_qs, QDir::toNativeSeparators(copy + u'/'));
+    QVERIFY2(!lines.filter(expected).isEmpty(), qPrintable(lines.join(u'\n')));
+    // The copy is the service's tree again, spoiled bytes aside when nothing looked at them;
+    // nothing outside it was touched.
+    if (change != u"spoil a.txt" || verify) {
+        const QString difference = treeDifference(tree, copy);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    QCOMPARE(readFile(outside), QByteArray("not the copy's"));
+    QVERIFY(!readFile(copy + u"/.velmar-layout.json"_qs).contains("../"));
+}
+
+void tst_InstallCli::layoutIntoAFolderThatTakesNoFiles()
+{
+    // A file where the copy's folder would be; and, where rights are kept, a folder without
+    // them.
+    QVERIFY(writeFile(m_work->filePath(u"blocked"_qs), "a file"));
+    Run result = run({u"--layout"_qs, m_work->filePath(u"blocked/copy"_qs), u"--url"_qs, u"@url"_qs});
+    QCOMPARE(result.exitCode, ExitStatus::Failed);
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_work->filePath(u"blocked/copy/"_qs))),
+             qPrintable(result.err));
+
+    const QString locked = m_work->filePath(u"locked"_qs);
+    QVERIFY(QDir().mkpath(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard(
+        [&] { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    if (writeFile(locked + u"/probe"_qs, "x"))
+        QSKIP("this process may write into a folder without rights (root, or Windows)");
+    result = run({u"--layout"_qs, locked, u"--url"_qs, u"@url"_qs});
+    QCOMPARE(result.exitCode, ExitStatus::Failed);
+    QVERIFY2(result.err.contains(u"Cannot write into the folder %1"_qs.arg(
+                 QDir::toNativeSeparators(locked + u'/'))),
+             qPrintable(result.err));
 }
 
 void tst_InstallCli::throughAProxy_data()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 ServerProcess::ServerProcess(const QString &program, const QStringList &arguments)
 {
@@ -25,8 +26,11 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
 
 ServerProcess::~ServerProcess()
 {
-    if (!m_sharedRoot.isEmpty())
+    if (!m_sharedRoot.isEmpty()) {
         QDir(m_sharedRoot).removeRecursively();
+        if (!m_setAside.isEmpty())
+            QDir().rename(m_setAside, m_sharedRoot);
+    }
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
@@ -102,6 +106,17 @@ ServerProcess::runnersMirror(const QString &root, const char *urlVariable, const
         shared->m_output = u"this build has no mirror: %1 and %2 name the one to use"_qs.arg(
             QLatin1String(urlVariable), QLatin1String(rootVariable));
         return shared;
+    }
+    // A mirror in use meanwhile (a fixture's, for the whole program) gets its tree back when
+    // this one goes.
+    if (QFileInfo::exists(served)) {
+        for (int n = 1; shared->m_setAside.isEmpty(); ++n) {
+            const QString aside = served + u".aside"_qs + QString::number(n);
+            if (!QFileInfo::exists(aside) && QDir().rename(served, aside))
+                shared->m_setAside = aside;
+            else if (n > 100)
+                break;
+        }
     }
     QDir(served).removeRecursively();
     shared->m_sharedRoot = served;

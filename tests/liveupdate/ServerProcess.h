@@ -28,7 +28,8 @@ public:
     // A mirror serving `root`: velmar_liveupdate_mirror started here, or, in a build without
     // one (Windows, under Wine), the mirror the test runner started natively, which serves the
     // folder VELMAR_MIRROR_ROOT at VELMAR_MIRROR_URL: `root` is copied there, and removed
-    // again when the fixture goes. Tests use one such mirror at a time.
+    // again when the fixture goes, when the tree served before comes back. One such mirror
+    // serves at a time: the last one made, until it goes.
     static std::unique_ptr<ServerProcess> mirror(const QString &root);
     // The same over https with server.pem and server.key of the folder `certificates`; the
     // runner's one serves VELMAR_TLS_MIRROR_ROOT at VELMAR_TLS_MIRROR_URL with its own.
@@ -41,6 +42,7 @@ private:
     runnersMirror(const QString &root, const char *urlVariable, const char *rootVariable);
 
     QString m_sharedRoot; // the runner's mirror: the folder it serves
+    QString m_setAside;   // where the tree it served before this one waits
     QProcess m_process;
     QUrl m_url;
     QString m_output;

@@ -120,6 +120,10 @@ void tst_LiveUpdateMirror::initTestCase()
     writeFile(u"Bin/big.bin"_qs, pattern(1000001));
     writeFile(u"Bin/empty.dat"_qs, QByteArray());
     writeFile(u"Bin/\u041f\u0430\u043f\u043a\u0430/deep.txt"_qs, "deep");
+    // What velmar_install_cli --layout keeps at the top of a site's copy, beside the suite.
+    writeFile(u".velmar-layout.json"_qs, "{\"files\": []}");
+    writeFile(u".velmar_install.journal"_qs, "velmar-install-journal 1\n");
+    writeFile(u"Bin/.velmar-layout.json"_qs, "a file of the suite's, deeper down");
     QVERIFY(QDir().mkpath(m_root + u"/Options/Languages/Empty"_qs));
     writeFile(u"../outside.txt"_qs, "secret");
     QVERIFY(QFile::link(m_dir.filePath(u"outside.txt"_qs), m_root + u"/link.txt"_qs));
@@ -159,7 +163,8 @@ void tst_LiveUpdateMirror::listsTheTree()
     QStringList binFiles;
     for (const file_information &file : *bin.files)
         binFiles << *file.file_name + u':' + QString::number(file.length);
-    QCOMPARE(binFiles, QStringList({u"Bin\\big.bin:1000001"_qs, u"Bin\\empty.dat:0"_qs}));
+    QCOMPARE(binFiles, QStringList({u"Bin\\.velmar-layout.json:34"_qs, u"Bin\\big.bin:1000001"_qs,
+                                    u"Bin\\empty.dat:0"_qs}));
     QCOMPARE(int(bin.directories->size()), 1); // the link leading up is not listed
     const dir_info &cyrillic = bin.directories->front();
     QCOMPARE(*cyrillic.name_, u"\u041f\u0430\u043f\u043a\u0430"_qs);
@@ -228,6 +233,8 @@ void tst_LiveUpdateMirror::neverServesOutsideItsRoot_data()
     QTest::newRow("missing") << u"nothing.txt"_qs;
     QTest::newRow("empty") << QString();
     QTest::newRow("control-character") << u"a.ini\n"_qs;
+    QTest::newRow("layout-manifest") << u".velmar-layout.json"_qs;
+    QTest::newRow("install-journal") << u".velmar_install.journal"_qs;
 }
 
 void tst_LiveUpdateMirror::neverServesOutsideItsRoot()

@@ -165,6 +165,18 @@ InstallRequest parse_install_request(const QStringList &arguments)
             .arg(LiveUpdateSettings::MaxConnections)
             .arg(LiveUpdateSettings::DefaultConnections),
         QStringLiteral("N"));
+    const QCommandLineOption layout(
+        QStringLiteral("layout"),
+        QStringLiteral("Instead of installing, fetches the tree exactly as the service lists it "
+                       "into DIR, a site's own copy for velmar_liveupdate_mirror --root DIR, with "
+                       "a manifest of every file's SHA-256 (DIR/.velmar-layout.json). Run again, "
+                       "it brings DIR up to date: it fetches what changed and removes what is no "
+                       "longer listed."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QStringLiteral("With --layout: checks every file against the manifest and fetches what "
+                       "differs."));
     const QCommandLineOption limitRate(
         QStringLiteral("limit-rate"),
         QStringLiteral("Receives at most RATE bytes a second from the network, all "
@@ -194,7 +206,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("FILE"));
     parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
                        serviceNamespace, giveUpAfter, connections, limitRate, proxy, noProxy,
-                       proxyUser, proxyPasswordFile, log});
+                       layout, verify, proxyUser, proxyPasswordFile, log});
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
@@ -211,8 +223,25 @@ InstallRequest parse_install_request(const QStringList &arguments)
 
     InstallOptions &options = request.options;
     TInstalation_info &info = options.info;
-    info.install_folder =
-        install_folder(parser.isSet(folder) ? parser.value(folder) : default_install_folder());
+    options.layout = parser.isSet(layout);
+    options.verify = parser.isSet(verify);
+    if (options.verify && !options.layout)
+        throw UsageError(QStringLiteral("--verify is for --layout."));
+    if (options.layout) {
+        // A copy of the tree has no installation's choices.
+        for (const QCommandLineOption *installing :
+             {&folder, &language, &mode, &server, &databasePath, &shortcutList}) {
+            if (parser.isSet(*installing)) {
+                throw UsageError(QStringLiteral("--%1 is for an installation, not for --layout.")
+                                     .arg(installing->names().constFirst()));
+            }
+        }
+        if (parser.value(layout).trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--layout needs a folder."));
+    }
+    info.install_folder = install_folder(options.layout         ? parser.value(layout)
+                                         : parser.isSet(folder) ? parser.value(folder)
+                                                                : default_install_folder());
     const std::optional<TLanguage> chosen = language_from_code(parser.value(language));
     if (!chosen)
         throw UsageError(QStringLiteral("--language is bg, en or ru."));

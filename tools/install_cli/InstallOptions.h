@@ -16,9 +16,11 @@ struct InstallOptions
     TInstalation_info info;
     TActiveShortCuts shortcuts;
     LiveUpdateSettings service;
-    QString proxy_user;                      // --proxy-user; empty: none given
-    QString proxy_password;                  // from --proxy-password-file or VELMAR_PROXY_PASSWORD
-    QString log_file;                        // --log: where the steps are recorded; empty: nowhere
+    QString proxy_user;     // --proxy-user; empty: none given
+    QString proxy_password; // from --proxy-password-file or VELMAR_PROXY_PASSWORD
+    QString log_file;       // --log: where the steps are recorded; empty: nowhere
+    bool layout = false;    // --layout: info.install_folder gets the tree as listed, not installed
+    bool verify = false;    // --verify: a layout checks every file against its manifest
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 

@@ -26,12 +26,13 @@ void printError(const QString &message)
 }
 
 // Says how the installation ended and gives the exit status for it.
-int report(TInstallProgram::Outcome outcome, const QString &failure, const QString &folder)
+int report(TInstallProgram::Outcome outcome, const QString &failure, const QString &folder,
+           bool layout)
 {
     using Outcome = TInstallProgram::Outcome;
     switch (outcome) {
     case Outcome::Installed:
-        std::printf("Installed into %s\n", qUtf8Printable(folder));
+        std::printf(layout ? "Laid out into %s\n" : "Installed into %s\n", qUtf8Printable(folder));
         return ExitStatus::Installed;
     case Outcome::Stopped:
         printError(
@@ -65,18 +66,25 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
 // The log's first lines: what this run was asked to do, and where from.
 void log_request(InstallLog &log, const InstallOptions &options)
 {
+    if (options.layout) {
+        log.write(QStringLiteral("Laying the service's tree out in %1%2.")
+                      .arg(options.info.install_folder,
+                           options.verify ? QStringLiteral(", every file verified") : QString()));
+    }
     const TInstalation_mode_info &mode = options.info.Instalation_mode_info;
     QStringList shortcuts;
     for (TActiveShortCut shortcut : installation_shortcuts()) {
         if (options.shortcuts.contains(shortcut))
             shortcuts << shortcut_name(shortcut);
     }
-    log.write(QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
-                  .arg(options.info.install_folder, language_code(options.info.Language),
-                       mode.Install_mode == imClient
-                           ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
-                           : QStringLiteral("server"),
-                       shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
+    if (!options.layout)
+        log.write(
+            QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
+                .arg(options.info.install_folder, language_code(options.info.Language),
+                     mode.Install_mode == imClient
+                         ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
+                         : QStringLiteral("server"),
+                     shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
     log.write(QStringLiteral("Service: %1 (namespace %2). %3")
                   .arg(options.service.url, options.service.serviceNamespace,
                        InstallSteps::proxy(options.service.proxy.shown(), options.proxy_user)));
@@ -122,6 +130,8 @@ int main(int argc, char *argv[])
         options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
     worker->set_service(options.service);
     worker->set_give_up_after(options.give_up_after);
+    if (options.layout)
+        worker->set_layout(options.verify);
     if (!options.proxy_user.isEmpty())
         worker->set_proxy_login({options.proxy_user, options.proxy_password});
 
@@ -149,7 +159,7 @@ int main(int argc, char *argv[])
                 progress.finishLine();
                 for (const QString &step : notRun)
                     printError(step);
-                status = report(outcome, failure, options.info.install_folder);
+                status = report(outcome, failure, options.info.install_folder, options.layout);
                 if (log) {
                     const char *name =
                         QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(outcome));

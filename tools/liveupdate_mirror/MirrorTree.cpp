@@ -19,6 +19,14 @@ bool isPlainName(const QString &name)
     return true;
 }
 
+// What velmar_install_cli keeps at the top of a site's copy of the suite (--layout) besides
+// the suite: its manifest, and the journal and lock of a run into it. None is the suite's.
+bool isLayoutsOwn(const QString &name)
+{
+    return name == u".velmar-layout.json" || name == u".velmar_install.journal"
+           || name == u".velmar_install.lock";
+}
+
 } // namespace
 
 MirrorTree::MirrorTree(const QString &root)
@@ -48,7 +56,8 @@ dir_info MirrorTree::listFolder(const QString &path, const QString &prefix) cons
     std::vector<file_information> files;
     std::vector<dir_info> directories;
     for (const QFileInfo &entry : entries) {
-        if (!isPlainName(entry.fileName()) || !isInside(entry.canonicalFilePath()))
+        if (!isPlainName(entry.fileName()) || !isInside(entry.canonicalFilePath())
+            || (prefix.isEmpty() && isLayoutsOwn(entry.fileName())))
             continue;
         const QString name = prefix + entry.fileName();
         if (entry.isDir()) {
@@ -79,6 +88,8 @@ QString MirrorTree::resolve(const QString &fileName) const
         if (!isPlainName(part))
             return QString();
     }
+    if (parts.size() == 1 && isLayoutsOwn(parts[0]))
+        return QString();
     const QFileInfo info(m_root + u'/' + parts.join(u'/'));
     if (!info.isFile() || !isInside(info.canonicalFilePath()))
         return QString();

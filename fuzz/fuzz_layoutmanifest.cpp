@@ -1,0 +1,31 @@
+// The layout manifest's reader on any bytes: what it takes names only files inside the copy,
+// with a length and a SHA-256; anything else is refused with a VelmarError, never taken.
+
+#include "FuzzSplit.h"
+#include "installer/InstallFiles.h"
+#include "installer/LayoutManifest.h"
+#include "platform/VelmarError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    LayoutManifest manifest;
+    try {
+        manifest = LayoutManifest::parse(
+            QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    } catch (const VelmarError &) {
+        return 0;
+    }
+    for (auto it = manifest.files.cbegin(); it != manifest.files.cend(); ++it) {
+        fuzzCheck(is_relative_inside(it.key()) && !it.key().startsWith(u".."));
+        fuzzCheck(it->length >= 0 && it->sha256.size() == 64 && !it->remote.isEmpty());
+    }
+    // What it took, written and read again, is the same.
+    const LayoutManifest again = LayoutManifest::parse(manifest.toJson());
+    fuzzCheck(again.files.size() == manifest.files.size());
+    for (auto it = manifest.files.cbegin(); it != manifest.files.cend(); ++it) {
+        const LayoutManifest::File &read = again.files.value(it.key());
+        fuzzCheck(read.remote == it->remote && read.length == it->length
+                  && read.sha256 == it->sha256);
+    }
+    return 0;
+}
