@@ -3,6 +3,7 @@
 #include "InstallFiles.h"
 #include "platform/VelmarError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,19 +82,19 @@ QByteArray LayoutManifest::toJson() const
 LayoutManifest LayoutManifest::read(const QString &folder)
 {
     QFile file(folder + FileName);
+    const QString name = QDir::toNativeSeparators(file.fileName());
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw VelmarError(
-            QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
     if (file.size() > MaxManifestSize)
-        throw VelmarError(QStringLiteral("%1 is no layout manifest: it is larger than 256 MiB.")
-                              .arg(file.fileName()));
+        throw VelmarError(
+            QStringLiteral("%1 is no layout manifest: it is larger than 256 MiB.").arg(name));
     try {
         return parse(file.read(MaxManifestSize));
     } catch (const VelmarError &error) {
         throw VelmarError(
-            QStringLiteral("%1 is no layout manifest: %2").arg(file.fileName(), error.message()));
+            QStringLiteral("%1 is no layout manifest: %2").arg(name, error.message()));
     }
 }
 
@@ -102,6 +103,6 @@ void LayoutManifest::write(const QString &folder) const
     QSaveFile file(folder + FileName);
     const QByteArray json = toJson();
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        throw VelmarError(
-            QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        throw VelmarError(QStringLiteral("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
 }
