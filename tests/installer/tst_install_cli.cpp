@@ -151,6 +151,8 @@ void tst_InstallCli::help()
          {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
           "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
           "--log <FILE>", "--give-up-after <SECONDS>", "--connections <N>",
+          "--limit-rate <RATE>", "--proxy <URL>", "--no-proxy", "--proxy-user <USER>",
+          "--proxy-password-file <FILE>", "VELMAR_PROXY_PASSWORD", "--layout <DIR>", "--verify",
           "ascOtchitane_na_oborot"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(!QFileInfo::exists(folder()));
