@@ -108,6 +108,8 @@ LiveUpdateClient::LiveUpdateClient(QUrl endpoint, QString serviceNamespace,
     : m_endpoint(std::move(endpoint))
     , m_namespace(std::move(serviceNamespace))
     , m_transport(std::move(transport))
+    , m_getStream(m_namespace, QStringLiteral("get_stream"),
+                  {QStringLiteral("file_name"), QStringLiteral("offset"), QStringLiteral("count")})
 {
     Q_ASSERT(m_transport);
 }
@@ -331,8 +333,18 @@ std::unique_ptr<PendingStream> LiveUpdateClient::start_get_stream(const QString 
                                                                   ByteSink sink,
                                                                   RequestWaiter &waiter) const
 {
-    return std::make_unique<PendingStream>(m_transport, m_endpoint, m_namespace, file_name, offset,
-                                           count, std::move(sink), waiter);
+    std::optional<QByteArray> request =
+        m_getStream.fill({file_name, QString::number(offset), QString::number(count)});
+    if (!request) {
+        request = SoapEnvelope::request(m_namespace, QStringLiteral("get_stream"),
+                                        [&](SoapWriter &writer) {
+                                            writer.text(QStringLiteral("file_name"), file_name);
+                                            writer.int64(QStringLiteral("offset"), offset);
+                                            writer.int64(QStringLiteral("count"), count);
+                                        });
+    }
+    return std::make_unique<PendingStream>(m_transport, m_endpoint, m_namespace, *request, count,
+                                           std::move(sink), waiter);
 }
 
 dir_info LiveUpdateClient::get_install_files_information()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoapEnvelope.h"
 #include "liveUpdate.h"
 
 #include <QUrl>
@@ -101,4 +102,5 @@ private:
     QUrl m_endpoint;
     QString m_namespace;
     std::shared_ptr<HttpTransport> m_transport;
+    SoapEnvelope::RequestTemplate m_getStream; // one request for each chunk of each file
 };

@@ -11,20 +11,14 @@ const QString Operation = QStringLiteral("get_stream");
 } // namespace
 
 PendingStream::PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint,
-                             QString serviceNamespace, const QString &file_name, qint64 offset,
-                             qint64 count, Sink sink, RequestWaiter &waiter)
+                             QString serviceNamespace, const QByteArray &request, qint64 count,
+                             Sink sink, RequestWaiter &waiter)
     : m_transport(std::move(transport))
     , m_endpoint(std::move(endpoint))
     , m_namespace(std::move(serviceNamespace))
     , m_count(count)
     , m_sink(std::move(sink))
 {
-    const QByteArray request =
-        SoapEnvelope::request(m_namespace, Operation, [&](SoapWriter &writer) {
-            writer.text(QStringLiteral("file_name"), file_name);
-            writer.int64(QStringLiteral("offset"), offset);
-            writer.int64(QStringLiteral("count"), count);
-        });
     // More than was asked for is a broken reply; refused before it reaches the sink.
     m_stream = std::make_unique<SoapReplyStream>(
         m_namespace, Operation, Operation + QStringLiteral("Result"), [this](QByteArrayView piece) {

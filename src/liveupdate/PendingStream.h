@@ -19,9 +19,9 @@ class PendingStream
 public:
     using Sink = std::function<void(QByteArrayView)>;
 
+    // Posts `request`, a get_stream request for at most `count` bytes.
     PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint, QString serviceNamespace,
-                  const QString &file_name, qint64 offset, qint64 count, Sink sink,
-                  RequestWaiter &waiter);
+                  const QByteArray &request, qint64 count, Sink sink, RequestWaiter &waiter);
     // Ends the request if it is still in flight.
     ~PendingStream();
     PendingStream(const PendingStream &) = delete;

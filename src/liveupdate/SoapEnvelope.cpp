@@ -88,6 +88,74 @@ QByteArray request(const QString &serviceNamespace, const QString &operation,
     return message(serviceNamespace, operation, writeParameters);
 }
 
+RequestTemplate::RequestTemplate(const QString &serviceNamespace, const QString &operation,
+                                 const QStringList &parameters)
+{
+    // Each value's place is marked by a character of the private use area, which the writer
+    // passes through and no namespace or name of the service holds.
+    const auto marker = [](qsizetype index) {
+        return QString(QChar(0xE000 + int(index)));
+    };
+    QByteArray whole = request(serviceNamespace, operation, [&](SoapWriter &writer) {
+        for (qsizetype i = 0; i < parameters.size(); ++i)
+            writer.text(parameters[i], marker(i));
+    });
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        const QByteArray place = marker(i).toUtf8();
+        // A namespace that holds such characters itself leaves every request to the writer.
+        if (whole.count(place) != 1) {
+            m_pieces.clear();
+            return;
+        }
+        const qsizetype at = whole.indexOf(place);
+        m_pieces.push_back(whole.left(at));
+        whole.remove(0, at + place.size());
+    }
+    m_pieces.push_back(whole);
+}
+
+std::optional<QByteArray> RequestTemplate::fill(std::initializer_list<QStringView> values) const
+{
+    if (values.size() + 1 != m_pieces.size())
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QByteArray &piece : m_pieces)
+        size += piece.size();
+    for (QStringView value : values)
+        size += value.size() * 3;
+    bytes.reserve(size + 64);
+    auto piece = m_pieces.cbegin();
+    for (QStringView value : values) {
+        bytes += *piece++;
+        for (const QChar c : value) {
+            if (c.unicode() < 0x20 || c.isSurrogate() || c.isNonCharacter())
+                return std::nullopt;
+        }
+        // As the writer escapes text.
+        for (const char c : value.toUtf8()) {
+            switch (c) {
+            case '<':
+                bytes += "&lt;";
+                break;
+            case '>':
+                bytes += "&gt;";
+                break;
+            case '&':
+                bytes += "&amp;";
+                break;
+            case '"':
+                bytes += "&quot;";
+                break;
+            default:
+                bytes += c;
+            }
+        }
+    }
+    bytes += *piece;
+    return bytes;
+}
+
 QByteArray response(const QString &serviceNamespace, const QString &operation,
                     const BodyWriter &writeResult)
 {

@@ -5,7 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 // The SOAP 1.1 envelope of the document/literal convention used by the live-update service:
 // the body holds one element named after the operation (request) or after the operation plus
@@ -22,6 +27,25 @@ QByteArray soapAction(const QString &serviceNamespace, const QString &operation)
 // A request: <operation xmlns=namespace> with the parameters `writeParameters` writes.
 QByteArray request(const QString &serviceNamespace, const QString &operation,
                    const BodyWriter &writeParameters);
+
+// A request of one operation with simple parameters, made again and again with other values:
+// the envelope is written once, and each request only puts its values in, each escaped as the
+// XML writer escapes text. A get_stream request per file of a tree of thousands costs the
+// writer's work thousands of times otherwise.
+class RequestTemplate
+{
+public:
+    RequestTemplate(const QString &serviceNamespace, const QString &operation,
+                    const QStringList &parameters);
+
+    // The request with these values, in the parameters' order, byte for byte as request()
+    // writes it with SoapWriter::text; none for a value with characters the writer treats
+    // otherwise (control characters, lone surrogates), which the caller writes with request().
+    std::optional<QByteArray> fill(std::initializer_list<QStringView> values) const;
+
+private:
+    std::vector<QByteArray> m_pieces; // around the values: one more than there are values
+};
 
 // A reply: <operationResponse> with the result elements `writeResult` writes.
 QByteArray response(const QString &serviceNamespace, const QString &operation,

@@ -39,6 +39,8 @@ class tst_SoapEnvelope : public QObject
 private slots:
     void requestBody();
     void soapActionIsQuotedNamespacePlusOperation();
+    void templateWritesWhatTheWriterWrites_data();
+    void templateWritesWhatTheWriterWrites();
     void unsetFieldsAreNotWritten();
     void setEmptyFieldsAreWritten();
     void everyClassReadsBackWhatItWrites();
@@ -377,6 +379,48 @@ void tst_SoapEnvelope::requestElementIsCheckedForTheNamespace()
     QCOMPARE(SoapEnvelope::requestElement(document, Ns).name, u"get_stream_length"_qs);
     const QString failure = failureOf([&] { SoapEnvelope::requestElement(document, u"urn:x"_qs); });
     QVERIFY2(failure.contains(u"not in the service namespace urn:x"_qs), qPrintable(failure));
+}
+
+void tst_SoapEnvelope::templateWritesWhatTheWriterWrites_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("filled"); // else left to the writer
+
+    QTest::newRow("plain") << u"Bin\\big.bin"_qs << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("markup-characters") << u"a<b>&c\"d'e"_qs << true;
+    QTest::newRow("entity-lookalike") << u"&amp;&#13;"_qs << true;
+    QTest::newRow("cyrillic-and-spaces") << u"Отчети  2024\\шаблон.txt"_qs << true;
+    QTest::newRow("private-use-character") << u"a\uE000b\uE001"_qs << true;
+    QTest::newRow("carriage-return") << u"a\rb"_qs << false;
+    QTest::newRow("tab") << u"a\tb"_qs << false;
+    QTest::newRow("lone-surrogate") << QString(QChar(0xD800)) << false;
+    QTest::newRow("pair-of-surrogates") << u"a😀b"_qs << false;
+}
+
+void tst_SoapEnvelope::templateWritesWhatTheWriterWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, filled);
+    const QString ns = u"http://tempuri.org/"_qs;
+    const SoapEnvelope::RequestTemplate request(ns, u"get_stream"_qs,
+                                                {u"file_name"_qs, u"offset"_qs, u"count"_qs});
+    for (const qint64 offset : {qint64(0), qint64(50000000), qint64(1) << 40}) {
+        const std::optional<QByteArray> bytes =
+            request.fill({name, QString::number(offset), u"50000000"_qs});
+        QCOMPARE(bytes.has_value(), filled);
+        if (!filled)
+            continue;
+        QCOMPARE(*bytes, SoapEnvelope::request(ns, u"get_stream"_qs, [&](SoapWriter &writer) {
+            writer.text(u"file_name"_qs, name);
+            writer.int64(u"offset"_qs, offset);
+            writer.int64(u"count"_qs, 50000000);
+        }));
+    }
+    // A namespace that holds the characters the template marks its places with is left to the
+    // writer.
+    const SoapEnvelope::RequestTemplate odd(u"urn:\uE000"_qs, u"get_stream"_qs, {u"file_name"_qs});
+    QVERIFY(!odd.fill({name}));
 }
 
 QTEST_APPLESS_MAIN(tst_SoapEnvelope)
