@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     for (auto it = manifest.files.cbegin(); it != manifest.files.cend(); ++it) {
-        fuzzCheck(is_relative_inside(it.key()) && !it.key().startsWith(u".."));
+        fuzzCheck(is_relative_inside(it.key()) && !it.key().startsWith(u"../")
+                  && !it.key().startsWith(u'/') && !it.key().contains(u"/../"));
         fuzzCheck(it->length >= 0 && it->sha256.size() == 64 && !it->remote.isEmpty());
     }
     // What it took, written and read again, is the same.

@@ -1,11 +1,15 @@
 #include "InstallFiles.h"
 
+#include "RemoteNames.h"
+
 #include "platform/VelmarError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 QString native_path(const QString &folder, const QString &relative)
 {
@@ -15,9 +19,11 @@ QString native_path(const QString &folder, const QString &relative)
 
 bool is_relative_inside(const QString &path)
 {
-    return !path.isEmpty() && QDir::isRelativePath(path) && !path.contains(u':')
-           && !path.contains(u'\\') && QDir::cleanPath(path) == path && path != u"."
-           && path != u".." && !path.startsWith(u"../");
+    // Each step a plain name: "..", and on Windows ".. " too, which the system trims to it,
+    // would lead out.
+    const QList<QStringView> steps = QStringView(path).split(u'/');
+    return std::all_of(steps.begin(), steps.end(),
+                       [](QStringView step) { return is_plain_remote_name(step); });
 }
 
 void make_directory_path(const QString &folder, const QString &message)

@@ -10,7 +10,8 @@
 QString native_path(const QString &folder, const QString &relative);
 
 // Whether `path`, relative with "/" between folders, names something inside the folder it is
-// taken from: not empty, not absolute, no drive, no "\", no "." or ".." steps.
+// taken from: every step a plain name (is_plain_remote_name), so no empty, "." or ".." step,
+// nothing absolute, no drive.
 bool is_relative_inside(const QString &path);
 
 // Creates `folder` with every missing parent. Raises VelmarError with `message`, a space and

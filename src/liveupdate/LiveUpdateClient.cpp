@@ -110,6 +110,7 @@ LiveUpdateClient::LiveUpdateClient(QUrl endpoint, QString serviceNamespace,
     , m_transport(std::move(transport))
     , m_getStream(m_namespace, QStringLiteral("get_stream"),
                   {QStringLiteral("file_name"), QStringLiteral("offset"), QStringLiteral("count")})
+    , m_getStreamFrame(std::make_shared<SoapReplyStream::KnownFrame>())
 {
     Q_ASSERT(m_transport);
 }
@@ -344,7 +345,7 @@ std::unique_ptr<PendingStream> LiveUpdateClient::start_get_stream(const QString 
                                         });
     }
     return std::make_unique<PendingStream>(m_transport, m_endpoint, m_namespace, *request, count,
-                                           std::move(sink), waiter);
+                                           std::move(sink), waiter, m_getStreamFrame);
 }
 
 dir_info LiveUpdateClient::get_install_files_information()

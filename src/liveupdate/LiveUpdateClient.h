@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SoapEnvelope.h"
+#include "SoapReplyStream.h"
 #include "liveUpdate.h"
 
 #include <QUrl>
@@ -103,4 +104,6 @@ private:
     QString m_namespace;
     std::shared_ptr<HttpTransport> m_transport;
     SoapEnvelope::RequestTemplate m_getStream; // one request for each chunk of each file
+    // The markup the replies to them come in, read once.
+    std::shared_ptr<SoapReplyStream::KnownFrame> m_getStreamFrame;
 };

@@ -12,7 +12,8 @@ const QString Operation = QStringLiteral("get_stream");
 
 PendingStream::PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint,
                              QString serviceNamespace, const QByteArray &request, qint64 count,
-                             Sink sink, RequestWaiter &waiter)
+                             Sink sink, RequestWaiter &waiter,
+                             std::shared_ptr<SoapReplyStream::KnownFrame> known)
     : m_transport(std::move(transport))
     , m_endpoint(std::move(endpoint))
     , m_namespace(std::move(serviceNamespace))
@@ -21,7 +22,8 @@ PendingStream::PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endp
 {
     // More than was asked for is a broken reply; refused before it reaches the sink.
     m_stream = std::make_unique<SoapReplyStream>(
-        m_namespace, Operation, Operation + QStringLiteral("Result"), [this](QByteArrayView piece) {
+        m_namespace, Operation, Operation + QStringLiteral("Result"),
+        [this](QByteArrayView piece) {
             m_received += piece.size();
             if (m_received > m_count) {
                 throw VelmarError(QStringLiteral("The reply to get_stream carries more than the %1 "
@@ -29,7 +31,8 @@ PendingStream::PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endp
                                       .arg(m_count));
             }
             m_sink(piece);
-        });
+        },
+        std::move(known));
     m_request = m_transport->start(m_endpoint, SoapEnvelope::soapAction(m_namespace, Operation),
                                    request, waiter);
 }

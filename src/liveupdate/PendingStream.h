@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpTransport.h"
+#include "SoapReplyStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class SoapReplyStream;
 
 // A get_stream request in flight (LiveUpdateClient::start_get_stream), for a caller that keeps
 // several at once on one thread: the reply's payload goes to the sink, decoded, as the caller
@@ -20,8 +19,10 @@ public:
     using Sink = std::function<void(QByteArrayView)>;
 
     // Posts `request`, a get_stream request for at most `count` bytes.
+    // `known` is the frame of earlier replies to get_stream from the same service.
     PendingStream(std::shared_ptr<HttpTransport> transport, QUrl endpoint, QString serviceNamespace,
-                  const QByteArray &request, qint64 count, Sink sink, RequestWaiter &waiter);
+                  const QByteArray &request, qint64 count, Sink sink, RequestWaiter &waiter,
+                  std::shared_ptr<SoapReplyStream::KnownFrame> known = nullptr);
     // Ends the request if it is still in flight.
     ~PendingStream();
     PendingStream(const PendingStream &) = delete;

@@ -16,14 +16,61 @@ const QString ReplyName = QStringLiteral("The reply");
 } // namespace
 
 SoapReplyStream::SoapReplyStream(QString serviceNamespace, QString operation, QString resultElement,
-                                 Sink sink)
+                                 Sink sink, std::shared_ptr<KnownFrame> known)
     : m_namespace(std::move(serviceNamespace))
     , m_response(std::move(operation) + QStringLiteral("Response"))
     , m_result(std::move(resultElement))
-    , m_reader(std::make_unique<QXmlStreamReader>())
     , m_decoder(std::make_unique<Base64Decoder>(std::move(sink)))
-    , m_tree(std::make_unique<XmlTreeBuilder>(ReplyName))
+    , m_known(std::move(known))
+    , m_following(m_known && m_known->document && !m_known->before.isEmpty())
 {
+    if (!m_following) {
+        m_reader = std::make_unique<QXmlStreamReader>();
+        m_tree = std::make_unique<XmlTreeBuilder>(ReplyName);
+    }
+}
+
+bool SoapReplyStream::followKnown(QByteArrayView &bytes)
+{
+    const qsizetype kept = m_envelope.size();
+    const bool before = m_payloadAt < 0;
+    const QByteArray &frame = before ? m_known->before : m_known->after;
+    const qsizetype at = before ? kept : kept - m_payloadAt;
+    const qsizetype size = std::min(bytes.size(), frame.size() - at);
+    // Past the frame's end, or other bytes than its own.
+    if (size < (before ? 1 : bytes.size())
+        || bytes.first(size) != QByteArrayView(frame).sliced(at, size))
+        return false;
+    m_envelope.append(bytes.first(size));
+    bytes = bytes.sliced(size);
+    if (before && m_envelope.size() == frame.size()) {
+        m_payloadAt = m_envelope.size();
+        m_inPayload = true;
+        m_payloadSeen = true;
+    }
+    return true;
+}
+
+void SoapReplyStream::readTakenMarkup()
+{
+    m_following = false;
+    m_reader = std::make_unique<QXmlStreamReader>();
+    m_tree = std::make_unique<XmlTreeBuilder>(ReplyName);
+    const QByteArray taken = std::exchange(m_envelope, {});
+    const bool payloadEnded = m_payloadAt >= 0 && !m_inPayload;
+    m_inPayload = m_payloadSeen = false;
+    if (m_payloadAt < 0) {
+        feedMarkup(taken);
+        return;
+    }
+    // As the markup came: up to the payload's start tag, then, once the payload has ended,
+    // what followed it.
+    feedMarkup(QByteArrayView(taken).first(m_payloadAt));
+    if (payloadEnded) {
+        m_inPayload = false;
+        m_afterPayload = true;
+        feedMarkup(QByteArrayView(taken).sliced(m_payloadAt));
+    }
 }
 
 SoapReplyStream::~SoapReplyStream() = default;
@@ -36,6 +83,12 @@ qint64 SoapReplyStream::payloadBytes() const
 void SoapReplyStream::feed(QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
+        if (m_following && !m_inPayload) {
+            if (followKnown(bytes))
+                continue;
+            readTakenMarkup();
+            continue;
+        }
         if (m_inPayload) {
             // Base64 text never holds "<", so the first one ends the payload.
             const qsizetype markup = bytes.indexOf('<');
@@ -120,6 +173,7 @@ void SoapReplyStream::scanTokens()
                 }
                 m_inPayload = true;
                 m_payloadSeen = true;
+                m_payloadAt = m_envelope.size();
             }
         } else if (token == QXmlStreamReader::EndElement) {
             // An empty element (<result/>) ends in the same tag that started it.
@@ -134,6 +188,11 @@ void SoapReplyStream::scanTokens()
 
 QByteArray SoapReplyStream::finish()
 {
+    // A reply that stopped short of the known frame's end is read for what it is.
+    if (m_following
+        && (m_payloadAt < 0 || m_inPayload
+            || m_envelope.size() - m_payloadAt != m_known->after.size()))
+        readTakenMarkup();
     if (m_inPayload)
         throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(ReplyName));
     return m_envelope;
@@ -141,7 +200,15 @@ QByteArray SoapReplyStream::finish()
 
 std::optional<XmlElement> SoapReplyStream::takeDocument()
 {
+    if (m_following)
+        return m_known->document;
     if (!m_scanning || !m_tree->complete())
         return std::nullopt;
+    // Read whole around one payload: the frame that the next replies are likely to bring.
+    if (m_known && m_payloadSeen && m_payloadAt >= 0) {
+        m_known->before = m_envelope.first(m_payloadAt);
+        m_known->after = m_envelope.sliced(m_payloadAt);
+        m_known->document = m_tree->root();
+    }
     return std::move(m_tree->root());
 }

@@ -4,28 +4,43 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "SoapXml.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Base64Decoder;
 class QXmlStreamReader;
-class XmlTreeBuilder;
-struct XmlElement;
 
 // Reads a SOAP reply as it arrives. The text of one result element, the base64 payload of a
 // stream chunk, is decoded on the fly and handed to the sink, never held whole; everything
 // else (the envelope around it, or a whole fault) is kept and parsed at the end as usual.
 // A reply that is no SOAP message at all (an HTML error page) is only judged at the end, when
 // the caller knows the HTTP status that came with it.
+//
+// The replies of one operation from one service mostly come in the same markup, byte for byte,
+// around their payloads: a KnownFrame shared by such readers holds the last one that was read
+// whole, and a reply that brings exactly that markup again is not read again. A reply that
+// differs anywhere is read from its first byte, as if nothing were known.
 class SoapReplyStream
 {
 public:
     using Sink = std::function<void(QByteArrayView)>;
 
+    // The markup of a reply read whole, and its tree; used by one thread at a time.
+    struct KnownFrame
+    {
+        QByteArray before; // up to and with the payload element's start tag
+        QByteArray after;  // from the payload's end on
+        std::optional<XmlElement> document;
+    };
+
     // `resultElement` is the element, in `serviceNamespace` inside <operation>Response, whose
-    // base64 text goes to `sink`.
-    SoapReplyStream(QString serviceNamespace, QString operation, QString resultElement, Sink sink);
+    // base64 text goes to `sink`. `known`, when given, is the frame of earlier replies to the
+    // same request, and takes this one's when it is read whole.
+    SoapReplyStream(QString serviceNamespace, QString operation, QString resultElement, Sink sink,
+                    std::shared_ptr<KnownFrame> known = nullptr);
     ~SoapReplyStream();
     SoapReplyStream(const SoapReplyStream &) = delete;
     SoapReplyStream &operator=(const SoapReplyStream &) = delete;
@@ -50,6 +65,11 @@ public:
 private:
     void feedMarkup(QByteArrayView bytes);
     void scanTokens();
+    // Takes markup as far as it follows the known frame; false, with nothing taken, once it
+    // does not.
+    bool followKnown(QByteArrayView &bytes);
+    // Reads the markup taken as known after all, as if it had come unknown.
+    void readTakenMarkup();
 
     QString m_namespace;
     QString m_response;
@@ -58,8 +78,11 @@ private:
     std::unique_ptr<Base64Decoder> m_decoder;
     std::unique_ptr<XmlTreeBuilder> m_tree;
     QByteArray m_envelope;
-    int m_depth = 0;   // of the element being read
-    int m_matched = 0; // how many of the elements around it lead to the payload
+    std::shared_ptr<KnownFrame> m_known;
+    bool m_following = false;   // all markup so far is the known frame's, unread
+    qsizetype m_payloadAt = -1; // where the payload came in the markup kept
+    int m_depth = 0;            // of the element being read
+    int m_matched = 0;          // how many of the elements around it lead to the payload
     bool m_inPayload = false;
     bool m_payloadSeen = false;
     bool m_afterPayload = false;

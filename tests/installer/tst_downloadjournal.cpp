@@ -66,6 +66,8 @@ void tst_DownloadJournal::read_data()
         << header
                + "D ../a.txt a 1\nD /etc/passwd a 1\nD C:/x a 1\nD a/../../b a 1\n"
                  "D a\\..\\b a 1\nD . a 1\nD .. a 1\nD %2E%2E/x a 1\n"
+                 // Windows trims a step's trailing dots and spaces: ".. " is "..".
+                 "D ..%20/x a 1\nD a/.../b a 1\nD a//b a 1\n"
         << QStringList();
     QTest::newRow("partial-files-elsewhere")
         << header

@@ -21,24 +21,40 @@ struct Outcome
     QByteArray payload;
     QByteArray envelope;
     QString failure;
+    std::optional<XmlElement> document;
 };
 
-// Feeds `bytes` in pieces of `piece` bytes, as the network might deliver them.
-Outcome stream(const QByteArray &bytes, qsizetype piece)
+using KnownFrame = SoapReplyStream::KnownFrame;
+
+// Feeds `bytes` in pieces of `piece` bytes, as the network might deliver them, to a reader
+// that knows `known`.
+Outcome stream(const QByteArray &bytes, qsizetype piece,
+               std::shared_ptr<KnownFrame> known = nullptr)
 {
     Outcome outcome;
-    SoapReplyStream reader(Ns, QStringLiteral("get_stream"), QStringLiteral("get_streamResult"),
-                           [&outcome](QByteArrayView b) { outcome.payload.append(b); });
+    SoapReplyStream reader(
+        Ns, QStringLiteral("get_stream"), QStringLiteral("get_streamResult"),
+        [&outcome](QByteArrayView b) { outcome.payload.append(b); }, std::move(known));
     try {
         for (qsizetype at = 0; at < bytes.size(); at += piece)
             reader.feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
         outcome.envelope = reader.finish();
+        outcome.document = reader.takeDocument();
         if (reader.payloadBytes() != outcome.payload.size())
             outcome.failure = QStringLiteral("payloadBytes() disagrees with the sink");
     } catch (const VelmarError &error) {
         outcome.failure = error.message();
     }
     return outcome;
+}
+
+// The frames a reader may start with: none, and that of a plain reply read before.
+QList<std::shared_ptr<KnownFrame>> frames()
+{
+    auto known = std::make_shared<KnownFrame>();
+    stream(reply("<get_streamResult>QUJD</get_streamResult>"), 1 << 20, known);
+    Q_ASSERT(known->document);
+    return {nullptr, known};
 }
 
 } // namespace
@@ -52,6 +68,7 @@ private slots:
     void payloadGoesToTheSink();
     void refusesWhatIsNotAPlainPayload_data();
     void refusesWhatIsNotAPlainPayload();
+    void knownFrameIsNotReadAgain();
     void envelopeIsBounded();
     void errorPagesAreKeptForTheCaller();
 };
@@ -100,17 +117,25 @@ void tst_SoapReplyStream::payloadGoesToTheSink()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, payload);
-    for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), bytes.size()}) {
-        const Outcome outcome = stream(bytes, piece);
-        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
-        QCOMPARE(outcome.payload, payload);
-        // What is left parses as a reply whose result element is empty or absent.
-        const XmlElement document = parseXmlDocument(outcome.envelope, QStringLiteral("The reply"));
-        const XmlElement &response =
-            SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream"));
-        const XmlElement *result = response.child(u"get_streamResult");
-        QVERIFY(!result || result->text.isEmpty());
-        QVERIFY(outcome.envelope.size() < 1000);
+    for (const std::shared_ptr<KnownFrame> &known : frames()) {
+        for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), bytes.size()}) {
+            const Outcome outcome = stream(bytes, piece, known);
+            QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+            QCOMPARE(outcome.payload, payload);
+            // What is left parses as a reply whose result element is empty or absent, and so
+            // does the tree read as it came, whether known before or not.
+            for (const XmlElement &document :
+                 {parseXmlDocument(outcome.envelope, QStringLiteral("The reply")),
+                  outcome.document.value_or(XmlElement())}) {
+                if (document.name.isEmpty())
+                    continue; // no tree read as it came
+                const XmlElement &response =
+                    SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream"));
+                const XmlElement *result = response.child(u"get_streamResult");
+                QVERIFY(!result || result->text.isEmpty());
+            }
+            QVERIFY(outcome.envelope.size() < 1000);
+        }
     }
 }
 
@@ -145,10 +170,35 @@ void tst_SoapReplyStream::refusesWhatIsNotAPlainPayload()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    for (qsizetype piece : {qsizetype(1), bytes.size()}) {
-        const Outcome outcome = stream(bytes, piece);
-        QVERIFY2(outcome.failure.contains(message), qPrintable(outcome.failure));
+    for (const std::shared_ptr<KnownFrame> &known : frames()) {
+        for (qsizetype piece : {qsizetype(1), bytes.size()}) {
+            const Outcome outcome = stream(bytes, piece, known);
+            QVERIFY2(outcome.failure.contains(message), qPrintable(outcome.failure));
+        }
     }
+}
+
+void tst_SoapReplyStream::knownFrameIsNotReadAgain()
+{
+    auto known = frames().last();
+    known->document->name = u"Marked"_qs; // what a reader that reads it again would not see
+    // The same markup around another payload: taken as known, in whatever pieces it comes.
+    for (qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(1000)}) {
+        const Outcome same =
+            stream(reply("<get_streamResult>QUJDREVG</get_streamResult>"), piece, known);
+        QVERIFY2(same.failure.isEmpty(), qPrintable(same.failure));
+        QCOMPARE(same.payload, QByteArray("ABCDEF"));
+        QCOMPARE(same.document->name, u"Marked"_qs);
+    }
+    // Other markup is read, and becomes the frame known.
+    const QByteArray other =
+        TestSupport::soapEnvelope("<get_streamResponse xmlns=\"http://tempuri.org/\"><note/>"
+                                  "<get_streamResult>QUJD</get_streamResult></get_streamResponse>");
+    const Outcome read = stream(other, 3, known);
+    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+    QCOMPARE(read.document->name, u"Envelope"_qs);
+    QVERIFY(known->before.endsWith("<note/><get_streamResult>"));
+    QCOMPARE(known->document->name, u"Envelope"_qs);
 }
 
 void tst_SoapReplyStream::envelopeIsBounded()
