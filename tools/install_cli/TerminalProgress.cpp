@@ -26,13 +26,18 @@ TerminalProgress::TerminalProgress(std::FILE *stream, QObject *parent)
     , m_stream(stream)
     , m_terminal(is_redrawable_terminal(stream))
 {
+    // A log gets a line for each file, thousands of them: gathered and written a few times a
+    // second (showReceived) rather than one write each.
+    if (!m_terminal)
+        std::setvbuf(m_stream, nullptr, _IOFBF, 64 * 1024);
 }
 
 void TerminalProgress::print(const QString &line)
 {
     finishLine();
     std::fprintf(m_stream, "%s\n", qUtf8Printable(line));
-    std::fflush(m_stream);
+    if (m_terminal)
+        std::fflush(m_stream);
 }
 
 void TerminalProgress::finishLine()
@@ -70,6 +75,8 @@ void TerminalProgress::showReceived(qint64 bytes, qint64 total)
     m_total = total;
     if (m_terminal)
         redraw();
+    else
+        std::fflush(m_stream);
 }
 
 void TerminalProgress::show(int code, qint64 value, const QString &text)
@@ -91,6 +98,7 @@ void TerminalProgress::show(int code, qint64 value, const QString &text)
         break;
     case 5:
         print(QStringLiteral("ГРЕШКА: %1").arg(text));
+        std::fflush(m_stream);
         return;
     case 8:
         m_clock.start();
@@ -99,6 +107,7 @@ void TerminalProgress::show(int code, qint64 value, const QString &text)
         if (m_terminal)
             redraw();
         print(QStringLiteral("Изминало време %1").arg(elapsed(m_clock.elapsed())));
+        std::fflush(m_stream);
         return;
     default:
         return;

@@ -10,8 +10,8 @@
 
 // Shows an installation's progress messages on a terminal: a bar with the overall and the
 // current file's percentage, the rate and the time left, and the current file's line, redrawn
-// in place. When the stream is
-// no terminal (a log), one line per file instead, so that the log stays readable.
+// in place. When the stream is no terminal (a log), one line per file instead, so that the log
+// stays readable, written a few times a second.
 class TerminalProgress : public QObject
 {
     Q_OBJECT
