@@ -10,6 +10,7 @@
 #include "platform/VelmarError.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -84,8 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::shared_ptr<KnownFrame> plain = plainFrame();
     const auto own = std::make_shared<KnownFrame>();
     streamedPayload(data, size, own);
+    // Split otherwise than when the frame was read.
+    std::vector<uint8_t> resplit(data, data + size);
+    resplit[0] ^= 0x5A;
     for (const std::shared_ptr<KnownFrame> &known : {std::make_shared<KnownFrame>(*plain), own})
-        fuzzCheck(streamedPayload(data, size, known) == streamed);
+        fuzzCheck(streamedPayload(resplit.data(), size, known) == streamed);
     if (!streamed)
         return 0;
     // The stream is the stricter reader: what it accepts, the whole document must accept too,

@@ -100,6 +100,7 @@ void SoapReplyStream::feed(QByteArrayView bytes)
             m_decoder->finish();
             m_inPayload = false;
             m_afterPayload = true;
+            m_payloadWasText = true;
             bytes = bytes.sliced(markup);
             continue;
         }
@@ -205,7 +206,9 @@ std::optional<XmlElement> SoapReplyStream::takeDocument()
     if (!m_scanning || !m_tree->complete())
         return std::nullopt;
     // Read whole around one payload: the frame that the next replies are likely to bring.
-    if (m_known && m_payloadSeen && m_payloadAt >= 0) {
+    // Only a frame whose payload came as text: after an empty element (<result/>) what follows
+    // is markup, which a reader that took the frame as known would take for payload.
+    if (m_known && m_payloadWasText && m_payloadAt >= 0) {
         m_known->before = m_envelope.first(m_payloadAt);
         m_known->after = m_envelope.sliced(m_payloadAt);
         m_known->document = m_tree->root();

@@ -79,10 +79,11 @@ private:
     std::unique_ptr<XmlTreeBuilder> m_tree;
     QByteArray m_envelope;
     std::shared_ptr<KnownFrame> m_known;
-    bool m_following = false;   // all markup so far is the known frame's, unread
-    qsizetype m_payloadAt = -1; // where the payload came in the markup kept
-    int m_depth = 0;            // of the element being read
-    int m_matched = 0;          // how many of the elements around it lead to the payload
+    bool m_following = false;      // all markup so far is the known frame's, unread
+    qsizetype m_payloadAt = -1;    // where the payload came in the markup kept
+    bool m_payloadWasText = false; // it ended in text, not in the element's own end tag
+    int m_depth = 0;               // of the element being read
+    int m_matched = 0;             // how many of the elements around it lead to the payload
     bool m_inPayload = false;
     bool m_payloadSeen = false;
     bool m_afterPayload = false;

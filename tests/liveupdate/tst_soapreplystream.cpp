@@ -199,6 +199,15 @@ void tst_SoapReplyStream::knownFrameIsNotReadAgain()
     QCOMPARE(read.document->name, u"Envelope"_qs);
     QVERIFY(known->before.endsWith("<note/><get_streamResult>"));
     QCOMPARE(known->document->name, u"Envelope"_qs);
+
+    // After an empty result element what follows is markup, not payload: no frame to take.
+    const QByteArray empty = reply("<get_streamResult/>QUJD");
+    auto fresh = std::make_shared<KnownFrame>();
+    const Outcome first = stream(empty, 1000, fresh);
+    const Outcome again = stream(empty, 1000, fresh);
+    QCOMPARE(again.failure, first.failure);
+    QCOMPARE(again.payload, first.payload);
+    QVERIFY(!fresh->document);
 }
 
 void tst_SoapReplyStream::envelopeIsBounded()
