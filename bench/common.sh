@@ -15,6 +15,23 @@ build_release() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
 }
 
+# small_files TREE COUNT SIZE
+# Writes COUNT files of SIZE random bytes into TREE as setN/fileI.dat, a hundred to a folder (in
+# one process: 20,000 files made one `head` at a time took a minute).
+small_files() {
+  python3 - "$1" "$2" "$3" <<'EOF'
+import os
+import sys
+
+tree, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(count):
+    folder = f"{tree}/set{i // 100}"
+    os.makedirs(folder, exist_ok=True)
+    with open(f"{folder}/file{i}.dat", "wb") as file:
+        file.write(os.urandom(size))
+EOF
+}
+
 # The median of the numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

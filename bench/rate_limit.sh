@@ -50,16 +50,7 @@ tree="$work/tree"
 mkdir -p "$tree/Options/Languages/bg"
 printf '[settings]\nlanguage=bg\n' > "$tree/Options/Languages/bg/information.ini"
 head -c 20000000 /dev/urandom > "$tree/large.bin"
-python3 - "$tree" <<'PY'
-import os
-import sys
-
-for i in range(200):
-    folder = f"{sys.argv[1]}/set{i // 100}"
-    os.makedirs(folder, exist_ok=True)
-    with open(f"{folder}/file{i}.dat", "wb") as file:
-        file.write(os.urandom(50000))
-PY
+small_files "$tree" 200 50000
 start_mirror "$mirror" "$tree" "$work/mirror.out"
 write_curl_requests "$url" "$work/requests" 1000000 installer
 # Options on curl's command line reach only the transfers before the first "next": each transfer

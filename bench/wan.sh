@@ -96,30 +96,16 @@ trap cleanup EXIT
 tree="$work/tree"
 mkdir -p "$tree/Options/Languages/bg"
 printf '[settings]\nlanguage=bg\n' > "$tree/Options/Languages/bg/information.ini"
-small() { # count size: setN/fileI.dat, a hundred to a folder (in one process: 20,000 files
-  # made one `head` at a time took a minute)
-  python3 - "$tree" "$1" "$2" <<'EOF'
-import os
-import sys
-
-tree, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-for i in range(count):
-    folder = f"{tree}/set{i // 100}"
-    os.makedirs(folder, exist_ok=True)
-    with open(f"{folder}/file{i}.dat", "wb") as file:
-        file.write(os.urandom(size))
-EOF
-}
 case "$mode" in
   wan)
     head -c 20000000 /dev/urandom > "$tree/large.bin"
-    small 200 50000
+    small_files "$tree" 200 50000
     checks=(large.bin set1/file150.dat)
     described="200 files of 50 KB and one of 20 MB, through a link of 50 ms round trip"
     ;;
   loopback)
     head -c 600000000 /dev/urandom > "$tree/large.bin"
-    small 400 1000000
+    small_files "$tree" 400 1000000
     mkdir -p "$tree/Doc"
     for name in readme.txt licence.txt notes.txt; do
       head -c 3000 /dev/urandom > "$tree/Doc/$name"
@@ -128,7 +114,7 @@ case "$mode" in
     described="one file of 600 MB, 400 of 1 MB and a few small ones, on loopback"
     ;;
   small)
-    small 20000 4096
+    small_files "$tree" 20000 4096
     checks=(set1/file150.dat set199/file19999.dat)
     described="20,000 files of 4 KB in 200 folders, on loopback"
     ;;
