@@ -89,6 +89,24 @@ QByteArray line(std::initializer_list<QByteArray> fields)
     return joined + '\n';
 }
 
+// The partial file lies beside its target, under a name of its own (".velmar-<random>.part"),
+// or, as earlier runs named it, under the target's name with ".<random>.part" added.
+bool is_partial_file_of(const QString &part, const QString &target)
+{
+    const qsizetype slash = target.lastIndexOf(u'/') + 1;
+    if (part.size() <= slash || !part.startsWith(QStringView(target).first(slash))
+        || part.indexOf(u'/', slash) >= 0 || !part.endsWith(u".part"))
+        return false;
+    const QStringView name = QStringView(part).sliced(slash);
+    const QString earlier = target.sliced(slash) + u'.';
+    qsizetype prefix = 0;
+    if (name.startsWith(u".velmar-"))
+        prefix = 8;
+    else if (name.startsWith(earlier))
+        prefix = earlier.size();
+    return prefix > 0 && name.size() > prefix + 5;
+}
+
 } // namespace
 
 QString DownloadJournal::relative(const QString &folder, const QString &target)
@@ -136,10 +154,8 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
             const QString target = text(fields[1]);
             const QString part = text(fields[4]);
             const std::optional<qint64> length = size(fields[3]);
-            // The partial file lies beside its target, named after it.
             if (!is_relative_inside(target) || !length || !is_relative_inside(part)
-                || !part.startsWith(target + u'.') || !part.endsWith(u".part")
-                || part.size() <= target.size() + 6 || part.indexOf(u'/', target.size()) >= 0)
+                || !is_partial_file_of(part, target))
                 continue;
             contents.finished.remove(target);
             contents.partial.insert(target, {text(fields[2]), *length, part, 0});

@@ -2,6 +2,7 @@
 
 #include "InstallFiles.h"
 #include "platform/ProfileIni.h"
+#include "platform/VelmarError.h"
 
 #include <QRandomGenerator>
 
@@ -20,6 +21,16 @@ QString login_db(const TInstalation_info &info, const QString &login_name)
 }
 
 namespace {
+
+// A file or folder of the installation that is a link is refused by name: what it names is
+// elsewhere, and nothing is written through it.
+void refuse_link(const QString &path)
+{
+    if (is_link(path))
+        throw VelmarError(
+            QStringLiteral("%1 is a link, which the installation does not write through.")
+                .arg(path));
+}
 
 // The keys both start-up files share.
 void write_login_settings(ProfileIni &ini, const QString &login_db)
@@ -40,11 +51,16 @@ void write_configuration(const QString &conf_file, const QString &install_folder
                      QString::number(firebird_version));
     conf.save();
 
-    ProfileIni start_(native_path(install_folder, QStringLiteral("VelmarStart_.ini")));
+    const QString start_file = native_path(install_folder, QStringLiteral("VelmarStart.ini"));
+    const QString start_file_ = native_path(install_folder, QStringLiteral("VelmarStart_.ini"));
+    refuse_link(start_file);
+    refuse_link(start_file_);
+
+    ProfileIni start_(start_file_);
     write_login_settings(start_, login_db);
     start_.save();
 
-    ProfileIni start(native_path(install_folder, QStringLiteral("VelmarStart.ini")));
+    ProfileIni start(start_file);
     write_login_settings(start, login_db);
     start.writeString(QStringLiteral("Settings"), QStringLiteral("set_desktop_icons"),
                       QStringLiteral("1"));
@@ -59,8 +75,9 @@ void write_configuration(const QString &conf_file, const QString &install_folder
 void select_language(const QString &install_folder, TLanguage language,
                      const QString &cannot_create_folder)
 {
-    make_directory_path(native_path(install_folder, QStringLiteral("Language\\")),
-                        cannot_create_folder);
+    const QString folder = native_path(install_folder, QStringLiteral("Language\\"));
+    refuse_link(folder.chopped(1));
+    make_directory_path(folder, cannot_create_folder);
     copy_file_replacing(native_path(install_folder, QStringLiteral("Options\\Languages\\")
                                                         + language_code(language)
                                                         + QStringLiteral("\\information.ini")),

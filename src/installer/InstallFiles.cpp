@@ -1,15 +1,16 @@
 #include "InstallFiles.h"
 
 #include "RemoteNames.h"
+#include "TargetFile.h"
 
 #include "platform/VelmarError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <filesystem>
 
 QString native_path(const QString &folder, const QString &relative)
 {
@@ -26,11 +27,26 @@ bool is_relative_inside(const QString &path)
                        [](QStringView step) { return is_plain_remote_name(step); });
 }
 
+QString create_folder(const QString &folder)
+{
+    // The standard library's, for the system's reason, which Qt's mkpath does not give.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (QFileInfo(folder).isDir())
+        return QString();
+    return error ? QString::fromStdString(error.message()) : QStringLiteral("not a folder");
+}
+
 void make_directory_path(const QString &folder, const QString &message)
 {
-    QDir().mkpath(folder);
-    if (!QFileInfo(folder).isDir())
+    if (!create_folder(folder).isEmpty())
         throw VelmarError(message + u' ' + folder);
+}
+
+bool is_link(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || info.isJunction();
 }
 
 void copy_file_replacing(const QString &from, const QString &to)
@@ -38,15 +54,16 @@ void copy_file_replacing(const QString &from, const QString &to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    TargetFile target(to);
+    target.set_sync(true);
+    if (!target.open())
         throw VelmarError(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     constexpr qint64 PieceSize = 1024 * 1024;
     while (!source.atEnd()) {
         const QByteArray piece = source.read(PieceSize);
         if (piece.isEmpty() && source.error() != QFileDevice::NoError)
             throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
-        if (target.write(piece) != piece.size())
+        if (!target.write(piece))
             throw VelmarError(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     }
     if (!target.commit())

@@ -14,10 +14,19 @@ QString native_path(const QString &folder, const QString &relative);
 // nothing absolute, no drive.
 bool is_relative_inside(const QString &path);
 
+// Creates `folder` with every missing parent. Returns an empty string when it is there
+// afterwards, else the system's reason.
+QString create_folder(const QString &folder);
+
 // Creates `folder` with every missing parent. Raises VelmarError with `message`, a space and
 // the folder when it does not exist afterwards.
 void make_directory_path(const QString &folder, const QString &message);
 
-// Copies `from` over `to`, replacing it only once the copy is complete, so a failed copy
-// leaves the old file as it was. Raises VelmarError naming the file that failed.
+// Whether `path` is a symbolic link or a junction: a name for something elsewhere, which the
+// installation never writes through.
+bool is_link(const QString &path);
+
+// Copies `from` over `to` (or over a link of that name, never through it), replacing it only
+// once the copy is complete and on the disk, so a failed copy leaves the old file as it was.
+// Raises VelmarError naming the file that failed.
 void copy_file_replacing(const QString &from, const QString &to);

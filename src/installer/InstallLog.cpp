@@ -24,6 +24,15 @@ void InstallLog::write(const QString &line)
     const QByteArray bytes = (now.toString(Qt::ISODateWithMs) + u' ' + text + u'\n').toUtf8();
 
     QMutexLocker lock(&m_mutex);
-    m_file.write(bytes);
-    m_file.flush();
+    if (m_file.write(bytes) == bytes.size() && m_file.flush())
+        m_error.clear();
+    else
+        m_error = QStringLiteral("The log file \"%1\" cannot be written: %2")
+                      .arg(m_file.fileName(), m_file.errorString());
+}
+
+QString InstallLog::error() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_error;
 }

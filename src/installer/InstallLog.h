@@ -18,8 +18,11 @@ public:
     // Appends one line; line breaks inside `line` become spaces, so that each step stays one
     // line. A line that cannot be written is lost without stopping the installation.
     void write(const QString &line);
+    // Why the last line did not reach the file; empty when it did.
+    QString error() const;
 
 private:
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QFile m_file;
+    QString m_error;
 };

@@ -13,6 +13,7 @@
 #include "liveupdate/PendingStream.h"
 #include "liveupdate/ProxyFailure.h"
 #include "liveupdate/RequestWaiter.h"
+#include "platform/FileNames.h"
 #include "platform/FileWriteback.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
@@ -99,6 +100,25 @@ QString grant_everyone(const QString &path)
     return u'"' + path + QStringLiteral("\" /grant \"everyone\":(OI)(CI)M");
 }
 
+// The entries of one listed folder that the file system here would keep under one name, each
+// with the names of its group: none of them is installed, whichever came last would replace
+// the others.
+QHash<QString, QStringList> colliding_names(const dir_info &folder)
+{
+    QHash<QString, QStringList> groups;
+    const auto add = [&groups](const QString &name) {
+        if (is_plain_remote_name(name))
+            groups[file_system_key(name)].append(name);
+    };
+    for (const file_information &file : *folder.files)
+        add(last_path_component(*file.file_name));
+    for (const dir_info &subfolder : *folder.directories)
+        add(*subfolder.name_);
+    for (auto it = groups.begin(); it != groups.end();)
+        it = it->size() > 1 ? std::next(it) : groups.erase(it);
+    return groups;
+}
+
 QString message_of(const std::exception &failure)
 {
     if (const auto *error = dynamic_cast<const VelmarError *>(&failure))
@@ -170,6 +190,18 @@ QString TInstallProgram::failure() const
 {
     QMutexLocker lock(&m_mutex);
     return m_failure;
+}
+
+QStringList TInstallProgram::files_not_installed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_missed;
+}
+
+qsizetype TInstallProgram::files_not_installed_count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_missed_count;
 }
 
 QStringList TInstallProgram::steps_not_run() const
@@ -300,6 +332,10 @@ void TInstallProgram::download_ftp_install_files()
     }
     m_journal = &journal;
     const auto noJournal = qScopeGuard([this] { m_journal = nullptr; });
+    // What is written reaches the disk before the run says it is done: in one request for the
+    // whole file system where it can, else file by file.
+    FileSystemSync file_system(install_folder);
+    m_sync_each_file = !file_system.available();
 
     // From here on a failure ends the installation quietly; `reached` says how far it got.
     Outcome reached = Outcome::TreeNotFetched;
@@ -314,11 +350,19 @@ void TInstallProgram::download_ftp_install_files()
         send(2, 0);
         send(3, 100);
         std::vector<std::unique_ptr<FileJob>> jobs;
-        plan_files(tree, install_folder, login_name, jobs);
+        plan_files(tree, install_folder, false, login_name, jobs);
         const LayoutManifest manifest = m_layout ? read_manifest() : LayoutManifest();
         if (m_layout)
             keep_laid_out(jobs, manifest);
         download(jobs);
+        // The journal goes only once what it vouches for is on the disk.
+        if (file_system.available()) {
+            const QString why = file_system.sync();
+            if (!why.isEmpty())
+                throw VelmarError(
+                    QStringLiteral("What was installed could not be written to the disk: %1")
+                        .arg(why));
+        }
         if (!journal.error().isEmpty())
             emit logged(journal.error());
         // Every file has been dealt with: nothing is left to take up.
@@ -326,8 +370,8 @@ void TInstallProgram::download_ftp_install_files()
         m_journal = nullptr;
         if (m_layout) {
             finish_layout(jobs, manifest);
-            finish(m_first_miss.isEmpty() ? Outcome::Installed : Outcome::TreeIncomplete,
-                   m_first_miss);
+            finish(m_missed.isEmpty() ? Outcome::Installed : Outcome::TreeIncomplete,
+                   m_missed.value(0));
             return;
         }
         reached = Outcome::ConfigurationNotWritten;
@@ -344,10 +388,10 @@ void TInstallProgram::download_ftp_install_files()
         return;
     }
     post_install();
-    if (m_first_miss.isEmpty())
+    if (m_missed.isEmpty())
         finish(Outcome::Installed, QString());
     else
-        finish(Outcome::TreeIncomplete, m_first_miss);
+        finish(Outcome::TreeIncomplete, m_missed.value(0));
 }
 
 // The first request: where a proxy that wants a login says so, and where it is asked for.
@@ -388,8 +432,12 @@ void TInstallProgram::calculate_all_file_size(const dir_info &dir_info_)
 
 void TInstallProgram::not_installed(const QString &why)
 {
-    if (m_first_miss.isEmpty())
-        m_first_miss = why;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_missed.size() < MaxMissesKept)
+            m_missed.append(why);
+        ++m_missed_count;
+    }
     emit logged(InstallSteps::not_installed(why));
 }
 
@@ -429,13 +477,27 @@ struct TInstallProgram::FileJob
     FetchResult result;
 };
 
-void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_folder,
+void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_folder, bool made,
                                  const QString &login_name,
                                  std::vector<std::unique_ptr<FileJob>> &jobs)
 {
-    const bool made = !QFileInfo(root_folder).isDir();
-    if (made)
-        make_directory_path(root_folder, msg_cannot_create_folder);
+    const QHash<QString, QStringList> colliding = colliding_names(dir_info_);
+    // Why an entry of this folder is not installed at all, if it is not.
+    const auto refusal = [&colliding, &root_folder](const QString &name, const QString &listed,
+                                                    const QString &kind) {
+        if (!is_plain_remote_name(name))
+            return QStringLiteral("The service named a %1 \"%2\"; it was not installed.")
+                .arg(kind, shown_name(listed));
+        const auto group = colliding.constFind(file_system_key(name));
+        if (group == colliding.cend())
+            return QString();
+        QStringList names;
+        for (const QString &each : *group)
+            names.append(u'"' + shown_name(each) + u'"');
+        return QStringLiteral("The service lists %1 in %2, which would be one name there; the %3 "
+                              "\"%4\" was not installed.")
+            .arg(names.join(QStringLiteral(", ")), root_folder, kind, shown_name(listed));
+    };
 
     for (const file_information &file : *dir_info_.files) {
         auto job = std::make_unique<FileJob>();
@@ -444,9 +506,8 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
         job->name = last_path_component(*file.file_name);
         job->target = root_folder + job->name;
         job->in_new_folder = made;
-        if (!is_plain_remote_name(job->name)) {
-            job->refused = QStringLiteral("The service named a file \"%1\"; it was not installed.")
-                               .arg(*file.file_name);
+        job->refused = refusal(job->name, *file.file_name, QStringLiteral("file"));
+        if (!job->refused.isEmpty()) {
             job->fetched = true;
         } else {
             // The login database is kept under the drawn name, in the Firebird version asked
@@ -466,16 +527,34 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
     }
 
     for (const dir_info &subfolder : *dir_info_.directories) {
-        if (!is_plain_remote_name(*subfolder.name_)) {
+        const QString &name = *subfolder.name_;
+        const QString folder = root_folder + name + QDir::separator();
+        QString refused = refusal(name, name, QStringLiteral("folder"));
+        // A folder of the tree is made here unless it is there; one that a link or junction
+        // stands for is elsewhere, and nothing is written through it.
+        bool made_here = made;
+        if (refused.isEmpty() && !made) {
+            if (is_link(folder.chopped(1)))
+                refused = QStringLiteral("%1 is a link, which the installation does not write "
+                                         "through; the folder was not installed.")
+                              .arg(folder);
+            else
+                made_here = !QFileInfo(folder).isDir();
+        }
+        if (refused.isEmpty() && made_here) {
+            const QString why = create_folder(folder);
+            if (!why.isEmpty())
+                refused = QStringLiteral("Cannot create the folder %1: %2; it was not installed.")
+                              .arg(folder, why);
+        }
+        if (!refused.isEmpty()) {
             auto job = std::make_unique<FileJob>();
             job->bytes = tree_size(subfolder);
-            job->refused =
-                QStringLiteral("The service named a folder \"%1\"; it was not installed.")
-                    .arg(*subfolder.name_);
+            job->refused = refused;
             jobs.push_back(std::move(job));
             continue;
         }
-        plan_files(subfolder, root_folder + *subfolder.name_ + QDir::separator(), login_name, jobs);
+        plan_files(subfolder, folder, made_here, login_name, jobs);
     }
 }
 
@@ -650,6 +729,7 @@ bool TInstallProgram::open_target(Fetch &fetch)
         fetch.target.keep_partial(true);
         return true;
     }
+    fetch.target.set_sync(m_sync_each_file);
     if (!fetch.target.open())
         return false;
     if (m_layout)
@@ -812,12 +892,12 @@ void TInstallProgram::start_chunk(Fetch &fetch)
                                       .arg(file.length)
                                       .arg(*file.file_name));
             }
-            QFileDevice &out = fetch.target.device();
-            if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
+            if (!fetch.target.write(bytes)) {
                 fetch.write_failed = true;
-                throw VelmarError(
-                    QStringLiteral("Cannot write %1: %2").arg(fetch.job.target, out.errorString()));
+                throw VelmarError(QStringLiteral("Cannot write %1: %2")
+                                      .arg(fetch.job.target, fetch.target.errorString()));
             }
+            QFileDevice &out = fetch.target.device();
             fetch.written += bytes.size();
             if (fetch.hash)
                 fetch.hash->addData(bytes);
@@ -992,7 +1072,7 @@ void TInstallProgram::finish_layout(const std::vector<std::unique_ptr<FileJob>> 
 {
     const QString &folder = Instalation_info.install_folder;
     LayoutManifest updated;
-    updated.service = m_service.url;
+    updated.service = InstallSteps::address(QUrl(m_service.url));
     QSet<QString> listed;
     for (const std::unique_ptr<FileJob> &job : jobs) {
         if (!job->file || !job->refused.isEmpty())

@@ -134,6 +134,12 @@ public:
     Outcome outcome() const;
     // What went wrong, for the outcomes other than Installed and Stopped.
     QString failure() const;
+    // Why files or folders of the tree were not installed, the first MaxMissesKept of them
+    // (all are logged), and how many were not; whatever the outcome, also when a later step
+    // failed. Read like outcome().
+    QStringList files_not_installed() const;
+    qsizetype files_not_installed_count() const;
+    static constexpr qsizetype MaxMissesKept = 100;
     // The post-install steps that did not run, each with why (InstallSteps), to be told to
     // the person installing once; read like outcome().
     QStringList steps_not_run() const;
@@ -158,8 +164,9 @@ private:
     struct FetchResult;
     struct Fetch;
     // The tree's files in the order they are shown (files before subfolders), its folders
-    // created on the way; refused names stay in their place.
-    void plan_files(const dir_info &dir_info_, const QString &root_folder,
+    // created on the way (`made`: `root_folder` was, by this run); refused names stay in their
+    // place.
+    void plan_files(const dir_info &dir_info_, const QString &root_folder, bool made,
                     const QString &login_name, std::vector<std::unique_ptr<FileJob>> &jobs);
     // Fetches the files with up to `connections` requests in flight on this thread, while the
     // person sees them one after the other in the tree's order.
@@ -217,7 +224,8 @@ private:
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;
-    QString m_first_miss; // why the first file or folder was not installed
+    QStringList m_missed;         // why the first files or folders were not installed
+    qsizetype m_missed_count = 0; // how many were not
     std::chrono::seconds m_give_up_after{0};
     QElapsedTimer m_clock;                // since the run started
     qint64 m_last_progress_at = 0;        // m_clock's time of the last chunk received
@@ -227,6 +235,7 @@ private:
     qint64 m_shown_overall = 0;           // the last code 2 sent
     const FileJob *m_current = nullptr;   // the file whose line is shown, while it is
     DownloadJournal *m_journal = nullptr; // while the tree downloads
+    bool m_sync_each_file = false;        // the file system cannot be synced as a whole
 
     std::atomic<bool> m_stopped = false;
     mutable QMutex m_mutex;            // guards the waiter and the result

@@ -7,6 +7,11 @@
 
 namespace InstallSteps {
 
+QString address(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
 QString proxy(const QString &proxy, const QString &user)
 {
     return QStringLiteral("Proxy: %1%2.")
@@ -108,7 +113,7 @@ QString untrusted_source(const QUrl &endpoint)
                           "nor registered: the suite's files came over plain http from another "
                           "machine (%1). velmar_install.ini [liveupdate] allow_insecure=1 allows "
                           "it.")
-        .arg(endpoint.toDisplayString());
+        .arg(address(endpoint));
 }
 
 QString program(const QString &name, const QString &parameters, RunOutcome outcome)

@@ -11,6 +11,8 @@ class QUrl;
 // and programs as the system sees them, so they are in English like the system's own errors.
 namespace InstallSteps {
 
+// An address as it is logged, shown or stored: without the user and password it may hold.
+QString address(const QUrl &url);
 // The proxy the requests go through ("system", "none" or its address) and the user of its
 // login, if one was given (never the password).
 QString proxy(const QString &proxy, const QString &user);

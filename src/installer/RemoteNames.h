@@ -11,6 +11,10 @@ QString last_path_component(const QString &file_name);
 
 // Whether a folder or file name from the service may become a name inside the installation
 // folder: not empty, not made of dots and spaces only (".", "..", and what Windows trims to
-// them), without "/", "\", ":" (absolute paths, drives, alternate streams) and without control
-// characters.
+// them), without "/", "\", ":" (absolute paths, drives, alternate streams), without control
+// characters and without the marks that reorder what is shown.
 bool is_plain_remote_name(QStringView name);
+
+// A name from the service as it may be printed, logged or shown: the characters that would
+// break a line or reorder the text around them are written as "\uXXXX".
+QString shown_name(QStringView name);

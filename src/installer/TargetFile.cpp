@@ -1,14 +1,16 @@
 #include "TargetFile.h"
 
-#include "platform/RenameNoReplace.h"
+#include "platform/FileRename.h"
+#include "platform/FileWriteback.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
-// A dangling link counts as there: what it names is not written through it unsynced.
+// A dangling link counts as there.
 bool exists(const QString &path)
 {
     // Asked in this order, both answers come from one look at the name.
@@ -26,24 +28,23 @@ TargetFile::TargetFile(QString target, bool in_new_folder)
 
 TargetFile::~TargetFile()
 {
-    if (m_creating && !m_committed && !m_keep_partial)
-        m_creating->remove();
+    if (m_file && !m_committed && !m_keep_partial)
+        m_file->remove();
 }
 
 bool TargetFile::open()
 {
-    if (!m_in_new_folder && exists(m_target)) {
-        m_replacing = std::make_unique<QSaveFile>(m_target);
-        return m_replacing->open(QIODevice::WriteOnly);
-    }
+    m_replacing = !m_in_new_folder && exists(m_target);
     // A name of its own beside the target, created like any new file (the permissions new
     // files get here), so that what a run that died left behind is in nobody's way.
+    const QString folder = QFileInfo(m_target).path() + u'/';
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto file = std::make_unique<QFile>(
-            m_target + u'.' + QString::number(QRandomGenerator::global()->generate64(), 36)
-            + QStringLiteral(".part"));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            m_creating = std::move(file);
+        auto file =
+            std::make_unique<QFile>(folder + QStringLiteral(".velmar-")
+                                    + QString::number(QRandomGenerator::global()->generate64(), 36)
+                                    + QStringLiteral(".part"));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            m_file = std::move(file);
             return true;
         }
         if (!file->exists()) {
@@ -58,37 +59,55 @@ bool TargetFile::open()
 bool TargetFile::resume(const QString &part, qint64 bytes)
 {
     auto file = std::make_unique<QFile>(part);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file->resize(bytes)
-        || !file->seek(bytes)) {
+    if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)
+        || !file->resize(bytes) || !file->seek(bytes)) {
         m_error = file->errorString();
         return false;
     }
-    m_creating = std::move(file);
+    m_file = std::move(file);
     return true;
 }
 
 QString TargetFile::part_path() const
 {
-    return m_creating ? m_creating->fileName() : QString();
+    return m_file ? m_file->fileName() : QString();
 }
 
 QFileDevice &TargetFile::device()
 {
-    Q_ASSERT(m_replacing || m_creating);
-    if (m_replacing)
-        return *m_replacing;
-    return *m_creating;
+    Q_ASSERT(m_file);
+    return *m_file;
+}
+
+bool TargetFile::write(QByteArrayView bytes)
+{
+    // A write that the system takes only in part says nothing of why; the next one, of the
+    // rest, fails with the reason.
+    while (!bytes.isEmpty()) {
+        const qint64 written = m_file->write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            m_error = m_file->errorString();
+            return false;
+        }
+        bytes = bytes.sliced(written);
+    }
+    return true;
 }
 
 bool TargetFile::commit()
 {
-    if (m_replacing)
-        return m_replacing->commit();
-    if (!m_creating->flush())
+    if (m_replacing || m_sync) {
+        m_error = sync_to_disk(*m_file);
+        if (!m_error.isEmpty())
+            return false;
+    } else if (!m_file->flush()) {
+        m_error = m_file->errorString();
         return false;
-    m_creating->close();
-    // Never over a file: one that appeared since open() is kept.
-    m_error = rename_no_replace(m_creating->fileName(), m_target);
+    }
+    m_file->close();
+    // Never over a file that appeared since open(); over the one that was there, in one step.
+    m_error = m_replacing ? rename_replacing(m_file->fileName(), m_target)
+                          : rename_no_replace(m_file->fileName(), m_target);
     m_committed = m_error.isEmpty();
     return m_committed;
 }
@@ -97,7 +116,5 @@ QString TargetFile::errorString() const
 {
     if (!m_error.isEmpty())
         return m_error;
-    if (m_replacing)
-        return m_replacing->errorString();
-    return m_creating ? m_creating->errorString() : QString();
+    return m_file ? m_file->errorString() : QString();
 }

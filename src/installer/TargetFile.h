@@ -1,20 +1,25 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
 
 class QFile;
 class QFileDevice;
-class QSaveFile;
 
 // The temporary file a download streams into, beside the file it is to become, which takes
-// the target's name only when committed; dropped unless committed. A file that replaces one
-// already there is synced to the disk before it takes the old one's place (QSaveFile), so that
-// a crash never leaves a half-written file where a good one was. A file that did not exist is
-// only renamed into place: there is nothing to lose, and a sync per file would be most of the
-// time of installing many small files (the system writes them in its own time; see
-// start_writeback).
+// the target's name only when committed; dropped unless committed. Its own short name leaves
+// the target's whole length to the target's name.
+//
+// A file that replaces one already there is synced to the disk before it takes the old one's
+// place, so that a crash never leaves a half-written file where a good one was. A file that did
+// not exist is only renamed into place, unless set_sync() asks for more: there is nothing to
+// lose, and a sync per file would be most of the time of installing many small files (the
+// installation syncs the file system once at the end where it can; see FileSystemSync).
+//
+// Nothing is ever written through a link or junction at the target's name: the file takes the
+// place of the link itself.
 class TargetFile
 {
 public:
@@ -26,17 +31,22 @@ public:
     TargetFile(const TargetFile &) = delete;
     TargetFile &operator=(const TargetFile &) = delete;
 
+    // Sync a new file too before it takes its name.
+    void set_sync(bool sync) { m_sync = sync; }
     bool open();
     // Instead of open(): takes up the partial file `part` that an earlier run left beside the
     // target, positioned at `bytes` (and cut there), readable too so that its last bytes can
     // be checked. Nothing had the target's name then.
     bool resume(const QString &part, qint64 bytes);
-    // The partial file's name, when one was created or taken up (a new file's).
+    // The partial file's name, when one was created or taken up.
     QString part_path() const;
     // Whether an uncommitted partial file stays when this goes, for a later run to take up.
     void keep_partial(bool keep) { m_keep_partial = keep; }
-    // Valid once open() succeeded.
+    // Valid once open() succeeded. Unbuffered: what write() takes is with the system.
     QFileDevice &device();
+    // Writes all of `bytes` at the device's position; else errorString() says why, in the
+    // system's words ("No space left on device").
+    bool write(QByteArrayView bytes);
     // Puts the file in the target's place. A file that did not exist at open() is refused
     // when one has appeared since: it is not replaced unsynced.
     bool commit();
@@ -45,8 +55,9 @@ public:
 private:
     QString m_target;
     bool m_in_new_folder;
-    std::unique_ptr<QSaveFile> m_replacing;
-    std::unique_ptr<QFile> m_creating;
+    bool m_sync = false;
+    bool m_replacing = false; // something had the target's name at open()
+    std::unique_ptr<QFile> m_file;
     bool m_committed = false;
     bool m_keep_partial = false;
     QString m_error;

@@ -67,6 +67,8 @@ private slots:
     void installsOverHttps_data();
     void installsOverHttps();
     void manyInstallsAtOnceFromOneMirror();
+    void missesAreSaidFirst();
+    void logThatCannotBeOpened_data();
     void logThatCannotBeOpened();
     void killedRunLeavesItsTrail();
     void givesUpWithoutProgress();
@@ -333,7 +335,8 @@ void tst_InstallCli::failures_data()
         << u"file-in-the-way"_qs << true
         << u"ГРЕШКА: Не може да се създаде папката @folder/sub/\n"_qs;
     QTest::newRow("file-cannot-be-written")
-        << u"folder-in-the-way"_qs << true << u"Not every file was installed: Cannot write"_qs;
+        << u"folder-in-the-way"_qs << true
+        << u"Not every file was installed (1 not):\nvelmar_install_cli:   Cannot write"_qs;
     QTest::newRow("configuration-cannot-be-written")
         << u"conf-in-the-way"_qs << true << u"The configuration could not be written"_qs;
 }
@@ -603,12 +606,69 @@ void tst_InstallCli::manyInstallsAtOnceFromOneMirror()
     }
 }
 
+// The files left out are said first, each with why, also when a later step then fails for want
+// of one of them.
+void tst_InstallCli::missesAreSaidFirst()
+{
+    const QString language = u"Options\\Languages\\bg\\information.ini"_qs;
+    const dir_info tree = remoteFolder(
+        QString(), {remoteFile(u"good.txt"_qs, 4)},
+        {remoteFolder(u"Options"_qs, {},
+                      {remoteFolder(u"Languages"_qs, {},
+                                    {remoteFolder(u"bg"_qs, {remoteFile(language, 100)})})})});
+    FaultServer server;
+    // The language file comes short: five bytes, then its end.
+    bool sent = false;
+    server.setAnswer([&tree, &sent](const FaultServer::Request &request) {
+        if (!request.body.contains("get_stream"))
+            return listingReply(tree);
+        if (request.body.contains("good.txt"))
+            return chunkReply("good");
+        return chunkReply(std::exchange(sent, true) ? QByteArray() : QByteArray("short"));
+    });
+    QProcess process;
+    start(process, server);
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(process.exitCode(), ExitStatus::Failed);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardError())
+                                  .replace(u"\r\n"_qs, u"\n"_qs)
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    const auto at = [&lines](const QString &text) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype header = at(u"Not every file was installed (1 not):"_qs);
+    const qsizetype file = at(u"The service sent 5 bytes of "_qs + language);
+    const qsizetype step = at(u"The language file could not be selected"_qs);
+    QVERIFY2(header >= 0 && file == header + 1 && step > file, qPrintable(lines.join(u'\n')));
+    QCOMPARE(readFile(folder() + u"/good.txt"_qs), QByteArray("good"));
+}
+
+void tst_InstallCli::logThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << u"@work"_qs << u"cannot be opened"_qs;
+#ifdef Q_OS_LINUX
+    // Opened, but every write fails as on a full disk.
+    QTest::newRow("full") << u"/dev/full"_qs << u"cannot be written: No space left on device"_qs;
+#endif
+}
+
+// A log that cannot be kept ends the run before anything is installed.
 void tst_InstallCli::logThatCannotBeOpened()
 {
+    QFETCH(QString, log);
+    QFETCH(QString, said);
+    if (log == u"@work")
+        log = m_work->path();
     const Run result =
-        run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, m_work->path()});
+        run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log});
     QCOMPARE(result.exitCode, ExitStatus::Failed);
-    QVERIFY2(result.err.contains(u"The log file"_qs), qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"The log file"_qs) && result.err.contains(said),
+             qPrintable(result.err));
     QVERIFY(!QFileInfo::exists(folder()));
 }
 
@@ -758,7 +818,8 @@ void tst_InstallCli::resumesAfterAKill()
     const QString tree = m_work->filePath(u"tree"_qs);
     const QString journal = folder() + u"/.velmar_install.journal"_qs;
     const qint64 journaled = journaledBytes(journal);
-    QStringList parts = QDir(folder() + u"/Big"_qs).entryList({u"large.bin.*.part"_qs}, QDir::Files);
+    QStringList parts =
+        QDir(folder() + u"/Big"_qs).entryList({u".velmar-*.part"_qs}, QDir::Files | QDir::Hidden);
     QCOMPARE(parts.size(), 1);
     const QString part = folder() + u"/Big/"_qs + parts[0];
     // What the killed run had in place, kept since.

@@ -90,6 +90,24 @@ std::pair<QString, qint64> streamRequest(const FaultServer::Request &request)
     return {Name.match(body).captured(1), Offset.match(body).captured(1).toLongLong()};
 }
 
+// A listed file whose bytes are its own remote name, as served by answerFromNames().
+file_information namedFile(const QString &name)
+{
+    return remoteFile(name, name.toUtf8().size());
+}
+
+// Answers the listing with `tree` and each chunk with the bytes of the file's remote name.
+std::function<FaultServer::Reply(const FaultServer::Request &)>
+answerFromNames(const dir_info &tree)
+{
+    return [tree](const FaultServer::Request &request) {
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        return chunkReply(name.toUtf8().mid(offset));
+    };
+}
+
 // Checks that the messages after the start (8, 2 0, 3 100) follow the files in `lines`: each
 // file's line, its bar from 0 to 100, the overall bar never going back and ending full.
 void checkProgress(const QList<Message> &messages, const QStringList &lines)
@@ -261,6 +279,12 @@ private slots:
     void stopWithRequestsInFlight();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
+    void collidingNamesAreNotInstalled_data();
+    void collidingNamesAreNotInstalled();
+    void linksAreNotWrittenThrough_data();
+    void linksAreNotWrittenThrough();
+    void folderThatCannotBeMadeSkipsOnlyItsFiles();
+    void longNamesInstall();
     void fileOfAnotherLengthIsNotInstalled_data();
     void fileOfAnotherLengthIsNotInstalled();
     void givesUpWithoutProgress();
@@ -781,7 +805,7 @@ void tst_InstallProgram::stopWithRequestsInFlight()
 void tst_InstallProgram::refusesNamesLeavingTheFolder_data()
 {
     QTest::addColumn<dir_info>("tree");
-    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("refused"); // as the failure shows it
 
     const file_information good = remoteFile(u"good.txt"_qs, 4);
     const auto withFile = [&](const QString &name) {
@@ -797,14 +821,21 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder_data()
     QTest::newRow("file-slash") << withFile(u"../../evil.txt"_qs) << u"../../evil.txt"_qs;
     QTest::newRow("file-absolute") << withFile(u"/tmp/evil.txt"_qs) << u"/tmp/evil.txt"_qs;
     QTest::newRow("file-drive") << withFile(u"C:evil.txt"_qs) << u"C:evil.txt"_qs;
-    QTest::newRow("file-control") << withFile(u"evil\tname.txt"_qs) << u"evil\tname.txt"_qs;
+    // Refused names are shown with what would break the line or reorder it written out.
+    QTest::newRow("file-control") << withFile(u"evil\tname.txt"_qs) << u"evil\\u0009name.txt"_qs;
+    QTest::newRow("file-line-feed") << withFile(u"x\nInstalled into /fake/folder/"_qs)
+                                    << u"x\\u000aInstalled into /fake/folder/"_qs;
+    QTest::newRow("file-c1-control") << withFile(u"x\u0085y"_qs) << u"x\\u0085y"_qs;
+    QTest::newRow("file-right-to-left-override")
+        << withFile(u"\u202Egnp.exe"_qs) << u"\\u202egnp.exe"_qs;
+    QTest::newRow("file-isolate") << withFile(u"a\u2067b"_qs) << u"a\\u2067b"_qs;
     QTest::newRow("file-dots-and-spaces") << withFile(u". . "_qs) << u". . "_qs;
     QTest::newRow("folder-dot-dot") << withFolder(u".."_qs) << u".."_qs;
     QTest::newRow("folder-empty") << withFolder(QString()) << QString();
     QTest::newRow("folder-slash") << withFolder(u"a/../.."_qs) << u"a/../.."_qs;
     QTest::newRow("folder-absolute") << withFolder(u"/tmp"_qs) << u"/tmp"_qs;
     QTest::newRow("folder-drive") << withFolder(u"C:"_qs) << u"C:"_qs;
-    QTest::newRow("folder-control") << withFolder(u"x\u007F"_qs) << u"x\u007F"_qs;
+    QTest::newRow("folder-control") << withFolder(u"x\u007F"_qs) << u"x\\u007f"_qs;
 }
 
 void tst_InstallProgram::refusesNamesLeavingTheFolder()
@@ -836,6 +867,186 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
         QVERIFY2(after.removeOne(written), qPrintable(written));
     QCOMPARE(after, before);
     QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
+}
+
+void tst_InstallProgram::collidingNamesAreNotInstalled_data()
+{
+    QTest::addColumn<dir_info>("tree");
+    QTest::addColumn<QStringList>("refused"); // the names of the entries not installed, each once
+#ifdef Q_OS_WIN
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    const file_information good = namedFile(u"good.txt"_qs);
+    const auto some = [windows](const QStringList &names) {
+        return windows ? names : QStringList();
+    };
+
+    QTest::newRow("same-last-part")
+        << remoteFolder(QString(), {namedFile(u"a\\x.txt"_qs), namedFile(u"b\\x.txt"_qs), good})
+        << QStringList{u"a\\x.txt"_qs, u"b\\x.txt"_qs};
+    QTest::newRow("file-and-folder")
+        << remoteFolder(QString(), {namedFile(u"x"_qs), good},
+                        {remoteFolder(u"x"_qs, {namedFile(u"x\\in.txt"_qs)})})
+        << QStringList{u"x"_qs, u"x"_qs};
+    // Windows keeps names without regard to case and without trailing dots and spaces.
+    QTest::newRow("case") << remoteFolder(
+        QString(), {namedFile(u"Readme.txt"_qs), namedFile(u"README.TXT"_qs), good})
+                          << some({u"Readme.txt"_qs, u"README.TXT"_qs});
+    QTest::newRow("trailing-dot-and-space") << remoteFolder(
+        QString(), {namedFile(u"notes"_qs), namedFile(u"notes."_qs), namedFile(u"Notes "_qs), good})
+                                            << some({u"notes"_qs, u"notes."_qs, u"Notes "_qs});
+    QTest::newRow("folders") << remoteFolder(
+        QString(), {good},
+        {remoteFolder(u"Data"_qs, {namedFile(u"Data\\a.txt"_qs)}),
+         remoteFolder(u"DATA"_qs, {namedFile(u"DATA\\b.txt"_qs)}),
+         remoteFolder(u"Other"_qs, {namedFile(u"Other\\c.txt"_qs)})})
+                             << some({u"Data"_qs, u"DATA"_qs});
+}
+
+// Two entries of one folder that would be one file here are neither installed (whichever came
+// last would hold the other's bytes); the rest of the tree is, and the run ends incomplete.
+void tst_InstallProgram::collidingNamesAreNotInstalled()
+{
+    QFETCH(dir_info, tree);
+    QFETCH(QStringList, refused);
+
+    FaultServer server;
+    server.setAnswer(answerFromNames(tree));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    installation.setConnections(4);
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome,
+             refused.isEmpty() ? Outcome::Installed : Outcome::TreeIncomplete);
+    for (const QString &name : refused) {
+        const QString said = u"\""_qs + name + u"\" was not installed."_qs;
+        QVERIFY2(installation.logged.filter(said).size() == refused.count(name), qPrintable(name));
+    }
+    QStringList asked;
+    for (const FaultServer::Request &request : server.requests())
+        asked << streamRequest(request).first;
+    // Every other file is in its place with its own bytes; no refused one was asked for.
+    std::function<void(const dir_info &, const QString &, bool)> check =
+        [&](const dir_info &folder, const QString &path, bool skipped) {
+            for (const file_information &file : *folder.files) {
+                const QString name = *file.file_name;
+                const bool skip =
+                    skipped || refused.contains(name) || refused.contains(name.section(u'\\', -1));
+                QVERIFY2(asked.contains(name) != skip, qPrintable(name));
+                if (!skip)
+                    QCOMPARE(readFile(path + name.section(u'\\', -1)), name.toUtf8());
+            }
+            for (const dir_info &subfolder : *folder.directories)
+                check(subfolder, path + *subfolder.name_ + u'/',
+                      skipped || refused.contains(*subfolder.name_));
+        };
+    check(tree, info.install_folder, false);
+}
+
+void tst_InstallProgram::linksAreNotWrittenThrough_data()
+{
+    QTest::addColumn<QString>("link");    // in the installation folder
+    QTest::addColumn<bool>("folder");     // it names a folder outside
+    QTest::addColumn<QString>("refusal"); // what the run ends with, if it does not install
+
+    QTest::newRow("file") << u"good.txt"_qs << false << QString();
+    QTest::newRow("language-file") << u"Language/information.ini"_qs << false << QString();
+    QTest::newRow("folder") << u"Options"_qs << true << u"is a link"_qs;
+    QTest::newRow("start-file") << u"VelmarStart.ini"_qs << false << u"is a link"_qs;
+}
+
+// A link planted in the installation folder (by anyone, once everyone may modify it) never
+// leads a later installation to write where it points: a file takes the link's place, a
+// folder or start-up file that is a link is refused by name.
+void tst_InstallProgram::linksAreNotWrittenThrough()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows links need rights the tests do not have; the same code looks at them.");
+#endif
+    QFETCH(QString, link);
+    QFETCH(bool, folder);
+    QFETCH(QString, refusal);
+
+    const dir_info tree = remoteFolder(
+        QString(), {namedFile(u"good.txt"_qs)},
+        {remoteFolder(
+            u"Options"_qs, {},
+            {remoteFolder(
+                u"Languages"_qs, {},
+                {remoteFolder(u"bg"_qs,
+                              {namedFile(u"Options\\Languages\\bg\\information.ini"_qs)})})})});
+    FaultServer server;
+    server.setAnswer(answerFromNames(tree));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = m_work->filePath(u"inst"_qs) + u'/';
+    const QString outside = m_work->filePath(u"outside"_qs);
+    QVERIFY(QDir().mkpath(outside + u"/Languages/bg"_qs));
+    QVERIFY(writeFile(outside + u"/file"_qs, "outside"));
+    QVERIFY(writeFile(outside + u"/Languages/bg/information.ini"_qs, "[outside]\n"));
+    QVERIFY(QDir().mkpath(QFileInfo(info.install_folder + link).path()));
+    QVERIFY(QFile::link(folder ? outside : outside + u"/file"_qs, info.install_folder + link));
+    const QStringList before = SuiteTree::entries(outside);
+
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(SuiteTree::entries(outside), before);
+    QCOMPARE(readFile(outside + u"/file"_qs), QByteArray("outside"));
+    QCOMPARE(readFile(outside + u"/Languages/bg/information.ini"_qs), QByteArray("[outside]\n"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(installation.outcome, Outcome::Installed);
+        QVERIFY(!QFileInfo(info.install_folder + link).isSymLink());
+    } else {
+        QVERIFY(installation.outcome != Outcome::Installed);
+        QVERIFY2(installation.failure.contains(info.install_folder + link)
+                     && installation.failure.contains(refusal),
+                 qPrintable(installation.failure));
+        QVERIFY(QFileInfo(info.install_folder + link).isSymLink());
+    }
+}
+
+// A folder that cannot be made (a file has its name) leaves out its own files only.
+void tst_InstallProgram::folderThatCannotBeMadeSkipsOnlyItsFiles()
+{
+    const dir_info tree =
+        remoteFolder(QString(), {namedFile(u"good.txt"_qs)},
+                     {remoteFolder(u"Data"_qs, {namedFile(u"Data\\a.txt"_qs)}),
+                      remoteFolder(u"Other"_qs, {namedFile(u"Other\\b.txt"_qs)})});
+    FaultServer server;
+    server.setAnswer(answerFromNames(tree));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    QVERIFY(writeFile(info.install_folder + u"Data"_qs, "a file"));
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+    QVERIFY2(installation.failure.startsWith(u"Cannot create the folder "_qs + info.install_folder
+                                             + u"Data"_qs),
+             qPrintable(installation.failure));
+    QCOMPARE(readFile(info.install_folder + u"Data"_qs), QByteArray("a file"));
+    QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good.txt"));
+    QCOMPARE(readFile(info.install_folder + u"Other/b.txt"_qs), QByteArray("Other\\b.txt"));
+}
+
+// A name as long as the file system takes installs: the temporary file beside it has a short
+// name of its own.
+void tst_InstallProgram::longNamesInstall()
+{
+    const QString name = QString(251, u'n') + u".txt"_qs;
+    const dir_info tree = remoteFolder(QString(), {namedFile(name)});
+    FaultServer server;
+    server.setAnswer(answerFromNames(tree));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(readFile(info.install_folder + name), name.toUtf8());
 }
 
 void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()

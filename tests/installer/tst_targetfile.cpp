@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +36,10 @@ private slots:
     void newFileHasTheUsualPermissions();
     void fileThatAppearsIsNotReplaced();
     void fileInANewFolderIsNeverReplaced();
+    void linkIsReplacedNotWrittenThrough_data();
+    void linkIsReplacedNotWrittenThrough();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
 };
 
 void tst_TargetFile::commitsOrLeavesAsItWas_data()
@@ -119,6 +126,78 @@ void tst_TargetFile::fileInANewFolderIsNeverReplaced()
     QCOMPARE(contents(target), QByteArray("there"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"file.dat"_qs});
+}
+
+void tst_TargetFile::linkIsReplacedNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("link") << false << false;
+    QTest::newRow("link-synced") << false << true;
+    QTest::newRow("dangling-link") << true << false;
+}
+
+void tst_TargetFile::linkIsReplacedNotWrittenThrough()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Qt makes shortcut files, not links, on Windows.");
+#endif
+    QFETCH(bool, dangling);
+    QFETCH(bool, sync);
+    QTemporaryDir folder;
+    const QString outside = folder.filePath(u"outside.dat"_qs);
+    if (!dangling)
+        put(outside, "outside");
+    const QString target = folder.filePath(u"file.dat"_qs);
+    QVERIFY(QFile::link(outside, target));
+    TargetFile file(target);
+    file.set_sync(sync);
+    QVERIFY(file.open());
+    file.device().write("new");
+    QVERIFY2(file.commit(), qPrintable(file.errorString()));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(contents(target), QByteArray("new"));
+    QCOMPARE(contents(outside), dangling ? QByteArray("<missing>") : QByteArray("outside"));
+}
+
+void tst_TargetFile::fullDiskSaysSo_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new") << false;
+    QTest::newRow("replacing") << true;
+}
+
+// A disk that fills up is named as such, and a file that was there stays as it was.
+void tst_TargetFile::fullDiskSaysSo()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, replacing);
+    QTemporaryDir folder;
+    const QString small = folder.filePath(u"small"_qs);
+    QVERIFY(QDir().mkdir(small));
+    // A file system of 64 KiB of its own; only an administrator may make one.
+    if (QProcess::execute(u"mount"_qs,
+                          {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs, small})
+        != 0)
+        QSKIP("No small file system can be made here.");
+    const auto unmount = qScopeGuard([&small] {
+        QProcess::execute(u"umount"_qs, {u"-l"_qs, small});
+    });
+    const QString target = small + u"/file.dat"_qs;
+    if (replacing)
+        put(target, "old");
+    TargetFile file(target);
+    QVERIFY(file.open());
+    const QByteArray piece(16 * 1024, 'x');
+    bool written = true;
+    for (int i = 0; i < 8 && written; ++i)
+        written = file.write(piece);
+    QVERIFY(!written || !file.commit());
+    QCOMPARE(file.errorString(), u"No space left on device"_qs);
+    QCOMPARE(contents(target), replacing ? QByteArray("old") : QByteArray("<missing>"));
+#else
+    QSKIP("A small file system is made with Linux's mount.");
+#endif
 }
 
 QTEST_APPLESS_MAIN(tst_TargetFile)

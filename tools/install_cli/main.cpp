@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +26,22 @@ void printError(const QString &message)
     std::fprintf(stderr, "velmar_install_cli: %s\n", qUtf8Printable(message));
 }
 
+// What the run left out of the tree, each with why: said first, whatever failed after it.
+void report_misses(const QStringList &misses, qsizetype count)
+{
+    if (count == 0)
+        return;
+    printError(QStringLiteral("Not every file was installed (%1 not):").arg(count));
+    for (const QString &miss : misses)
+        printError(QStringLiteral("  ") + miss);
+    if (count > misses.size())
+        printError(
+            QStringLiteral("  and %1 more, each named in the log.").arg(count - misses.size()));
+}
+
 // Says how the installation ended and gives the exit status for it.
-int report(TInstallProgram::Outcome outcome, const QString &failure, const QString &folder,
-           bool layout)
+int report(TInstallProgram::Outcome outcome, const QString &failure, const QStringList &misses,
+           const QString &folder, bool layout)
 {
     using Outcome = TInstallProgram::Outcome;
     switch (outcome) {
@@ -48,7 +62,9 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
             QStringLiteral("The list of the suite's files could not be fetched: %1").arg(failure));
         break;
     case Outcome::TreeIncomplete:
-        printError(QStringLiteral("Not every file was installed: %1").arg(failure));
+        // A failure that ended the tree early, not one of the files left out.
+        if (!misses.contains(failure))
+            printError(QStringLiteral("Not every file was installed: %1").arg(failure));
         break;
     case Outcome::ConfigurationNotWritten:
         printError(QStringLiteral("The configuration could not be written: %1").arg(failure));
@@ -86,7 +102,8 @@ void log_request(InstallLog &log, const InstallOptions &options)
                          : QStringLiteral("server"),
                      shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
     log.write(QStringLiteral("Service: %1 (namespace %2). %3")
-                  .arg(options.service.url, options.service.serviceNamespace,
+                  .arg(InstallSteps::address(QUrl(options.service.url)),
+                       options.service.serviceNamespace,
                        InstallSteps::proxy(options.service.proxy.shown(), options.proxy_user)));
 }
 
@@ -124,6 +141,11 @@ int main(int argc, char *argv[])
             return ExitStatus::Failed;
         }
         log_request(*log, options);
+        // A log that takes nothing would leave no trail of the run: nothing is installed.
+        if (!log->error().isEmpty()) {
+            printError(log->error());
+            return ExitStatus::Failed;
+        }
     }
     const TInstallerTexts &texts = installer_texts(options.info.Language);
     QPointer<TInstallProgram> worker = new TInstallProgram(
@@ -154,12 +176,16 @@ int main(int argc, char *argv[])
             const TInstallProgram::Outcome outcome = worker->outcome();
             const QString failure = worker->failure();
             const QStringList notRun = worker->steps_not_run();
+            const QStringList misses = worker->files_not_installed();
+            const qsizetype missCount = worker->files_not_installed_count();
             QMetaObject::invokeMethod(&progress, [&status, &progress, &options, &log, outcome,
-                                                  failure, notRun] {
+                                                  failure, notRun, misses, missCount] {
                 progress.finishLine();
+                report_misses(misses, missCount);
                 for (const QString &step : notRun)
                     printError(step);
-                status = report(outcome, failure, options.info.install_folder, options.layout);
+                status =
+                    report(outcome, failure, misses, options.info.install_folder, options.layout);
                 if (log) {
                     const char *name =
                         QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(outcome));

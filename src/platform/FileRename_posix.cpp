@@ -1,4 +1,4 @@
-#include "RenameNoReplace.h"
+#include "FileRename.h"
 
 #include <QFile>
 
@@ -25,4 +25,11 @@ QString rename_no_replace(const QString &from, const QString &to)
     if (QFile::exists(to))
         return QStringLiteral("another file of that name appeared while it was downloaded");
     return file.rename(to) ? QString() : file.errorString();
+}
+
+QString rename_replacing(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
