@@ -311,9 +311,9 @@ void tst_TranslationEditor::noTargetRefusesTranslation()
     TfmSample form;
     TTranslate *editor = openEditor(form);
     QString shown;
-    whenShown([&](QWidget *box) {
-        shown = static_cast<QMessageBox *>(box)->text();
-        static_cast<QMessageBox *>(box)->accept();
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        shown = box->text();
+        box->accept();
     });
     const QModelIndex cell = editor->rows()->index(0, TTranslationRowsModel::SecondTextColumn);
     QVERIFY(!editor->rows()->setData(cell, u"Print"_qs, Qt::EditRole));
@@ -830,9 +830,10 @@ void tst_TranslationEditor::addLanguageMessages()
     whenShown([&](QWidget *dialog) {
         dialog->findChild<QLineEdit *>(u"Edit1"_qs)->setText(title);
         dialog->findChild<QLineEdit *>(u"Edit2"_qs)->setText(folder);
-        whenShown([&](QWidget *box) {
-            shown = static_cast<QMessageBox *>(box)->text();
-            static_cast<QMessageBox *>(box)->accept();
+        // The box over the dialog, not the dialog itself, which is modal too.
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            shown = box->text();
+            box->accept();
         });
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"AdvGlowButton1"_qs), Qt::LeftButton);
         QVERIFY(dialog->isVisible());
