@@ -6,9 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-ServerProcess::ServerProcess(const QString &program, const QStringList &arguments)
+ServerProcess::ServerProcess(const QString &program, const QStringList &arguments,
+                             QProcess::ProcessChannelMode channels)
 {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(channels);
     m_process.start(program, arguments);
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {

@@ -11,12 +11,16 @@
 class ServerProcess
 {
 public:
-    ServerProcess(const QString &program, const QStringList &arguments);
+    // What the program writes to stderr goes to the test's own, or with MergedChannels into
+    // output() with the rest of what it says before it listens.
+    ServerProcess(const QString &program, const QStringList &arguments,
+                  QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     ~ServerProcess();
 
     bool isReady() const { return m_url.isValid(); }
     QUrl url() const { return m_url; }
     QString output() const { return m_output; }
+    qint64 processId() const { return m_process.processId(); }
 
     // Ends the program with SIGTERM and returns its exit code, or -1 when it did not end
     // cleanly within a few seconds.

@@ -38,6 +38,7 @@ private slots:
     void readsRequests();
     void keepAlive_data();
     void keepAlive();
+    void tellsTheHeadFromTheBody();
 };
 
 void tst_HttpRequestReader::readsRequests_data()
@@ -108,6 +109,23 @@ void tst_HttpRequestReader::keepAlive()
     QList<bool> keepAlive;
     readAll(head, &keepAlive);
     QCOMPARE(keepAlive, QList<bool>{keptAlive});
+}
+
+void tst_HttpRequestReader::tellsTheHeadFromTheBody()
+{
+    // The connection gives the head a deadline of its own: the reader says, byte by byte, while
+    // the head is not complete, and no longer once the body is awaited or the request is whole.
+    const QByteArray head = Post + "Content-Length: 2\r\n\r\n";
+    const QByteArray request = head + "ab";
+    HttpRequestReader reader;
+    QVERIFY(!reader.inHead());
+    for (qsizetype i = 0; i < request.size(); ++i) {
+        reader.append(QByteArrayView(request).sliced(i, 1));
+        const bool complete = reader.next().has_value();
+        QCOMPARE(complete, i == request.size() - 1);
+        QCOMPARE(reader.inHead(), i < head.size() - 1);
+        QCOMPARE(reader.inRequest(), !complete);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_HttpRequestReader)

@@ -16,26 +16,53 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <filesystem>
+
 using Invocation = std::function<void(liveUpdateSoap &)>;
 Q_DECLARE_METATYPE(Invocation)
+// Something done to a file or folder of a tree, given its path.
+using Change = std::function<void(const QString &)>;
+Q_DECLARE_METATYPE(Change)
 
 using namespace TestSupport;
 
 namespace {
 
-// A request of the contract for the mirror at `url`, as bytes on the wire.
-QByteArray lengthRequest(const QUrl &url, const QByteArray &extraHeaders = QByteArray())
+// The body of a request for the file `fileName`: get_stream_length, or get_stream of `count`
+// bytes from `offset` when those are given.
+QByteArray fileRequest(const QString &fileName, qint64 offset = -1, qint64 count = -1)
 {
-    const QByteArray body = SoapEnvelope::request(
-        LiveUpdateSettings::DefaultNamespace, u"get_stream_length"_qs,
-        [](SoapWriter &writer) { writer.text(u"file_name"_qs, u"a.ini"_qs); });
+    return SoapEnvelope::request(LiveUpdateSettings::DefaultNamespace,
+                                 offset < 0 ? u"get_stream_length"_qs : u"get_stream"_qs,
+                                 [&](SoapWriter &writer) {
+                                     writer.text(u"file_name"_qs, fileName);
+                                     if (offset >= 0) {
+                                         writer.int64(u"offset"_qs, offset);
+                                         writer.int64(u"count"_qs, count);
+                                     }
+                                 });
+}
+
+// A request with `body` for the mirror at `url`, as bytes on the wire.
+QByteArray onTheWire(const QUrl &url, const QByteArray &body,
+                     const QByteArray &extraHeaders = QByteArray())
+{
     return "POST " + url.path().toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            + "Content-Type: text/xml; charset=utf-8\r\nContent-Length: "
            + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+// A request of the contract for the mirror at `url`, as bytes on the wire.
+QByteArray lengthRequest(const QUrl &url, const QByteArray &extraHeaders = QByteArray())
+{
+    return onTheWire(url, fileRequest(u"a.ini"_qs), extraHeaders);
 }
 
 // A connection to the mirror at `url`, or a null pointer when none is made.
@@ -61,6 +88,79 @@ QByteArray readUntil(QTcpSocket &socket, const QByteArray &until)
     return received + socket.readAll();
 }
 
+// A client that asks the mirror at `url` for the whole of large.bin and reads no more than the
+// head of the reply, which the mirror is then still answering; or a null pointer when the
+// reply does not begin as `statusLine`. `head`, when given, receives what came of the reply.
+std::unique_ptr<QTcpSocket> stalledReader(const QUrl &url,
+                                          const QByteArray &statusLine = "HTTP/1.1 200 ",
+                                          QByteArray *head = nullptr)
+{
+    std::unique_ptr<QTcpSocket> socket = connectTo(url);
+    if (!socket)
+        return nullptr;
+    // Qt would otherwise take the reply off the system's socket whenever events run.
+    socket->setReadBufferSize(4096);
+    socket->write(onTheWire(url, fileRequest(u"large.bin"_qs, 0, 50000000)));
+    const QByteArray received = readUntil(*socket, "\r\n\r\n");
+    if (head)
+        *head = received;
+    if (!received.startsWith(statusLine))
+        return nullptr;
+    return socket;
+}
+
+// The mirror's reply to a SOAP request with `body`, finished, or given up after 10 s.
+std::unique_ptr<QNetworkReply> post(QNetworkAccessManager &manager, const QUrl &url,
+                                    const QByteArray &body,
+                                    const QByteArray &soapAction = QByteArray())
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/xml; charset=utf-8"));
+    if (!soapAction.isEmpty())
+        request.setRawHeader("SOAPAction", soapAction);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 10000))
+        reply->abort();
+    return reply;
+}
+
+// The validator (ETag) of the mirror's reply to `body`, or what went wrong instead.
+QByteArray validatorOf(const QUrl &url, const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    const std::unique_ptr<QNetworkReply> reply = post(manager, url, body);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        return "status " + QByteArray::number(status) + ": " + reply->readAll();
+    return reply->rawHeader("ETag");
+}
+
+// Removes the folder `root` with what is in it, whatever its permissions and names.
+void removeTree(const QString &root)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Each folder is opened to the owner before the walk goes into it.
+    for (auto entry =
+             fs::recursive_directory_iterator(QFile::encodeName(root).toStdString(), error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+        fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(QFile::encodeName(root).toStdString(), error);
+}
+
+// The mirror's memory in use (VmRSS) in KiB, or -1 where the system does not tell it.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_qs.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_LiveUpdateMirror : public QObject
@@ -74,6 +174,11 @@ private slots:
     void streamsFilesInChunks_data();
     void streamsFilesInChunks();
     void streamLength();
+    void tagsRepliesWithTheFilesIdentity();
+    void validatorFollowsTheFile_data();
+    void validatorFollowsTheFile();
+    void reportsWhatItCannotServe_data();
+    void reportsWhatItCannotServe();
     void neverServesOutsideItsRoot_data();
     void neverServesOutsideItsRoot();
     void refusesOtherOperations_data();
@@ -83,10 +188,14 @@ private slots:
     void refusesHostileRequests_data();
     void refusesHostileRequests();
     void closesIdleConnections();
+    void givesTheHeadADeadlineOfItsOwn();
     void honoursConnectionClose_data();
     void honoursConnectionClose();
+    void servesLegitimateClientsAtTheConnectionCap_data();
     void servesLegitimateClientsAtTheConnectionCap();
     void answers503WhenEveryConnectionIsBusy();
+    void capsConnectionsPerClient();
+    void boundsWhatWaitsForStalledReaders();
     void servesItsServiceDescription();
     void otherNamespace();
     void commandLineErrors_data();
@@ -99,6 +208,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_root;
+    QString m_largeRoot; // one file, large.bin, larger than a socket holds
     std::unique_ptr<ServerProcess> m_mirror;
 };
 
@@ -128,6 +238,8 @@ void tst_LiveUpdateMirror::initTestCase()
     writeFile(u"../outside.txt"_qs, "secret");
     QVERIFY(QFile::link(m_dir.filePath(u"outside.txt"_qs), m_root + u"/link.txt"_qs));
     QVERIFY(QFile::link(m_dir.path(), m_root + u"/Bin/up"_qs));
+    m_largeRoot = m_dir.filePath(u"large"_qs);
+    writeFile(u"../large/large.bin"_qs, pattern(16 * 1024 * 1024));
     m_mirror = std::make_unique<ServerProcess>(ServerProcess::mirrorProgram(),
                                                QStringList{u"--root"_qs, m_root});
     QVERIFY2(m_mirror->isReady(), qPrintable(m_mirror->output()));
@@ -216,6 +328,172 @@ void tst_LiveUpdateMirror::streamLength()
 {
     QCOMPARE(client()->get_stream_length(u"Bin\\big.bin"_qs), 1000001);
     QCOMPARE(client()->get_stream_length(u"Bin\\empty.dat"_qs), 0);
+}
+
+void tst_LiveUpdateMirror::tagsRepliesWithTheFilesIdentity()
+{
+    // Every reply about a file carries one strong validator: device, inode, size (1000001 is
+    // f4241) and modification time, in hex.
+    const QUrl url = m_mirror->url();
+    const QByteArray validator = validatorOf(url, fileRequest(u"Bin\\big.bin"_qs, 0, 300001));
+    QVERIFY2(QRegularExpression(u"^\"[0-9a-f]+-[0-9a-f]+-f4241-[0-9a-f]+\"$"_qs)
+                 .match(QString::fromLatin1(validator))
+                 .hasMatch(),
+             validator.constData());
+    QCOMPARE(validatorOf(url, fileRequest(u"Bin\\big.bin"_qs, 300001, 300001)), validator);
+    QCOMPARE(validatorOf(url, fileRequest(u"Bin\\big.bin"_qs, 1000001, 300001)), validator);
+    QCOMPARE(validatorOf(url, fileRequest(u"Bin\\big.bin"_qs)), validator);
+    QVERIFY(validatorOf(url, fileRequest(u"a.ini"_qs, 0, 10)) != validator);
+}
+
+void tst_LiveUpdateMirror::validatorFollowsTheFile_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("untouched") << Change([](const QString &) {}) << false;
+    QTest::newRow("modified") << Change([](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    }) << true;
+    QTest::newRow("grown") << Change([](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("!"), 1);
+    }) << true;
+    // The same bytes in another file, put in its place.
+    QTest::newRow("replaced") << Change([](const QString &path) {
+        QVERIFY(QFile::copy(path, path + u".new"_qs));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + u".new"_qs, path));
+    }) << true;
+}
+
+void tst_LiveUpdateMirror::validatorFollowsTheFile()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, changes);
+    QTemporaryDir root;
+    const QString path = root.filePath(u"file.dat"_qs);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pattern(1000)), 1000);
+    file.close();
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, root.path()});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const QByteArray request = fileRequest(u"file.dat"_qs, 0, 500);
+    const QByteArray before = validatorOf(mirror.url(), request);
+    QVERIFY(before.startsWith('"'));
+    change(path);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(validatorOf(mirror.url(), request) != before, changes);
+}
+
+void tst_LiveUpdateMirror::reportsWhatItCannotServe_data()
+{
+    QTest::addColumn<Change>("makeGaps");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("unreadableFile");
+
+    const auto unreadable = [](const QString &path) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    };
+    const auto write = [](const QString &path) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    QTest::newRow("folder-it-cannot-read") << Change([=](const QString &root) {
+        write(root + u"/Bin/Locked/inside.dat"_qs);
+        unreadable(root + u"/Bin/Locked"_qs);
+    }) << QStringList{u"the folder \"Bin\\Locked\" cannot be read: "_qs}
+                                           << QString() << QString();
+    // Qt cannot make such a name; the C library takes the bytes as they are.
+    QTest::newRow("name-not-utf-8") << Change([](const QString &root) {
+        std::FILE *file = std::fopen(QFile::encodeName(root + u"/Bin/"_qs) + "caf\xe9.txt", "w");
+        QVERIFY(file);
+        std::fclose(file);
+    }) << QStringList{u"the name \"Bin\\caf\\xE9.txt\" is not valid UTF-8"_qs}
+                                    << QString() << QString();
+    QTest::newRow("file-it-cannot-read") << Change([=](const QString &root) {
+        write(root + u"/Bin/secret.dat"_qs);
+        unreadable(root + u"/Bin/secret.dat"_qs);
+    }) << QStringList{u"the file \"Bin\\secret.dat\" cannot be read"_qs}
+                                         << QString() << u"Bin\\secret.dat"_qs;
+    QStringList many;
+    for (int i = 1; i <= 8; ++i)
+        many << u"the file \"Bin\\secret%1.dat\" cannot be read"_qs.arg(i);
+    QTest::newRow("more-than-a-fault-names") << Change([=](const QString &root) {
+        for (int i = 1; i <= 8; ++i) {
+            write(root + u"/Bin/secret%1.dat"_qs.arg(i));
+            unreadable(root + u"/Bin/secret%1.dat"_qs.arg(i));
+        }
+    }) << many << u"; and 3 more."_qs << u"Bin\\secret8.dat"_qs;
+}
+
+void tst_LiveUpdateMirror::reportsWhatItCannotServe()
+{
+    QFETCH(Change, makeGaps);
+    QFETCH(QStringList, named);
+    QFETCH(QString, more);
+    QFETCH(QString, unreadableFile);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"root"_qs);
+    QVERIFY(QDir().mkpath(root + u"/Bin"_qs));
+    QFile ini(root + u"/a.ini"_qs);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    QCOMPARE(ini.write("[s]\r\nk=v\r\n"), 10);
+    ini.close();
+    const auto cleanUp = qScopeGuard([&root] { removeTree(root); });
+    makeGaps(root);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Permission bits do not bind root, whom the tests may run as: the mirror then runs as
+    // nobody, for whom they do, and who must be able to reach the tree.
+    QString program = ServerProcess::mirrorProgram();
+    QStringList arguments = {u"--root"_qs, root};
+    QFile probe(dir.filePath(u"probe"_qs));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    QVERIFY(probe.setPermissions(QFileDevice::Permissions()));
+    if (probe.open(QIODevice::ReadOnly)) {
+        const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_qs);
+        if (setpriv.isEmpty())
+            QSKIP("runs as a user whom permissions do not bind, and has no setpriv to be another");
+        arguments =
+            QStringList{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs, program}
+            + arguments;
+        program = setpriv;
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFile::permissions(dir.path()) | QFileDevice::ExeOther));
+    }
+
+    // It starts, and says at once what it cannot serve.
+    const ServerProcess mirror(program, arguments, QProcess::MergedChannels);
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    for (const QString &gap : named)
+        QVERIFY2(mirror.output().contains(gap), qPrintable(mirror.output()));
+
+    // Its listing is a fault that names the first few; its other files are served.
+    const std::unique_ptr<liveUpdateSoap> client =
+        get_live_update_service(false, mirror.url().toString());
+    const QString failure = failureOf([&] { client->get_install_files_information(); });
+    QVERIFY2(failure.startsWith(u"The live-update service reported a fault: The mirror cannot "
+                                "serve all of its tree: "_qs),
+             qPrintable(failure));
+    for (const QString &gap : named.first(std::min<qsizetype>(named.size(), 5)))
+        QVERIFY2(failure.contains(gap), qPrintable(failure));
+    QVERIFY2(failure.endsWith(more.isEmpty() ? u"."_qs : more), qPrintable(failure));
+    QCOMPARE(failureOf([&] { client->get_stream_length(u"a.ini"_qs); }), QString());
+    if (!unreadableFile.isEmpty()) {
+        const QString readFailure = failureOf([&] { client->get_stream(unreadableFile, 0, 10); });
+        QVERIFY2(readFailure.contains(u"The mirror cannot read \"%1\""_qs.arg(unreadableFile)),
+                 qPrintable(readFailure));
+    }
 }
 
 void tst_LiveUpdateMirror::neverServesOutsideItsRoot_data()
@@ -316,12 +594,8 @@ void tst_LiveUpdateMirror::refusesBadRequests()
     QFETCH(QByteArray, soapAction);
     QFETCH(QString, fault);
     QNetworkAccessManager manager;
-    QNetworkRequest request(m_mirror->url());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/xml; charset=utf-8"));
-    if (!soapAction.isEmpty())
-        request.setRawHeader("SOAPAction", soapAction);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    QTRY_VERIFY(reply->isFinished());
+    const std::unique_ptr<QNetworkReply> reply = post(manager, m_mirror->url(), body, soapAction);
+    QVERIFY(reply->isFinished());
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
     const XmlElement document = parseXmlDocument(reply->readAll(), u"The reply"_qs);
     const QString failure = failureOf([&] {
@@ -395,6 +669,31 @@ void tst_LiveUpdateMirror::closesIdleConnections()
             || silent->waitForDisconnected(5000));
 }
 
+void tst_LiveUpdateMirror::givesTheHeadADeadlineOfItsOwn()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--head-timeout"_qs, u"1"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const std::unique_ptr<QTcpSocket> silent = connectTo(mirror.url());
+    const std::unique_ptr<QTcpSocket> bodyless = connectTo(mirror.url());
+    const std::unique_ptr<QTcpSocket> trickling = connectTo(mirror.url());
+    QVERIFY(silent && bodyless && trickling);
+    bodyless->write("POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\nContent-Length: 100"
+                    "\r\n\r\n<soap");
+    // A head that trickles in is closed once its own deadline has passed, however it trickles.
+    const QByteArray head =
+        "POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\nX: " + QByteArray(100, 'x');
+    for (int i = 0; i < head.size() && trickling->state() == QAbstractSocket::ConnectedState; ++i) {
+        trickling->write(head.mid(i, 1));
+        trickling->waitForDisconnected(100);
+    }
+    QCOMPARE(trickling->state(), QAbstractSocket::UnconnectedState);
+    // The others wait for the idle timeout: a minute.
+    QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(bodyless->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!silent->waitForDisconnected(100) && !bodyless->waitForDisconnected(100));
+}
+
 void tst_LiveUpdateMirror::honoursConnectionClose_data()
 {
     QTest::addColumn<QByteArray>("connectionHeader");
@@ -421,35 +720,50 @@ void tst_LiveUpdateMirror::honoursConnectionClose()
     }
 }
 
+void tst_LiveUpdateMirror::servesLegitimateClientsAtTheConnectionCap_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("silent") << QByteArray();
+    QTest::newRow("half-a-request-line") << QByteArray("POST /ComunicationService/liveUp");
+    QTest::newRow("head-without-its-body")
+        << QByteArray("POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\nContent-Length: 100"
+                      "\r\n\r\n<soap");
+}
+
 void tst_LiveUpdateMirror::servesLegitimateClientsAtTheConnectionCap()
 {
+    // Clients that have sent all or part of nothing make room for one that sends a request.
+    QFETCH(QByteArray, sent);
     ServerProcess mirror(ServerProcess::mirrorProgram(),
                          {u"--root"_qs, m_root, u"--max-connections"_qs, u"8"_qs});
     QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
     for (int i = 0; i < 40; ++i) {
-        idle.push_back(connectTo(mirror.url()));
-        QVERIFY(idle.back());
+        waiting.push_back(connectTo(mirror.url()));
+        QVERIFY(waiting.back());
+        waiting.back()->write(sent);
+        QVERIFY(sent.isEmpty() || waiting.back()->waitForBytesWritten(5000));
     }
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(
-            get_live_update_service(false, mirror.url().toString())->get_stream_length(u"a.ini"_qs),
-            10);
+    QTest::qWait(200); // let the mirror read what they sent
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(failureOf([&] {
+                     get_live_update_service(false, mirror.url().toString())
+                         ->get_stream_length(u"a.ini"_qs);
+                 }),
+                 QString());
+    }
 }
 
 void tst_LiveUpdateMirror::answers503WhenEveryConnectionIsBusy()
 {
     ServerProcess mirror(ServerProcess::mirrorProgram(),
-                         {u"--root"_qs, m_root, u"--max-connections"_qs, u"4"_qs});
+                         {u"--root"_qs, m_largeRoot, u"--max-connections"_qs, u"4"_qs});
     QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
     std::vector<std::unique_ptr<QTcpSocket>> busy;
     for (int i = 0; i < 4; ++i) {
-        busy.push_back(connectTo(mirror.url()));
+        busy.push_back(stalledReader(mirror.url()));
         QVERIFY(busy.back());
-        busy.back()->write("POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n");
-        QVERIFY(busy.back()->waitForBytesWritten(5000));
     }
-    QTest::qWait(200); // let the mirror read what the busy ones sent
     const std::unique_ptr<QTcpSocket> late = connectTo(mirror.url());
     QVERIFY(late);
     late->write(lengthRequest(mirror.url()));
@@ -459,11 +773,51 @@ void tst_LiveUpdateMirror::answers503WhenEveryConnectionIsBusy()
     const auto served = [&] {
         return failureOf([&] {
                    get_live_update_service(false, mirror.url().toString())
-                       ->get_stream_length(u"a.ini"_qs);
+                       ->get_stream_length(u"large.bin"_qs);
                })
             .isEmpty();
     };
     QTRY_VERIFY(served());
+}
+
+void tst_LiveUpdateMirror::capsConnectionsPerClient()
+{
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_largeRoot, u"--max-per-client"_qs, u"2"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const std::unique_ptr<QTcpSocket> first = stalledReader(mirror.url());
+    const std::unique_ptr<QTcpSocket> second = stalledReader(mirror.url());
+    QVERIFY(first && second);
+    // A third from the same address finds both of its others busy, with room in the mirror
+    // (256 connections) all the same.
+    QByteArray refused;
+    QVERIFY(stalledReader(mirror.url(), "HTTP/1.1 503 ", &refused));
+    QVERIFY2(refused.contains("from this address"), refused.constData());
+}
+
+void tst_LiveUpdateMirror::boundsWhatWaitsForStalledReaders()
+{
+    const ServerProcess mirror(ServerProcess::mirrorProgram(),
+                               {u"--root"_qs, m_largeRoot, u"--max-per-client"_qs, u"100"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const qint64 before = residentKiB(mirror.processId());
+    if (before < 0)
+        QSKIP("the system does not tell a program's memory in /proc");
+    // Replies wait in the sockets, which hold some hundreds of KiB of them, not in the mirror.
+    constexpr int Readers = 40;
+    std::vector<std::unique_ptr<QTcpSocket>> readers;
+    for (int i = 0; i < Readers; ++i) {
+        readers.push_back(stalledReader(mirror.url()));
+        QVERIFY(readers.back());
+    }
+    const qint64 growth = residentKiB(mirror.processId()) - before;
+    QVERIFY2(growth < Readers * 1024, qPrintable(u"%1 KiB more"_qs.arg(growth)));
+    // And once they have gone, the mirror gives most of it back.
+    readers.clear();
+    QTRY_VERIFY2(
+        residentKiB(mirror.processId()) - before < growth / 4,
+        qPrintable(u"%1 KiB more after %2 KiB more"_qs.arg(residentKiB(mirror.processId()) - before)
+                       .arg(growth)));
 }
 
 void tst_LiveUpdateMirror::servesItsServiceDescription()
@@ -529,12 +883,22 @@ void tst_LiveUpdateMirror::commandLineErrors_data()
         << QStringList{u"--root"_qs, u"."_qs,         u"--tls-cert"_qs,
                        u"@cert"_qs,  u"--tls-key"_qs, notPem}
         << notPem + u" holds no unencrypted RSA, EC or DSA private key"_qs;
+    QTest::newRow("tls-key-of-another-certificate")
+        << QStringList{u"--root"_qs, u"."_qs,         u"--tls-cert"_qs,
+                       u"@cert"_qs,  u"--tls-key"_qs, u"@other-key"_qs}
+        << u"Cannot serve https with the certificate @cert and the key @other-key: "_qs;
     QTest::newRow("bad-idle-timeout")
         << QStringList{u"--root"_qs, u"."_qs, u"--idle-timeout"_qs, u"0"_qs}
         << u"--idle-timeout takes 1 to 86400 seconds"_qs;
+    QTest::newRow("bad-head-timeout")
+        << QStringList{u"--root"_qs, u"."_qs, u"--head-timeout"_qs, u"86401"_qs}
+        << u"--head-timeout takes 1 to 86400 seconds"_qs;
     QTest::newRow("bad-max-connections")
         << QStringList{u"--root"_qs, u"."_qs, u"--max-connections"_qs, u"none"_qs}
         << u"--max-connections takes a number of connections"_qs;
+    QTest::newRow("bad-max-per-client")
+        << QStringList{u"--root"_qs, u"."_qs, u"--max-per-client"_qs, u"0"_qs}
+        << u"--max-per-client takes a number of connections"_qs;
 }
 
 void tst_LiveUpdateMirror::commandLineErrors()
@@ -546,7 +910,12 @@ void tst_LiveUpdateMirror::commandLineErrors()
             QSKIP("makes its certificate with the openssl command, which this machine lacks");
         const QString made = TestCertificates::make(m_dir.path(), u"IP:127.0.0.1"_qs);
         QVERIFY2(made.isEmpty(), qPrintable(made));
-        arguments.replaceInStrings(u"@cert"_qs, m_dir.filePath(u"server.pem"_qs));
+        // The authority's key is a key of another certificate.
+        for (const auto &[placeholder, file] : {std::pair(u"@cert"_qs, u"server.pem"_qs),
+                                                std::pair(u"@other-key"_qs, u"ca.key"_qs)}) {
+            arguments.replaceInStrings(placeholder, m_dir.filePath(file));
+            message.replace(placeholder, m_dir.filePath(file));
+        }
     }
     QProcess process;
     process.start(ServerProcess::mirrorProgram(), arguments);

@@ -49,6 +49,8 @@ public:
     std::optional<HttpRequest> next();
     // Whether some bytes of a request that is not complete yet have arrived.
     bool inRequest() const { return !m_buffer.isEmpty(); }
+    // Whether those bytes still lack the end of the request's head, as far as next() has read.
+    bool inHead() const { return inRequest() && !m_head; }
 
 private:
     void readHead(qsizetype headEnd);

@@ -14,9 +14,10 @@ constexpr qint64 ReadPieceSize = 64 * 1024;
 } // namespace
 
 MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout,
-                                   Handler handler)
+                                   std::chrono::milliseconds headTimeout, Handler handler)
     : QObject(socket)
     , m_socket(socket)
+    , m_client(socket->peerAddress())
     , m_handler(std::move(handler))
 {
     socket->setReadBufferSize(ReadPieceSize);
@@ -25,9 +26,12 @@ MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleTimeout);
+    m_headDeadline.setSingleShot(true);
+    m_headDeadline.setInterval(headTimeout);
     m_requestDeadline.setSingleShot(true);
     m_requestDeadline.setInterval(idleTimeout);
     connect(&m_idle, &QTimer::timeout, this, &MirrorConnection::close);
+    connect(&m_headDeadline, &QTimer::timeout, this, &MirrorConnection::close);
     connect(&m_requestDeadline, &QTimer::timeout, this, &MirrorConnection::close);
     connect(socket, &QTcpSocket::readyRead, this, [this] {
         m_idle.start();
@@ -36,11 +40,6 @@ MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_idle.start();
-}
-
-bool MirrorConnection::isIdle() const
-{
-    return !m_answering && !m_reader.inRequest() && m_socket->bytesAvailable() == 0;
 }
 
 void MirrorConnection::close()
@@ -54,19 +53,16 @@ void MirrorConnection::readRequests()
     while (!m_answering && m_socket->state() == QAbstractSocket::ConnectedState) {
         try {
             const QByteArray bytes = m_socket->read(ReadPieceSize);
-            if (!bytes.isEmpty()) {
-                if (!m_reader.inRequest())
-                    m_requestDeadline.start();
+            if (!bytes.isEmpty())
                 m_reader.append(bytes);
-            }
             std::optional<HttpRequest> request = m_reader.next();
             if (!request) {
                 if (m_socket->bytesAvailable() > 0)
                     continue;
-                if (!m_reader.inRequest())
-                    m_requestDeadline.stop();
+                watchRequest();
                 return;
             }
+            m_headDeadline.stop();
             m_requestDeadline.stop();
             m_answering = true;
             m_keepAlive = request->keepsAlive();
@@ -77,6 +73,23 @@ void MirrorConnection::readRequests()
             return;
         }
     }
+}
+
+// The deadlines run from when the connection begins to wait for the rest of a request, not from
+// its last byte, so that a client cannot keep them off with a trickle.
+void MirrorConnection::watchRequest()
+{
+    if (!m_reader.inRequest()) {
+        m_headDeadline.stop();
+        m_requestDeadline.stop();
+        return;
+    }
+    if (!m_requestDeadline.isActive())
+        m_requestDeadline.start();
+    if (!m_reader.inHead())
+        m_headDeadline.stop();
+    else if (!m_headDeadline.isActive())
+        m_headDeadline.start();
 }
 
 QByteArray MirrorConnection::reasonPhrase(int status)
@@ -114,29 +127,33 @@ QByteArray MirrorConnection::closingResponse(int status, const QString &text)
            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint64 length)
+void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint64 length,
+                                 const QByteArray &etag)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
                       + "\r\nContent-Length: " + QByteArray::number(length);
     if (!contentType.isEmpty())
         head += "\r\nContent-Type: " + contentType;
+    if (!etag.isEmpty())
+        head += "\r\nETag: " + etag;
     head += m_keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     m_socket->write(head);
 }
 
-void MirrorConnection::respond(int status, const QByteArray &contentType, const QByteArray &body)
+void MirrorConnection::respond(int status, const QByteArray &contentType, const QByteArray &body,
+                               const QByteArray &etag)
 {
-    writeHead(status, contentType, body.size());
+    writeHead(status, contentType, body.size(), etag);
     m_socket->write(body);
     answered();
 }
 
-void MirrorConnection::respondWithPayload(const QByteArray &contentType, const QByteArray &prefix,
-                                          std::unique_ptr<QFile> file, qint64 count,
-                                          const QByteArray &suffix)
+void MirrorConnection::respondWithPayload(const QByteArray &contentType, const QByteArray &etag,
+                                          const QByteArray &prefix, std::unique_ptr<QFile> file,
+                                          qint64 count, const QByteArray &suffix)
 {
-    writeHead(200, contentType,
-              prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size());
+    writeHead(200, contentType, prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size(),
+              etag);
     m_socket->write(prefix);
     auto *streamer = new PayloadStreamer(m_socket, std::move(file), count, suffix);
     connect(streamer, &QObject::destroyed, this, &MirrorConnection::answered);
@@ -145,6 +162,7 @@ void MirrorConnection::respondWithPayload(const QByteArray &contentType, const Q
 void MirrorConnection::answered()
 {
     m_answering = false;
+    m_waitingSince = Clock::now();
     if (!m_keepAlive) {
         m_socket->disconnectFromHost();
         return;

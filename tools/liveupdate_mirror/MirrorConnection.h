@@ -2,6 +2,7 @@
 
 #include "HttpRequestReader.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -15,26 +16,35 @@ class QTcpSocket;
 // One client's connection to the mirror. It reads the client's requests one after another,
 // hands each to the server and writes the answer, and keeps the connection for the next
 // request unless the client asked to close it. It ends the connection on a request it refuses,
-// after the idle timeout without a byte read or written, and when a request takes longer than
-// the idle timeout to arrive whole, so that silent and slow clients cannot hold it for ever.
+// after the idle timeout without a byte read or written, when a request's head takes longer
+// than the head timeout to arrive whole and when the whole request takes longer than the idle
+// timeout, so that silent and slow clients cannot hold it for ever.
 // It lives as a child of its socket, which deletes itself once disconnected.
 class MirrorConnection : public QObject
 {
 public:
     using Handler = std::function<void(MirrorConnection &, const HttpRequest &)>;
+    using Clock = std::chrono::steady_clock;
 
-    MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout, Handler handler);
+    MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout,
+                     std::chrono::milliseconds headTimeout, Handler handler);
 
-    // Answers the request being handled.
-    void respond(int status, const QByteArray &contentType, const QByteArray &body);
+    // Answers the request being handled; `etag`, when not empty, is sent as the reply's ETag.
+    void respond(int status, const QByteArray &contentType, const QByteArray &body,
+                 const QByteArray &etag = QByteArray());
     // Answers the request being handled with `prefix`, then `count` bytes of `file` from its
     // current position as base64 text, then `suffix`.
-    void respondWithPayload(const QByteArray &contentType, const QByteArray &prefix,
-                            std::unique_ptr<QFile> file, qint64 count, const QByteArray &suffix);
+    void respondWithPayload(const QByteArray &contentType, const QByteArray &etag,
+                            const QByteArray &prefix, std::unique_ptr<QFile> file, qint64 count,
+                            const QByteArray &suffix);
 
     QTcpSocket *socket() const { return m_socket; }
-    // Whether the connection waits for a client that has sent nothing of a next request.
-    bool isIdle() const;
+    const QHostAddress &client() const { return m_client; }
+    // Whether the connection waits for the client: for a request, or for the rest of one. Only
+    // an answer in progress is the mirror's own work.
+    bool isWaiting() const { return !m_answering; }
+    // Since when it has waited, while it does.
+    Clock::time_point waitingSince() const { return m_waitingSince; }
     void close();
 
     static QByteArray reasonPhrase(int status);
@@ -43,14 +53,19 @@ public:
 
 private:
     void readRequests();
-    void writeHead(int status, const QByteArray &contentType, qint64 length);
+    void watchRequest();
+    void writeHead(int status, const QByteArray &contentType, qint64 length,
+                   const QByteArray &etag);
     void answered();
 
     QTcpSocket *m_socket;
+    QHostAddress m_client;
     Handler m_handler;
     HttpRequestReader m_reader;
     QTimer m_idle;
+    QTimer m_headDeadline;
     QTimer m_requestDeadline;
     bool m_answering = false; // a request is being answered; the next ones wait
     bool m_keepAlive = true;  // of the request being answered
+    Clock::time_point m_waitingSince = Clock::now();
 };

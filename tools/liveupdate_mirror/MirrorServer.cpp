@@ -1,6 +1,8 @@
 #include "MirrorServer.h"
 
+#include "FileIdentity.h"
 #include "HttpRequestReader.h"
+#include "MemoryRelease.h"
 #include "MirrorConnection.h"
 #include "liveupdate/ServiceDescription.h"
 #include "liveupdate/SoapEnvelope.h"
@@ -58,6 +60,13 @@ const XmlElement &parameter(const XmlElement &parameters, QStringView name)
     return *element;
 }
 
+// A file the mirror has and cannot read: its own failure, not the client's.
+Refusal readFailure(const QString &fileName, const QString &reason)
+{
+    return Refusal{QStringLiteral("The mirror cannot read \"%1\": %2").arg(fileName, reason),
+                   false};
+}
+
 qint64 longParameter(const XmlElement &parameters, QStringView name)
 {
     try {
@@ -69,6 +78,13 @@ qint64 longParameter(const XmlElement &parameters, QStringView name)
 
 // How long a refused connection may take to read its 503 before it is dropped.
 constexpr std::chrono::seconds RefusalGrace{5};
+
+// How long after a connection has closed what it freed is given back: at most once in that
+// time, however many close.
+constexpr std::chrono::seconds MemoryReleasePause{1};
+
+// How many of what the mirror cannot serve a listing's fault names.
+constexpr qsizetype FaultGaps = 5;
 
 } // namespace
 
@@ -82,6 +98,9 @@ MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, Limits lim
     , m_limits(limits)
 {
     connect(this, &QTcpServer::newConnection, this, &MirrorServer::acceptConnections);
+    m_releaseMemory.setSingleShot(true);
+    m_releaseMemory.setInterval(MemoryReleasePause);
+    connect(&m_releaseMemory, &QTimer::timeout, this, &releaseFreedMemory);
 }
 
 void MirrorServer::setTls(const QSslConfiguration &configuration)
@@ -110,33 +129,55 @@ void MirrorServer::incomingConnection(qintptr descriptor)
 void MirrorServer::acceptConnections()
 {
     while (QTcpSocket *socket = nextPendingConnection()) {
-        if (m_connections.size() >= m_limits.maxConnections && !makeRoom()) {
-            socket->write(MirrorConnection::closingResponse(
-                503, QStringLiteral("The mirror serves as many clients as it may; try again.")));
+        if (const QString refusal = makeRoomFor(socket->peerAddress()); !refusal.isEmpty()) {
+            socket->write(MirrorConnection::closingResponse(503, refusal));
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromHost();
             QTimer::singleShot(RefusalGrace, socket, [socket] { socket->abort(); });
             continue;
         }
         auto *connection = new MirrorConnection(
-            socket, m_limits.idleTimeout,
+            socket, m_limits.idleTimeout, m_limits.headTimeout,
             [this](MirrorConnection &c, const HttpRequest &request) { answer(c, request); });
         m_connections.append(connection);
-        connect(connection, &QObject::destroyed, this,
-                [this, connection] { m_connections.removeOne(connection); });
+        connect(connection, &QObject::destroyed, this, [this, connection] {
+            m_connections.removeOne(connection);
+            if (!m_releaseMemory.isActive())
+                m_releaseMemory.start();
+        });
     }
 }
 
-bool MirrorServer::makeRoom()
+// Makes room for a connection from `client` where it or the mirror is at its bound; returns why
+// there is none, or an empty string.
+QString MirrorServer::makeRoomFor(const QHostAddress &client)
 {
+    const auto fromClient = std::count_if(
+        m_connections.cbegin(), m_connections.cend(),
+        [&client](const MirrorConnection *connection) { return connection->client() == client; });
+    if (fromClient >= m_limits.maxPerClient && !closeLongestWaiting(&client))
+        return QStringLiteral("The mirror serves as many connections from this address as it "
+                              "may; try again.");
+    if (m_connections.size() >= m_limits.maxConnections && !closeLongestWaiting(nullptr))
+        return QStringLiteral("The mirror serves as many clients as it may; try again.");
+    return QString();
+}
+
+// Closes the connection (of `client`, when given) that has waited longest for its client;
+// false when every one is being answered.
+bool MirrorServer::closeLongestWaiting(const QHostAddress *client)
+{
+    MirrorConnection *longest = nullptr;
     for (MirrorConnection *connection : std::as_const(m_connections)) {
-        if (connection->isIdle()) {
-            m_connections.removeOne(connection);
-            connection->close();
-            return true;
-        }
+        if (connection->isWaiting() && (!client || connection->client() == *client)
+            && (!longest || connection->waitingSince() < longest->waitingSince()))
+            longest = connection;
     }
-    return false;
+    if (!longest)
+        return false;
+    m_connections.removeOne(longest);
+    longest->close();
+    return true;
 }
 
 void MirrorServer::answer(MirrorConnection &connection, const HttpRequest &request)
@@ -155,8 +196,8 @@ void MirrorServer::answer(MirrorConnection &connection, const HttpRequest &reque
                        .arg(socket->localAddress().toString())
                        .arg(socket->localPort());
         }
-        const QString address = QStringLiteral("%1://%2%3")
-                                    .arg(m_tls ? u"https" : u"http", host, EndpointPath);
+        const QString address =
+            QStringLiteral("%1://%2%3").arg(m_tls ? u"https" : u"http", host, EndpointPath);
         connection.respond(200, XmlType, ServiceDescription::document(m_namespace, address));
         return;
     }
@@ -193,15 +234,17 @@ void MirrorServer::answerSoap(MirrorConnection &connection, const HttpRequest &r
             throw Refusal{QStringLiteral("The SOAPAction \"%1\" does not name the operation %2.")
                               .arg(QString::fromUtf8(action), operation)};
         }
-        QByteArray body;
         if (operation == u"get_stream") {
             answerStream(parameters, connection);
             return;
         }
+        if (operation == u"get_stream_length") {
+            answerLength(parameters, connection);
+            return;
+        }
+        QByteArray body;
         if (operation == u"get_install_files_information")
             body = answerListing();
-        else if (operation == u"get_stream_length")
-            body = answerLength(parameters);
         else if (OtherOperations.contains(operation))
             throw Refusal{
                 QStringLiteral("The live-update mirror does not offer %1.").arg(operation), false};
@@ -216,18 +259,41 @@ void MirrorServer::answerSoap(MirrorConnection &connection, const HttpRequest &r
     }
 }
 
-QString MirrorServer::localFile(const XmlElement &parameters) const
+// A file of the tree, open, and what it is: the reply's length and validator come from the
+// same open file as its bytes.
+struct MirrorServer::ServedFile
+{
+    std::unique_ptr<QFile> file;
+    FileIdentity identity;
+};
+
+MirrorServer::ServedFile MirrorServer::openFile(const XmlElement &parameters) const
 {
     const QString fileName = readText(parameter(parameters, u"file_name"));
     const QString path = m_tree.resolve(fileName);
     if (path.isEmpty())
         throw Refusal{QStringLiteral("The mirror has no file \"%1\".").arg(fileName)};
-    return path;
+    ServedFile served{std::make_unique<QFile>(path), {}};
+    if (!served.file->open(QIODevice::ReadOnly))
+        throw readFailure(fileName, served.file->errorString());
+    try {
+        served.identity = fileIdentity(*served.file);
+    } catch (const VelmarError &error) {
+        throw readFailure(fileName, error.message());
+    }
+    return served;
 }
 
 QByteArray MirrorServer::answerListing() const
 {
-    const dir_info tree = m_tree.listing();
+    TreeGaps gaps;
+    const dir_info tree = m_tree.listing(gaps);
+    // A client would take a listing with gaps for the whole tree and install it as such.
+    if (gaps.count > 0) {
+        throw Refusal{QStringLiteral("The mirror cannot serve all of its tree: %1.")
+                          .arg(gaps.summary(FaultGaps)),
+                      false};
+    }
     return SoapEnvelope::response(
         m_namespace, QStringLiteral("get_install_files_information"), [&tree](SoapWriter &writer) {
             writer.begin(QStringLiteral("get_install_files_informationResult"));
@@ -236,38 +302,41 @@ QByteArray MirrorServer::answerListing() const
         });
 }
 
-QByteArray MirrorServer::answerLength(const XmlElement &parameters) const
+void MirrorServer::answerLength(const XmlElement &parameters, MirrorConnection &connection)
 {
-    const qint64 length = QFileInfo(localFile(parameters)).size();
-    return SoapEnvelope::response(
-        m_namespace, QStringLiteral("get_stream_length"), [length](SoapWriter &writer) {
-            writer.int64(QStringLiteral("get_stream_lengthResult"), length);
-        });
+    const ServedFile served = openFile(parameters);
+    const qint64 length = served.identity.size;
+    connection.respond(
+        200, XmlType,
+        SoapEnvelope::response(m_namespace, QStringLiteral("get_stream_length"),
+                               [length](SoapWriter &writer) {
+                                   writer.int64(QStringLiteral("get_stream_lengthResult"), length);
+                               }),
+        served.identity.validator);
 }
 
 void MirrorServer::answerStream(const XmlElement &parameters, MirrorConnection &connection)
 {
-    const QString path = localFile(parameters);
     const qint64 offset = longParameter(parameters, u"offset");
     const qint64 count = longParameter(parameters, u"count");
     if (offset < 0 || count < 0)
         throw Refusal{QStringLiteral("The offset and the count must not be negative.")};
-    auto file = std::make_unique<QFile>(path);
-    const qint64 size = file->size();
+    ServedFile served = openFile(parameters);
+    const qint64 size = served.identity.size;
     const qint64 length = offset >= size ? 0 : std::min(count, size - offset);
-    if (length > 0 && (!file->open(QIODevice::ReadOnly) || !file->seek(offset))) {
-        throw Refusal{QStringLiteral("The mirror cannot read \"%1\": %2")
-                          .arg(readText(parameter(parameters, u"file_name")), file->errorString()),
-                      false};
-    }
+    if (length > 0 && !served.file->seek(offset))
+        throw readFailure(readText(parameter(parameters, u"file_name")),
+                          served.file->errorString());
     const QString operation = QStringLiteral("get_stream");
     if (length == 0) {
         // The end of the file: no result element at all, which the client reads as empty.
         connection.respond(200, XmlType,
-                           SoapEnvelope::response(m_namespace, operation, [](SoapWriter &) {}));
+                           SoapEnvelope::response(m_namespace, operation, [](SoapWriter &) {}),
+                           served.identity.validator);
         return;
     }
     const SoapEnvelope::Frame frame =
         SoapEnvelope::responseFrame(m_namespace, operation, QStringLiteral("get_streamResult"));
-    connection.respondWithPayload(XmlType, frame.prefix, std::move(file), length, frame.suffix);
+    connection.respondWithPayload(XmlType, served.identity.validator, frame.prefix,
+                                  std::move(served.file), length, frame.suffix);
 }

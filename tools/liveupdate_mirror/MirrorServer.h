@@ -6,11 +6,13 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <chrono>
 #include <optional>
 
 class MirrorConnection;
+class QHostAddress;
 struct HttpRequest;
 struct XmlElement;
 
@@ -18,16 +20,20 @@ struct XmlElement;
 // get_stream_length at EndpointPath, the service description at EndpointPath?wsdl, and a SOAP
 // fault for every other operation of the contract.
 //
-// It holds at most `maxConnections` connections. When a new one comes at that bound, the
-// connection that has waited longest without a request in progress makes room for it; when
-// every connection is busy, the new one is answered 503 and closed.
+// It holds at most `maxConnections` connections, and at most `maxPerClient` of them from one
+// address. When a new one comes at either bound, the connection within it that has waited
+// longest for its client (for a request, or for the rest of one) makes room for it; when every
+// such connection is being answered, the new one is answered 503 and closed. So clients that
+// send half a request hold no place a real request needs, and one address cannot take them all.
 class MirrorServer : public QTcpServer
 {
 public:
     struct Limits
     {
         std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+        std::chrono::milliseconds headTimeout{std::chrono::seconds(10)};
         int maxConnections = 256;
+        int maxPerClient = 32;
     };
 
     MirrorServer(MirrorTree tree, QString serviceNamespace, Limits limits,
@@ -43,17 +49,20 @@ protected:
 
 private:
     void acceptConnections();
-    bool makeRoom();
+    QString makeRoomFor(const QHostAddress &client);
+    bool closeLongestWaiting(const QHostAddress *client);
     void answer(MirrorConnection &connection, const HttpRequest &request);
     void answerSoap(MirrorConnection &connection, const HttpRequest &request);
     void answerStream(const XmlElement &parameters, MirrorConnection &connection);
-    QByteArray answerLength(const XmlElement &parameters) const;
+    void answerLength(const XmlElement &parameters, MirrorConnection &connection);
     QByteArray answerListing() const;
-    QString localFile(const XmlElement &parameters) const;
+    struct ServedFile;
+    ServedFile openFile(const XmlElement &parameters) const;
 
     MirrorTree m_tree;
     QString m_namespace;
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
     QList<MirrorConnection *> m_connections; // oldest first
+    QTimer m_releaseMemory;
 };

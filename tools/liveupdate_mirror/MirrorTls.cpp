@@ -6,6 +6,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 
 namespace {
 
@@ -36,6 +38,40 @@ QSslKey privateKey(const QString &path)
             .arg(path));
 }
 
+// Qt finds that a key does not fit its certificate (or that TLS cannot be had at all) only as a
+// handshake begins, and the server's side of that handshake then waits for nothing until the
+// client gives up: every client would. So a handshake is begun once here, on a connection to a
+// listener of its own, which is as far as Qt goes before it checks the pair; the first failure
+// it reports says what is wrong (the last only that the handshake could not begin).
+void checkServesTls(const QSslConfiguration &configuration, const QString &certificateFile,
+                    const QString &keyFile)
+{
+    QTcpServer listener;
+    QSslSocket probe;
+    if (listener.listen(QHostAddress::LocalHost)) {
+        probe.setSslConfiguration(configuration);
+        probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        probe.waitForConnected(5000);
+    }
+    if (probe.state() != QAbstractSocket::ConnectedState) {
+        throw VelmarError(QStringLiteral("Cannot try the certificate %1 and the key %2: no "
+                                         "connection on 127.0.0.1.")
+                              .arg(certificateFile, keyFile));
+    }
+    QString failure;
+    QObject::connect(&probe, &QAbstractSocket::errorOccurred, &probe, [&failure, &probe] {
+        if (failure.isEmpty())
+            failure = probe.errorString();
+    });
+    probe.startServerEncryption();
+    if (!failure.isEmpty()) {
+        throw VelmarError(QStringLiteral("Cannot serve https with the certificate %1 and the key "
+                                         "%2: %3")
+                              .arg(certificateFile, keyFile, failure));
+    }
+    probe.abort();
+}
+
 } // namespace
 
 QSslConfiguration mirrorTlsConfiguration(const QString &certificateFile, const QString &keyFile)
@@ -50,5 +86,6 @@ QSslConfiguration mirrorTlsConfiguration(const QString &certificateFile, const Q
     configuration.setPrivateKey(privateKey(keyFile));
     // A mirror does not ask its clients for certificates.
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    checkServesTls(configuration, certificateFile, keyFile);
     return configuration;
 }

@@ -2,8 +2,15 @@
 
 #include "platform/VelmarError.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -27,7 +34,63 @@ bool isLayoutsOwn(const QString &name)
            || name == u".velmar_install.lock";
 }
 
+// The names in the folder `path` as the system keeps them, in the order of their bytes (for UTF-8
+// names the order of their characters): Qt would decode a name that is not UTF-8 into another
+// that names nothing, and would list a folder it cannot read as an empty one. Returns why the
+// folder cannot be read, or an empty string.
+QString readNames(const QString &path, QList<QByteArray> &names)
+{
+    const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(QFile::encodeName(path).constData()),
+                                                      closedir);
+    if (!folder)
+        return qt_error_string(errno);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(folder.get());
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    if (errno != 0)
+        return qt_error_string(errno);
+    std::sort(names.begin(), names.end());
+    return QString();
+}
+
+// A name as a message shows it: a control character, and a byte that is not UTF-8 text when
+// the name is not, as \xNN.
+QString shown(const QByteArray &name, bool utf8)
+{
+    QByteArray text;
+    for (const char c : name) {
+        const uchar byte = uchar(c);
+        if (byte < 0x20 || byte == 0x7f || (!utf8 && byte >= 0x80))
+            text += "\\x" + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        else
+            text += c;
+    }
+    return QString::fromUtf8(text);
+}
+
 } // namespace
+
+void TreeGaps::add(const QString &gap)
+{
+    if (named.size() < MaxNamed)
+        named.append(gap);
+    ++count;
+}
+
+QString TreeGaps::summary(qsizetype few) const
+{
+    const QStringList first = named.first(std::min(few, named.size()));
+    QString text = first.join(u"; ");
+    if (count > first.size())
+        text += QStringLiteral("; and %1 more").arg(count - first.size());
+    return text;
+}
 
 MirrorTree::MirrorTree(const QString &root)
 {
@@ -43,33 +106,62 @@ bool MirrorTree::isInside(const QString &canonicalPath) const
            || (m_root == u"/" && canonicalPath.startsWith(u'/'));
 }
 
-dir_info MirrorTree::listing() const
+dir_info MirrorTree::listing(TreeGaps &gaps) const
 {
-    return listFolder(m_root, QString());
+    return listFolder(m_root, QString(), gaps);
 }
 
-dir_info MirrorTree::listFolder(const QString &path, const QString &prefix) const
+dir_info MirrorTree::listFolder(const QString &path, const QString &prefix, TreeGaps &gaps) const
 {
     dir_info folder;
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    QList<QByteArray> names;
+    if (const QString failure = readNames(path, names); !failure.isEmpty()) {
+        gaps.add(prefix.isEmpty() ? QStringLiteral("the top folder cannot be read: %1").arg(failure)
+                                  : QStringLiteral("the folder \"%1\" cannot be read: %2")
+                                        .arg(prefix.chopped(1), failure));
+        return folder;
+    }
     std::vector<file_information> files;
     std::vector<dir_info> directories;
-    for (const QFileInfo &entry : entries) {
-        if (!isPlainName(entry.fileName()) || !isInside(entry.canonicalFilePath())
-            || (prefix.isEmpty() && isLayoutsOwn(entry.fileName())))
+    for (const QByteArray &bytes : std::as_const(names)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString name = decoder(bytes);
+        if (decoder.hasError()) {
+            gaps.add(QStringLiteral("the name \"%1\" is not valid UTF-8")
+                         .arg(prefix + shown(bytes, false)));
             continue;
-        const QString name = prefix + entry.fileName();
+        }
+        if (!isPlainName(name)) {
+            gaps.add(QStringLiteral("the name \"%1\" holds \\, : or a control character")
+                         .arg(prefix + shown(bytes, true)));
+            continue;
+        }
+        if (prefix.isEmpty() && isLayoutsOwn(name))
+            continue;
+        const QFileInfo entry(path + u'/' + name);
+        if (!entry.exists()) {
+            // A link that leads nowhere is no file of the tree; what cannot even be looked at
+            // may well be.
+            if (!entry.isSymLink())
+                gaps.add(QStringLiteral("\"%1\" cannot be read").arg(prefix + name));
+            continue;
+        }
+        if (!isInside(entry.canonicalFilePath()))
+            continue;
         if (entry.isDir()) {
             // A linked folder could lead back up the tree: list real folders only.
             if (entry.isSymLink())
                 continue;
-            dir_info sub = listFolder(entry.filePath(), name + u'\\');
-            sub.name_ = entry.fileName();
+            dir_info sub = listFolder(entry.filePath(), prefix + name + u'\\', gaps);
+            sub.name_ = name;
             directories.push_back(std::move(sub));
         } else if (entry.isFile()) {
+            if (!entry.isReadable()) {
+                gaps.add(QStringLiteral("the file \"%1\" cannot be read").arg(prefix + name));
+                continue;
+            }
             file_information file;
-            file.file_name = name;
+            file.file_name = prefix + name;
             file.length = entry.size();
             files.push_back(std::move(file));
         }

@@ -24,6 +24,40 @@ int fail(const QString &message)
     return 2;
 }
 
+// A number of seconds in 1 to 86400, or 0.
+uint seconds(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    return ok && value <= 86400 ? value : 0;
+}
+
+// A number of connections, at least 1, or 0.
+int connections(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+// Says what of the tree the mirror cannot serve, so that whoever starts it learns it at once
+// rather than from the clients it turns away.
+void reportGaps(const MirrorTree &tree)
+{
+    TreeGaps gaps;
+    tree.listing(gaps);
+    if (gaps.count == 0)
+        return;
+    std::fprintf(stderr,
+                 "velmar_liveupdate_mirror: %s cannot all be served; its listing is refused "
+                 "until it can:\n",
+                 qUtf8Printable(tree.root()));
+    for (const QString &gap : std::as_const(gaps.named))
+        std::fprintf(stderr, "  %s\n", qUtf8Printable(gap));
+    if (gaps.count > gaps.named.size())
+        std::fprintf(stderr, "  and %lld more\n", qlonglong(gaps.count - gaps.named.size()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,12 +92,21 @@ int main(int argc, char *argv[])
         QStringLiteral("Seconds a connection may stay without a byte read or written, and a "
                        "request may take to arrive whole."),
         QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption headOption(
+        QStringLiteral("head-timeout"),
+        QStringLiteral("Seconds a request's line and headers may take to arrive whole."),
+        QStringLiteral("SECONDS"), QStringLiteral("10"));
     const QCommandLineOption connectionsOption(
         QStringLiteral("max-connections"),
-        QStringLiteral("The most connections held at once; more are answered 503."),
+        QStringLiteral("The most connections held at once; when all are being answered, more "
+                       "are answered 503."),
         QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption perClientOption(
+        QStringLiteral("max-per-client"),
+        QStringLiteral("The most connections held at once from one address."), QStringLiteral("N"),
+        QStringLiteral("32"));
     parser.addOptions({rootOption, listenOption, portOption, namespaceOption, certificateOption,
-                       keyOption, idleOption, connectionsOption});
+                       keyOption, idleOption, headOption, connectionsOption, perClientOption});
     parser.process(app);
 
     if (!parser.isSet(rootOption))
@@ -77,15 +120,18 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("\"%1\" is not a port number.").arg(parser.value(portOption)));
 
     MirrorServer::Limits limits;
-    bool idleOk = false;
-    const uint idleSeconds = parser.value(idleOption).toUInt(&idleOk);
-    if (!idleOk || idleSeconds == 0 || idleSeconds > 86400)
+    limits.idleTimeout = std::chrono::seconds(seconds(parser.value(idleOption)));
+    if (limits.idleTimeout.count() == 0)
         return fail(QStringLiteral("--idle-timeout takes 1 to 86400 seconds."));
-    limits.idleTimeout = std::chrono::seconds(idleSeconds);
-    bool connectionsOk = false;
-    limits.maxConnections = parser.value(connectionsOption).toInt(&connectionsOk);
-    if (!connectionsOk || limits.maxConnections < 1)
+    limits.headTimeout = std::chrono::seconds(seconds(parser.value(headOption)));
+    if (limits.headTimeout.count() == 0)
+        return fail(QStringLiteral("--head-timeout takes 1 to 86400 seconds."));
+    limits.maxConnections = connections(parser.value(connectionsOption));
+    if (limits.maxConnections == 0)
         return fail(QStringLiteral("--max-connections takes a number of connections."));
+    limits.maxPerClient = connections(parser.value(perClientOption));
+    if (limits.maxPerClient == 0)
+        return fail(QStringLiteral("--max-per-client takes a number of connections."));
 
     std::optional<MirrorTree> tree;
     try {
@@ -96,6 +142,7 @@ int main(int argc, char *argv[])
     const bool tls = parser.isSet(certificateOption) || parser.isSet(keyOption);
     if (tls && !(parser.isSet(certificateOption) && parser.isSet(keyOption)))
         return fail(QStringLiteral("--tls-cert and --tls-key go together."));
+    reportGaps(*tree);
     MirrorServer server(std::move(*tree), parser.value(namespaceOption), limits);
     if (tls) {
         try {
