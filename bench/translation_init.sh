@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The translation manager's Init against a full fGlobalConstant.ini, beside a bare parse of the
-# same file in the same run. Each run times one bare parse and one Init, both warm (Init can run
-# only once per process); the script runs the benchmark several times in each of the locales the
+# The translation manager's Init against a full fGlobalConstant.ini, beside a bare read of the
+# same file in the same run: opened, and each of its translations read once by its key (the
+# reader decodes a line only when asked for it, so opening alone reads no text). Each run times
+# one bare read and one Init, both warm (Init can run only once per process); the script runs the benchmark several times in each of the locales the
 # suite's users run, the runs of the locales taking turns, and reports the median and the fastest
 # of each side over the same runs. Bulgarian comes first: it is the locale of the goal. RUNS sets
 # the number of runs, LOCALES the locales.
-# Goal: Init at most 2x the bare parse.
+# Goal: Init at most 2x the bare read.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ for locale in "${locales[@]}"; do
   init=$(column init_ms)
   awk -v l="$locale" -v pm="$(median <<<"$parse")" -v im="$(median <<<"$init")" \
       -v pf="$(head -n 1 <<<"$parse")" -v if_="$(head -n 1 <<<"$init")" -v n="$runs" 'BEGIN {
-    printf "%s  bare parse: %.2f ms   Init: %.2f ms   ratio: %.2fx (median of %d runs)\n", l, pm, im, im / pm, n
-    printf "%s  bare parse: %.2f ms   Init: %.2f ms   ratio: %.2fx (fastest of %d runs)\n", l, pf, if_, if_ / pf, n }'
+    printf "%s  bare read: %.2f ms   Init: %.2f ms   ratio: %.2fx (median of %d runs)\n", l, pm, im, im / pm, n
+    printf "%s  bare read: %.2f ms   Init: %.2f ms   ratio: %.2fx (fastest of %d runs)\n", l, pf, if_, if_ / pf, n }'
 done
-echo "goal: Init at most 2x the bare parse (Bulgarian)"
+echo "goal: Init at most 2x the bare read (Bulgarian)"

@@ -1,9 +1,10 @@
 // Loads the translation manager once against a full translation file (a translation for every
-// catalogue text) and, in the same run and in the same state, parses that same file bare, so
-// the two can be compared. Init runs once per process, so each side is timed once per run and
-// the script compares the runs.
+// catalogue text) and, in the same run and in the same state, reads that same file bare: opened
+// and every translation in it read once by its key, the keys made beforehand (the reader decodes
+// a line only when it is asked for, so opening alone reads no text). Init runs once per process,
+// so each side is timed once per run and the script compares the runs.
 // Runs in the locale named as its argument, bg_BG when none is given.
-// Prints one line: "parse_ms=<the bare parse> init_ms=<the Init>".
+// Prints one line: "parse_ms=<the bare read> init_ms=<the Init>".
 
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
@@ -20,7 +21,8 @@
 #include <QTextStream>
 
 namespace {
-void writeFullTranslation(const QString &language)
+// Writes a translation of every catalogue text and returns their keys.
+QStringList writeFullTranslation(const QString &language)
 {
     QDir().mkpath(language + u"en"_qs);
     ProfileIni::write(language + u"information.ini"_qs, u"language"_qs, u"selected"_qs, u"en"_qs);
@@ -28,11 +30,22 @@ void writeFullTranslation(const QString &language)
     TStringList texts(TStringList::Order::SortedIgnoringDuplicates);
     TStaticMessageLoader::LoadStaticMessages(&texts);
     ProfileIni ini(language + u"en/fGlobalConstant.ini"_qs);
+    QStringList keys;
     for (const QString &text : texts.texts()) {
-        ini.writeString(u"translate"_qs, EncodeIniText(u"fGlobalConstant_"_qs + text),
-                        EncodeIniText(u"[en] "_qs + text));
+        keys.append(EncodeIniText(u"fGlobalConstant_"_qs + text));
+        ini.writeString(u"translate"_qs, keys.constLast(), EncodeIniText(u"[en] "_qs + text));
     }
     ini.save();
+    return keys;
+}
+
+// Reads the value of each of `keys` from the file's section "translate"; returns how many it has.
+qsizetype readEvery(const ProfileIni &ini, const QStringList &keys)
+{
+    qsizetype found = 0;
+    for (const QString &key : keys)
+        found += ini.find(u"translate"_qs, key).has_value();
+    return found;
 }
 
 double milliseconds(const QElapsedTimer &timer)
@@ -58,13 +71,13 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     ProgramFolder::setOverride(dir.path());
     const QString language = dir.path() + u"/Language/"_qs;
-    writeFullTranslation(language);
+    const QStringList keys = writeFullTranslation(language);
     const QString file = language + u"en/fGlobalConstant.ini"_qs;
 
-    // An untimed parse first: the timed parse then finds the file cached and its code run once,
+    // An untimed read first: the timed read then finds the file cached and its code run once,
     // as Init, which follows it, does (the set-up above has run the catalogue code). The timed
-    // parse leaves out freeing the document; Init's time includes it.
-    if (!ProfileIni(file).containsKey(u"translate"_qs, u"fGlobalConstant_Печат"_qs))
+    // read leaves out freeing the document; Init's time includes it.
+    if (readEvery(ProfileIni(file), keys) != keys.size())
         return 1;
 
     double parse = 0;
@@ -72,8 +85,9 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const ProfileIni ini(file);
+        const qsizetype found = readEvery(ini, keys);
         parse = milliseconds(timer);
-        if (!ini.containsKey(u"translate"_qs, u"fGlobalConstant_Печат"_qs))
+        if (found != keys.size())
             return 1;
     }
 

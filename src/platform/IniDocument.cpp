@@ -1,14 +1,19 @@
 #include "IniDocument.h"
 
 #include "ProfileIni.h"
+#include "RegularFile.h"
 #include "VelmarError.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -26,15 +31,11 @@ constexpr char16_t Windows1251High[64] = {
     0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
     0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
 
-QString fromWindows1251(const QByteArray &bytes)
+char16_t fromWindows1251(uchar b)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes) {
-        const auto b = uchar(byte);
-        *out++ = b < 0x80 ? char16_t(b) : b < 0xC0 ? Windows1251High[b - 0x80] : char16_t(0x0410 + b - 0xC0);
-    }
-    return text;
+    return b < 0x80   ? char16_t(b)
+           : b < 0xC0 ? Windows1251High[b - 0x80]
+                      : char16_t(0x0410 + b - 0xC0);
 }
 
 // The text in Windows-1251, or nothing when the code page lacks one of its characters.
@@ -49,20 +50,14 @@ std::optional<QByteArray> toWindows1251(const QString &text)
         } else if (u >= 0x0410 && u <= 0x044F) {
             bytes += char(0xC0 + u - 0x0410);
         } else {
-            const auto *found = std::find(std::begin(Windows1251High), std::end(Windows1251High), u);
+            const auto *found =
+                std::find(std::begin(Windows1251High), std::end(Windows1251High), u);
             if (found == std::end(Windows1251High))
                 return std::nullopt;
             bytes += char(0x80 + (found - std::begin(Windows1251High)));
         }
     }
     return bytes;
-}
-
-bool isUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
 }
 
 IniDocument::Encoding detect(const QByteArray &bytes)
@@ -75,9 +70,9 @@ IniDocument::Encoding detect(const QByteArray &bytes)
     if (bytes.startsWith(Utf16BEBom))
         return Encoding::Unknown;
     if (bytes.startsWith(Utf8Bom))
-        return isUtf8(QByteArrayView(bytes).sliced(Utf8Bom.size())) ? Encoding::Utf8WithBom
-                                                                     : Encoding::Unknown;
-    return isUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1251;
+        return QByteArrayView(bytes).sliced(Utf8Bom.size()).isValidUtf8() ? Encoding::Utf8WithBom
+                                                                          : Encoding::Unknown;
+    return QByteArrayView(bytes).isValidUtf8() ? Encoding::Utf8 : Encoding::Windows1251;
 }
 
 // The blanks the Windows profile functions drop around names and values.
@@ -101,68 +96,156 @@ QStringView trimmed(QStringView text)
 // Names are matched by their case-folded form. Latin and Cyrillic letters, which nearly all
 // names here are made of, fold with a table-free step; QString::toCaseFolded() is several
 // times slower and dominated the parsing of large translation files.
-void foldInto(QStringView text, QChar *folded)
+char16_t folded(char16_t u)
 {
-    char16_t *out = reinterpret_cast<char16_t *>(folded);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            *out++ = (u >= u'A' && u <= u'Z') ? char16_t(u + 0x20) : u;
-        else if (u >= 0x0410 && u <= 0x042F) // А..Я
-            *out++ = char16_t(u + 0x20);
-        else if (u >= 0x0400 && u <= 0x040F) // Ѐ..Џ
-            *out++ = char16_t(u + 0x50);
-        else if (u >= 0x0430 && u <= 0x045F) // а..я, ѐ..џ
-            *out++ = u;
-        else
-            *out++ = QChar::isSurrogate(u) ? u : QChar::toCaseFolded(u);
+    if (u < 0x80)
+        return (u >= u'A' && u <= u'Z') ? char16_t(u + 0x20) : u;
+    if (u >= 0x0410 && u <= 0x042F) // А..Я
+        return char16_t(u + 0x20);
+    if (u >= 0x0400 && u <= 0x040F) // Ѐ..Џ
+        return char16_t(u + 0x50);
+    if (u >= 0x0430 && u <= 0x045F) // а..я, ѐ..џ
+        return u;
+    return QChar::isSurrogate(u) ? u : QChar::toCaseFolded(u);
+}
+
+// Whether a name, as spelled, folds to `folded`.
+bool sameName(QStringView name, QStringView folded)
+{
+    if (name.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (::folded(name[i].unicode()) != folded[i].unicode())
+            return false;
     }
+    return true;
 }
 
-QString nameKey(QStringView name)
+size_t sectionHash(QStringView folded)
 {
-    const QStringView text = trimmed(name);
-    QString folded(text.size(), Qt::Uninitialized);
-    foldInto(text, folded.data());
-    return folded;
+    return qHash(folded, QHashSeed::globalSeed());
 }
 
-// The same into `folded`, so that look-ups reuse one buffer instead of a string per key.
-void nameKeyInto(QStringView name, QString &folded)
+// Where a line's text ends, and where the next line starts: after CR, LF or CR LF. `unit` is
+// the size of a code unit in the file's encoding, 2 in UTF-16LE, where only the code units
+// 0x000D and 0x000A end a line, not those bytes inside other characters.
+struct LineEnd
 {
-    const QStringView text = trimmed(name);
-    folded.resize(text.size());
-    foldInto(text, folded.data());
+    qsizetype end;
+    qsizetype next;
+};
+
+bool isLineEnd(QByteArrayView bytes, qsizetype at, qsizetype unit, char which)
+{
+    return at + unit <= bytes.size() && bytes[at] == which && (unit == 1 || bytes[at + 1] == '\0');
 }
 
-// Later sections and keys of the same name are kept in the file but never found.
-void indexFirst(QHash<QString, size_t> &index, const QString &name, size_t position)
+LineEnd findLineEnd(QByteArrayView bytes, qsizetype from, qsizetype unit)
 {
-    // One hash look-up: a new name grows the index, a known one leaves its size as it was.
-    const qsizetype before = index.size();
-    size_t &slot = index[name];
-    if (index.size() != before)
-        slot = position;
+    const char *data = bytes.data();
+    for (qsizetype at = from; at + unit <= bytes.size(); at += unit) {
+        const uchar c = uchar(data[at]);
+        if (c > '\r' || (c != '\r' && c != '\n') || (unit == 2 && data[at + 1] != '\0'))
+            continue;
+        if (c == '\r' && isLineEnd(bytes, at + unit, unit, '\n'))
+            return {at, at + 2 * unit};
+        return {at, at + unit};
+    }
+    return {bytes.size(), bytes.size()};
 }
 
-QByteArray readAll(const QString &fileName, bool *failed)
+// Whether the last code unit is `which`.
+bool endsWith(QByteArrayView bytes, qsizetype unit, char which)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return QByteArray();
-    if (!file.open(QIODevice::ReadOnly)) {
+    return bytes.size() >= unit && isLineEnd(bytes, bytes.size() - unit, unit, which);
+}
+
+// Whether the bytes end with a line end: CR or LF as the last code unit.
+bool endsLine(QByteArrayView bytes, qsizetype unit)
+{
+    return endsWith(bytes, unit, '\n') || endsWith(bytes, unit, '\r');
+}
+
+constexpr qint64 EmptySlot = std::numeric_limits<qint64>::min();
+
+QString notRegular(const QString &fileName)
+{
+    return QStringLiteral("The file \"%1\" is not a regular file (a folder, a device, a pipe or a "
+                          "socket is in its place), so it is neither read nor written.")
+        .arg(fileName);
+}
+
+QByteArray readFile(const QString &fileName, bool *failed)
+{
+    QByteArray bytes;
+    switch (read_regular_file(fileName, ProfileIni::MaxFileSize, bytes)) {
+    case RegularFileRead::Read:
+    case RegularFileRead::Missing:
+        break;
+    case RegularFileRead::Unreadable:
         *failed = true;
-        return QByteArray();
+        break;
+    case RegularFileRead::NotRegular:
+        throw VelmarError(notRegular(fileName));
+    case RegularFileRead::TooLarge:
+        throw VelmarError(QStringLiteral("The file \"%1\" is larger than %2 MiB, more than any "
+                                         "INI file holds, so it is neither read nor written.")
+                              .arg(fileName)
+                              .arg(ProfileIni::MaxFileSize / (1024 * 1024)));
     }
-    return file.readAll();
+    return bytes;
 }
 
 } // namespace
 
+// What one line holds, as views into the text it was parsed from.
+struct IniDocument::Line
+{
+    enum class Kind { Other, Header, Key } kind = Kind::Other;
+    QStringView name;  // header: the section's name; key: the key as spelled; both trimmed
+    QStringView value; // key only: trimmed, quotes not yet stripped
+    bool terminated = false;
+};
+
+template <typename Matches> qint64 *IniDocument::Index::find(size_t hash, const Matches &matches)
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot &slot = m_slots[at];
+        if (slot.position == EmptySlot)
+            return nullptr;
+        if (slot.hash == hash && matches(slot.position))
+            return &slot.position;
+    }
+}
+
+void IniDocument::Index::insert(size_t hash, qint64 position)
+{
+    const auto place = [this](const Slot &slot) {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = slot.hash & mask;
+        while (m_slots[at].position != EmptySlot)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    };
+    if ((m_count + 1) * 4 > m_slots.size() * 3) {
+        std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2), Slot{0, EmptySlot});
+        old.swap(m_slots);
+        for (const Slot &slot : old) {
+            if (slot.position != EmptySlot)
+                place(slot);
+        }
+    }
+    place({hash, position});
+    ++m_count;
+}
+
 IniDocument::Encoding IniDocument::encodingOf(const QString &fileName)
 {
     bool failed = false;
-    return detect(readAll(fileName, &failed));
+    return detect(readFile(fileName, &failed));
 }
 
 QString IniDocument::refusal(const QString &fileName, Encoding encoding)
@@ -177,7 +260,6 @@ QString IniDocument::refusal(const QString &fileName, Encoding encoding)
 IniDocument::IniDocument(const QString &fileName)
     : m_fileName(fileName)
 {
-    m_sections.emplace_back();
     load();
 }
 
@@ -202,140 +284,219 @@ QByteArray IniDocument::encode(const QString &text) const
     return text.toUtf8();
 }
 
-void IniDocument::load()
+// Each line is decoded only while it is looked at: the document holds the bytes read and an
+// index of positions, not a string for each line, which cost nine times the file's size.
+QStringView IniDocument::decode(QByteArrayView bytes) const
 {
-    QByteArray bytes = readAll(m_fileName, &m_readFailed);
-    m_encoding = detect(bytes);
-
-    QString text;
+    const qsizetype length = m_encoding == Encoding::Utf16LE ? bytes.size() / 2 : bytes.size();
+    m_decoded.resize(length);
+    QChar *out = m_decoded.data();
     switch (m_encoding) {
     case Encoding::Utf16LE:
-        if (bytes.startsWith(Utf16LEBom)) {
-            bytes.remove(0, Utf16LEBom.size());
-            QStringDecoder decoder(QStringConverter::Utf16LE);
-            text = decoder.decode(bytes);
-        }
+        qFromLittleEndian<char16_t>(bytes.data(), length, out);
+        return QStringView(out, length);
+    case Encoding::Utf8:
+    case Encoding::Utf8WithBom: {
+        // A U+FEFF at a line's start is text: only the file's first bytes can be its BOM.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless
+                                   | QStringConverter::Flag::ConvertInitialBom);
+        return QStringView(out, decoder.appendToBuffer(out, bytes) - out);
+    }
+    case Encoding::Windows1251:
+        for (qsizetype i = 0; i < length; ++i)
+            out[i] = fromWindows1251(uchar(bytes[i]));
+        return QStringView(out, length);
+    case Encoding::Unknown:
+        break;
+    }
+    return QStringView();
+}
+
+QStringView IniDocument::fold(QStringView name) const
+{
+    m_folded.resize(name.size());
+    char16_t *out = reinterpret_cast<char16_t *>(m_folded.data());
+    for (const QChar c : name)
+        *out++ = folded(c.unicode());
+    return m_folded;
+}
+
+size_t IniDocument::keyHash(qsizetype section, QStringView folded) const
+{
+    return qHash(folded, qHash(qint64(section), QHashSeed::globalSeed()));
+}
+
+qsizetype IniDocument::unitSize() const
+{
+    return m_encoding == Encoding::Utf16LE ? 2 : 1;
+}
+
+void IniDocument::load()
+{
+    m_bytes = readFile(m_fileName, &m_readFailed);
+    m_encoding = detect(m_bytes);
+    switch (m_encoding) {
+    case Encoding::Utf16LE:
+        m_start = m_bytes.isEmpty() ? 0 : Utf16LEBom.size();
         break;
     case Encoding::Utf8WithBom:
-        bytes.remove(0, Utf8Bom.size());
-        text = QString::fromUtf8(bytes);
+        m_start = Utf8Bom.size();
         break;
     case Encoding::Utf8:
-        text = QString::fromUtf8(bytes);
-        break;
     case Encoding::Windows1251:
-        text = fromWindows1251(bytes);
         break;
     case Encoding::Unknown:
+        // Never written, nothing found in it: the bytes are of no use.
+        m_bytes.clear();
         return;
     }
-    parse(text, bytes);
+    parse();
 }
 
-qsizetype IniDocument::nextLineBreak(const QByteArray &bytes, qsizetype from) const
+IniDocument::Line IniDocument::parseText(QStringView text)
 {
-    if (m_encoding != Encoding::Utf16LE)
-        return bytes.indexOf('\n', from);
-    for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
-        if (bytes[i] == '\n' && bytes[i + 1] == '\0')
-            return i;
-    }
-    return -1;
-}
-
-bool IniDocument::isTerminated(const QByteArray &raw) const
-{
-    return m_encoding == Encoding::Utf16LE ? raw.endsWith(QByteArray("\n\0", 2))
-                                           : raw.endsWith('\n');
-}
-
-// Walks the decoded text and the bytes side by side: LF is one code unit in the text and one
-// unit in the bytes, so each line keeps the exact bytes it was read from and is written back
-// unchanged, whatever it holds, unless a write replaces it.
-void IniDocument::parse(const QString &text, const QByteArray &bytes)
-{
-    const qsizetype unit = m_encoding == Encoding::Utf16LE ? 2 : 1;
-    bool lineBreakSeen = false;
-    qsizetype textPos = 0;
-    qsizetype bytePos = 0;
-    while (bytePos < bytes.size()) {
-        const qsizetype byteBreak = nextLineBreak(bytes, bytePos);
-        const qsizetype byteNext = byteBreak < 0 ? bytes.size() : byteBreak + unit;
-        QByteArray raw = bytes.sliced(bytePos, byteNext - bytePos);
-        bytePos = byteNext;
-
-        const qsizetype textBreak = text.indexOf(u'\n', textPos);
-        const qsizetype textEnd = textBreak < 0 ? text.size() : textBreak;
-        const QStringView content = QStringView(text).sliced(textPos, textEnd - textPos);
-        textPos = textBreak < 0 ? text.size() : textBreak + 1;
-
-        if (!lineBreakSeen && textBreak >= 0) {
-            m_lineBreak = content.endsWith(u'\r') ? QByteArray("\r\n") : QByteArray("\n");
-            lineBreakSeen = true;
+    Line parsed;
+    const QStringView line = trimmed(text);
+    if (line.startsWith(u'[')) {
+        const qsizetype close = line.lastIndexOf(u']');
+        if (close > 0) {
+            parsed.kind = Line::Kind::Header;
+            parsed.name = trimmed(line.sliced(1, close - 1));
+            return parsed;
         }
+    }
+    const qsizetype equals = line.startsWith(u';') ? -1 : line.indexOf(u'=');
+    if (equals >= 0) {
+        parsed.kind = Line::Kind::Key;
+        parsed.name = trimmed(line.first(equals));
+        parsed.value = trimmed(line.sliced(equals + 1));
+    }
+    return parsed;
+}
 
-        const QStringView line = trimmed(content);
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.lastIndexOf(u']');
-            if (close > 0) {
-                indexFirst(m_sectionIndex, nameKey(line.sliced(1, close - 1)), m_sections.size());
-                Section &added = m_sections.emplace_back();
-                added.header = std::move(raw);
-                continue;
+IniDocument::Line IniDocument::parseLine(QByteArrayView raw) const
+{
+    const LineEnd end = findLineEnd(raw, 0, unitSize());
+    Line parsed = parseText(decode(raw.first(end.end)));
+    parsed.terminated = end.next > end.end;
+    return parsed;
+}
+
+// Indexes the first section of each name and the first key of each name in it; later ones stay
+// in the file but are never found.
+void IniDocument::parse()
+{
+    const qsizetype unit = unitSize();
+    const QByteArrayView bytes = m_bytes;
+    bool lineEndSeen = false;
+    qsizetype section = -1; // the section read, when it is the first of its name
+    for (qsizetype at = m_start; at < bytes.size();) {
+        const LineEnd end = findLineEnd(bytes, at, unit);
+        if (!lineEndSeen && end.next > end.end) {
+            m_lineBreak = end.next - end.end == 2 * unit ? QStringLiteral("\r\n")
+                          : bytes[end.end] == '\r'       ? QStringLiteral("\r")
+                                                         : QStringLiteral("\n");
+            lineEndSeen = true;
+        }
+        const Line line = parseText(decode(bytes.sliced(at, end.end - at)));
+        if (line.kind == Line::Kind::Header) {
+            const QStringView name = fold(line.name);
+            const size_t hash = sectionHash(name);
+            if (lookUpSection(hash, name) >= 0) {
+                section = -1;
+            } else {
+                section = qsizetype(m_sections.size());
+                m_sections.push_back({at, end.next});
+                m_sectionsRead = qsizetype(m_sections.size());
+                m_sectionIndex.insert(hash, section);
             }
+        } else if (line.kind == Line::Kind::Key && section >= 0) {
+            const QStringView name = fold(line.name);
+            const size_t hash = keyHash(section, name);
+            Line earlier;
+            if (!lookUpKey(hash, section, name, earlier))
+                m_keyIndex.insert(hash, at);
+            m_sections[section].insertAt = end.next;
         }
-
-        Section &current = m_sections.back();
-        Line &entry = current.lines.emplace_back();
-        entry.raw = std::move(raw);
-        const qsizetype equals = line.startsWith(u';') ? -1 : line.indexOf(u'=');
-        if (equals >= 0) {
-            entry.name = trimmed(line.first(equals)).toString();
-            entry.value = trimmed(line.sliced(equals + 1)).toString();
-            indexFirst(current.keys, nameKey(line.first(equals)), current.lines.size() - 1);
-            current.lastKeyLine = qsizetype(current.lines.size()) - 1;
-        }
+        at = end.next;
     }
 }
 
-const IniDocument::Line *IniDocument::findKey(const QString &section, const QString &key) const
+QByteArrayView IniDocument::lineAt(qint64 position) const
+{
+    if (position < 0)
+        return m_written[size_t(-1 - position)].raw;
+    const QByteArrayView bytes = m_bytes;
+    const LineEnd end = findLineEnd(bytes, position, unitSize());
+    return bytes.sliced(position, end.next - position);
+}
+
+qsizetype IniDocument::sectionOf(qint64 position) const
+{
+    if (position < 0)
+        return m_written[size_t(-1 - position)].section;
+    // The last section of the file's that starts before the line.
+    const auto read = m_sections.begin() + m_sectionsRead;
+    const auto after = std::upper_bound(m_sections.begin(), read, position,
+                                        [](qint64 at, const Section &s) { return at < s.header; });
+    return qsizetype(after - m_sections.begin()) - 1;
+}
+
+qsizetype IniDocument::lookUpSection(size_t hash, QStringView folded) const
+{
+    const qint64 *found = m_sectionIndex.find(hash, [&](qint64 ordinal) {
+        return sameName(parseLine(lineAt(m_sections[size_t(ordinal)].header)).name, folded);
+    });
+    return found ? qsizetype(*found) : -1;
+}
+
+qint64 *IniDocument::lookUpKey(size_t hash, qsizetype section, QStringView folded, Line &line) const
+{
+    return m_keyIndex.find(hash, [&](qint64 position) {
+        if (sectionOf(position) != section)
+            return false;
+        line = parseLine(lineAt(position));
+        return sameName(line.name, folded);
+    });
+}
+
+qsizetype IniDocument::findSection(const QString &section) const
 {
     // Callers read many keys of one section in a row; its position is remembered.
     if (!m_lastSectionKnown || section != m_lastSectionName) {
-        nameKeyInto(section, m_foldedName);
-        const auto s = m_sectionIndex.constFind(m_foldedName);
+        const QStringView name = fold(trimmed(section));
+        m_lastSection = lookUpSection(sectionHash(name), name);
         m_lastSectionName = section;
-        m_lastSection = s == m_sectionIndex.cend() ? nullptr : &m_sections[*s];
         m_lastSectionKnown = true;
     }
-    if (!m_lastSection)
-        return nullptr;
-    nameKeyInto(key, m_foldedName);
-    const auto k = m_lastSection->keys.constFind(m_foldedName);
-    return k == m_lastSection->keys.cend() ? nullptr : &m_lastSection->lines[*k];
+    return m_lastSection;
 }
 
-void IniDocument::ensureTerminated(QByteArray &raw) const
+qint64 *IniDocument::findKey(qsizetype section, const QString &key, Line &line) const
 {
-    if (!raw.isEmpty() && !isTerminated(raw))
-        raw += encode(QString::fromLatin1(m_lineBreak));
+    if (section < 0)
+        return nullptr;
+    const QStringView name = fold(trimmed(key));
+    return lookUpKey(keyHash(section, name), section, name, line);
 }
 
 std::optional<QString> IniDocument::find(const QString &section, const QString &key) const
 {
-    const Line *line = findKey(section, key);
-    if (!line)
+    Line line;
+    if (!findKey(findSection(section), key, line))
         return std::nullopt;
-    const QString &stored = line->value;
-    QStringView value = stored;
+    QStringView value = line.value;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
         && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    value = value.first(qMin(value.size(), ProfileIni::MaxReadLength));
-    // Nearly every value is read whole, and then shares the stored text rather than copying it.
-    if (value.size() == stored.size())
-        return stored;
-    return value.toString();
+    return value.first(qMin(value.size(), ProfileIni::MaxReadLength)).toString();
+}
+
+qint64 IniDocument::addWritten(QByteArray raw, qint64 at, qsizetype section, bool replaces)
+{
+    m_written.push_back({std::move(raw), at, section, replaces});
+    return -qint64(m_written.size());
 }
 
 void IniDocument::write(const QString &section, const QString &key, const QString &value)
@@ -346,53 +507,37 @@ void IniDocument::write(const QString &section, const QString &key, const QStrin
 
     const QString keyName = trimmed(key).toString();
     const QString sectionName = trimmed(section).toString();
-    const QString lineBreak = QString::fromLatin1(m_lineBreak);
     // Everything is encoded before anything changes, so a text the encoding cannot hold
     // leaves the document as it was.
-    const QByteArray header = encode(u'[' + sectionName + u']' + lineBreak);
-    Line entry;
-    entry.name = keyName;
-    entry.value = trimmed(value).toString();
-    entry.raw = encode(keyName + u'=' + value + lineBreak);
+    const QByteArray header = encode(u'[' + sectionName + u']' + m_lineBreak);
+    QByteArray entry = encode(keyName + u'=' + value + m_lineBreak);
 
-    const QString sectionKey = nameKey(section);
-    auto s = m_sectionIndex.constFind(sectionKey);
-    const QString folded = nameKey(key);
-    if (s != m_sectionIndex.cend()) {
-        Section &target = m_sections[*s];
-        const auto k = target.keys.constFind(folded);
-        if (k != target.keys.cend()) {
-            Line &existing = target.lines[*k];
-            // Keep the key's spelling and the line's own terminator (none on an unterminated
-            // last line).
-            entry.name = existing.name;
-            entry.raw = encode(entry.name + u'=' + value
-                               + (isTerminated(existing.raw) ? lineBreak : QString()));
-            existing = std::move(entry);
-            m_changed = true;
-            return;
-        }
-    }
+    qsizetype s = findSection(section);
     m_changed = true;
+    Line existing;
+    if (qint64 *line = findKey(s, key, existing)) {
+        // Keep the key's spelling, and no line end on a last line that had none.
+        entry = encode(existing.name.toString() + u'=' + value
+                       + (existing.terminated ? m_lineBreak : QString()));
+        if (*line < 0)
+            m_written[size_t(-1 - *line)].raw = std::move(entry);
+        else
+            *line = addWritten(std::move(entry), *line, s, true);
+        return;
+    }
 
-    if (s == m_sectionIndex.cend()) {
-        Section &last = m_sections.back();
-        ensureTerminated(last.lines.empty() ? last.header : last.lines.back().raw);
-        Section added;
-        added.header = header;
-        s = m_sectionIndex.insert(sectionKey, m_sections.size());
-        m_sections.push_back(std::move(added));
+    if (s < 0) {
+        s = qsizetype(m_sections.size());
+        const qint64 end = m_bytes.size();
+        m_sections.push_back({addWritten(header, end, s, false), end});
+        m_sectionIndex.insert(sectionHash(fold(sectionName)), s);
         m_lastSectionKnown = false;
     }
-
-    Section &target = m_sections[*s];
-    const size_t at = size_t(target.lastKeyLine + 1);
-    ensureTerminated(at > 0 ? target.lines[at - 1].raw : target.header);
-    target.lines.insert(target.lines.begin() + qsizetype(at), std::move(entry));
-    target.keys.insert(folded, at);
-    target.lastKeyLine = qsizetype(at);
+    const qint64 added = addWritten(std::move(entry), m_sections[size_t(s)].insertAt, s, false);
+    m_keyIndex.insert(keyHash(s, fold(keyName)), added);
 }
 
+// Writes the bytes read with the lines written in their places, straight into the file.
 void IniDocument::save()
 {
     if (!m_changed)
@@ -400,21 +545,63 @@ void IniDocument::save()
     if (m_readFailed)
         throw VelmarError(QStringLiteral("The file \"%1\" cannot be read, so it is not rewritten.")
                               .arg(m_fileName));
+    // Another thing may have taken the file's place since it was read; a device or a pipe
+    // behind a link must never be replaced by a file.
+    const QFileInfo target(m_fileName);
+    if (target.exists() && !target.isFile())
+        throw VelmarError(notRegular(m_fileName));
 
-    QByteArray out;
-    if (m_encoding == Encoding::Utf16LE)
-        out += Utf16LEBom;
-    else if (m_encoding == Encoding::Utf8WithBom)
-        out += Utf8Bom;
-    for (const Section &section : m_sections) {
-        out += section.header;
-        for (const Line &line : section.lines)
-            out += line.raw;
-    }
+    std::vector<size_t> order(m_written.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const Written &x = m_written[a];
+        const Written &y = m_written[b];
+        return x.at != y.at ? x.at < y.at : x.section < y.section;
+    });
 
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        throw VelmarError(QStringLiteral("Cannot write the file \"%1\": %2")
-                              .arg(m_fileName, file.errorString()));
+    const auto cannotWrite = [&] {
+        return VelmarError(
+            QStringLiteral("Cannot write the file \"%1\": %2").arg(m_fileName, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite();
+    const qsizetype unit = unitSize();
+    const QByteArrayView bytes = m_bytes;
+    const auto put = [&file](QByteArrayView part) {
+        file.write(part.data(), part.size());
+    };
+    if (bytes.isEmpty() && m_encoding == Encoding::Utf16LE)
+        put(Utf16LEBom);
+    qsizetype copied = 0;
+    bool lineEnded = true; // what is written so far ends with a line end, or holds no line
+    bool loneCR = false;   // it ends with a line of ours whose line end is CR alone
+    const auto copyTo = [&](qsizetype end) {
+        if (end <= copied)
+            return;
+        // That CR and the LF starting the next line would read as one line end, joining the
+        // lines: the line of ours ends with CR LF instead.
+        if (loneCR && isLineEnd(bytes, copied, unit, '\n'))
+            put(encode(QStringLiteral("\n")));
+        put(bytes.sliced(copied, end - copied));
+        copied = end;
+        lineEnded = end <= m_start || endsLine(bytes.first(end), unit);
+        loneCR = false;
+    };
+    for (const size_t i : order) {
+        const Written &line = m_written[i];
+        copyTo(line.at);
+        if (line.replaces)
+            copied = findLineEnd(bytes, line.at, unit).next;
+        else if (!lineEnded)
+            put(encode(m_lineBreak));
+        put(line.raw);
+        lineEnded = endsLine(line.raw, unit);
+        loneCR = endsWith(line.raw, unit, '\r');
+    }
+    copyTo(bytes.size());
+    // A failed write is remembered and fails the commit, which leaves the file as it was.
+    if (!file.commit())
+        throw cannotWrite();
     m_changed = false;
 }

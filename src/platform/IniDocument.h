@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -16,6 +16,9 @@
 //   Bulgarian and Russian); a text Windows-1251 cannot hold is refused, never written as "?";
 // - a file in another encoding (a UTF-16BE BOM) or that does not decode whole (UTF-16LE with an
 //   odd number of bytes, invalid UTF-8 after a UTF-8 BOM) reads as empty and is never written.
+// CR, LF and CR LF each end a line, as they do for the profile functions; a line written ends
+// as the file's first line does, and every other line keeps its own. Only a regular file (or a
+// link to one) of at most ProfileIni::MaxFileSize bytes is read or written.
 // Failures are raised as VelmarError naming the file.
 class IniDocument
 {
@@ -42,38 +45,75 @@ public:
     void save();
 
 private:
-    // One line of the file as it was read (terminator included), or as written by us.
-    struct Line
+    // Positions found by a hash of the name they hold, each confirmed by the caller, since two
+    // names can share a hash. A table of 16 bytes a name, where a hash of strings would cost a
+    // string for each of the file's keys, several times the file's own size.
+    class Index
     {
-        QByteArray raw;
-        QString name;  // key lines only: the key as spelled in the file
-        QString value; // key lines only: trimmed, quotes not yet stripped
+    public:
+        // The stored position that `matches` confirms, to read or to change, or null.
+        template <typename Matches> qint64 *find(size_t hash, const Matches &matches);
+        void insert(size_t hash, qint64 position);
+
+    private:
+        struct Slot
+        {
+            size_t hash;
+            qint64 position;
+        };
+        std::vector<Slot> m_slots; // open addressing: a power of two, at most 3/4 full
+        size_t m_count = 0;
     };
     struct Section
     {
-        QByteArray header;           // the "[name]" line as read; empty for the lines before any
-        std::vector<Line> lines;     // the lines after the header, up to the next header
-        QHash<QString, size_t> keys; // folded name -> first line holding it
-        qsizetype lastKeyLine = -1;  // where a new key goes after
+        qint64 header;   // the position of its "[name]" line
+        qint64 insertAt; // where new keys go: after its last key line, or after the header
     };
+    // A line written by us: a key replaced or added, or the header of a section added.
+    struct Written
+    {
+        QByteArray raw;    // in the file's encoding, with the file's line end (none where it
+                           // replaced a last line that had none)
+        qint64 at;         // where it goes among the bytes read; a replaced line starts there
+        qsizetype section; // its section: lines added at one place go in the order of theirs
+        bool replaces;
+    };
+    struct Line;
 
     void load();
-    void parse(const QString &text, const QByteArray &bytes);
-    qsizetype nextLineBreak(const QByteArray &bytes, qsizetype from) const;
-    bool isTerminated(const QByteArray &raw) const;
+    void parse();
+    // A position is an offset into the bytes read or, below zero, one of the lines written.
+    QByteArrayView lineAt(qint64 position) const;
+    qsizetype sectionOf(qint64 position) const;
+    Line parseLine(QByteArrayView raw) const;
+    static Line parseText(QStringView text);
+    QStringView decode(QByteArrayView bytes) const;
+    QStringView fold(QStringView name) const;
+    size_t keyHash(qsizetype section, QStringView folded) const;
+    qsizetype lookUpSection(size_t hash, QStringView folded) const;
+    // The key's position, and in `line` what its line holds, valid until the next look-up.
+    qint64 *lookUpKey(size_t hash, qsizetype section, QStringView folded, Line &line) const;
+    qsizetype findSection(const QString &section) const;
+    qint64 *findKey(qsizetype section, const QString &key, Line &line) const;
     QByteArray encode(const QString &text) const;
-    const Line *findKey(const QString &section, const QString &key) const;
-    void ensureTerminated(QByteArray &raw) const;
+    qint64 addWritten(QByteArray raw, qint64 at, qsizetype section, bool replaces);
+    qsizetype unitSize() const;
 
     QString m_fileName;
     Encoding m_encoding = Encoding::Utf16LE;
-    QByteArray m_lineBreak = "\r\n";
+    QByteArray m_bytes;    // the file as read, BOM included
+    qsizetype m_start = 0; // where its text starts, after the BOM
+    QString m_lineBreak = QStringLiteral("\r\n");
     bool m_readFailed = false;
     bool m_changed = false;
-    std::vector<Section> m_sections;         // [0] holds the lines before the first header
-    QHash<QString, size_t> m_sectionIndex;   // folded name -> first section with it
-    mutable bool m_lastSectionKnown = false; // findKey() remembers its last section
+    std::vector<Section> m_sections; // the first of each name in the file's order, then ours
+    qsizetype m_sectionsRead = 0;    // how many of them are the file's
+    std::vector<Written> m_written;
+    mutable Index m_sectionIndex;            // folded name -> ordinal in m_sections
+    mutable Index m_keyIndex;                // section ordinal and folded name -> line position
+    mutable QString m_decoded;               // one line's text, the buffer reused from line to line
+    mutable QString m_folded;                // the folded name looked up
+    mutable bool m_lastSectionKnown = false; // findSection() remembers its last section
     mutable QString m_lastSectionName;
-    mutable const Section *m_lastSection = nullptr;
-    mutable QString m_foldedName; // findKey()'s buffer, reused from look-up to look-up
+    mutable qsizetype m_lastSection = -1;
 };

@@ -11,8 +11,10 @@
 // stripped from a value, and a read returns at most 2047 characters.
 //
 // Open a file once and read or write as many keys as needed: writes change the object, and
-// save() puts them into the file in one go, keeping every line it did not change. Failures
-// are raised as VelmarError naming the file. An object is for one thread at a time.
+// save() puts them into the file in one go, keeping every line it did not change. Only a
+// regular file, or a link to one, is read or written: a folder, a device, a pipe or a socket in
+// its place fails, as does a file larger than MaxFileSize. Failures are raised as VelmarError
+// naming the file. An object is for one thread at a time.
 class ProfileIni
 {
 public:
@@ -47,6 +49,10 @@ public:
 
     // The longest text one read returns, as the Windows functions' 2048-character buffer.
     static constexpr qsizetype MaxReadLength = 2047;
+    // The largest file read or written, beyond which opening it fails. The suite's largest INI
+    // file, a language's translations, is well under a megabyte; the bound keeps what a file in
+    // its place can cost within a few hundred megabytes of memory.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
 private:
     struct Private;

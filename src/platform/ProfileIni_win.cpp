@@ -45,6 +45,9 @@ ProfileIni::ProfileIni(const QString &fileName)
     : d(std::make_unique<Private>())
 {
     d->fileName = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    // Reading the file here also refuses what the system functions must never be pointed at:
+    // a device, a pipe or a folder in its place, or a file past the size bound. They end lines
+    // at CR, LF and CR LF alike, as IniDocument does.
     if (IniDocument::encodingOf(d->fileName) != IniDocument::Encoding::Utf16LE)
         d->document = std::make_unique<IniDocument>(d->fileName);
 }

@@ -4,9 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QOperatingSystemVersion>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 // The same cases run on every build. On Windows the system's profile functions handle UTF-16LE
 // files (and new ones); the rows where they differ from the rules written here say so.
@@ -30,9 +35,17 @@ private slots:
     void writeCreatesFile_data();
     void writeCreatesFile();
     void writeToUnterminatedLastLine();
+    void writeKeepsLineEnds_data();
+    void writeKeepsLineEnds();
+    void firstOfManyDuplicatesWins();
     void manyWritesOneSave();
     void writeIntoMissingFolderFails();
     void unreadableFileIsNotOverwritten();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
+    void linkToFileIsReadAndWritten();
+    void pipeInPlaceAtSaveIsNotReplaced();
+    void tooLargeFileIsRefused();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -66,12 +79,25 @@ QByteArray windows1251(const QString &text)
     return bytes;
 }
 
+// The message of the VelmarError that `use` raises, or an empty text when it raises none.
+QString failureOf(const std::function<void()> &use)
+{
+    try {
+        use();
+    } catch (const VelmarError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 void tst_ProfileIni::init()
 {
     m_file = m_dir.filePath(QStringLiteral("test.ini"));
-    QFile::remove(m_file);
+    // A case may leave a folder, a pipe or a link in the file's place.
+    if (!QFile::remove(m_file))
+        QDir(m_file).removeRecursively();
 }
 
 QString tst_ProfileIni::writeFile(const QByteArray &bytes)
@@ -137,6 +163,13 @@ void tst_ProfileIni::readRules_data()
         {"cut-at-2047", u"[s]\nk="_qs + QString(2100, u'x') + u"\n"_qs, u"s"_qs, u"k"_qs,
          QString(2047, u'x'), {}},
         {"missing-file", QString(), u"s"_qs, u"k"_qs, dflt, {}},
+        // CR, LF and CR LF each end a line, whatever the first line end of the file.
+        {"cr-line-ends", u"[s]\rk=1\r[t]\rk=2\r"_qs, u"t"_qs, u"k"_qs, u"2"_qs, {}},
+        {"mixed-line-ends", u"[s]\nk=1\r\n[t]\rk=2\n"_qs, u"t"_qs, u"k"_qs, u"2"_qs, {}},
+        {"cr-ends-value", u"[s]\rk=v\rw=x\r"_qs, u"s"_qs, u"k"_qs, u"v"_qs, {}},
+        // In UTF-16LE these hold the bytes 0x0A and 0x0D, but no line end.
+        {"line-end-bytes-inside-characters", u"[s]\rk=\u0D0A\u0A0D\r"_qs, u"s"_qs, u"k"_qs,
+         u"\u0D0A\u0A0D"_qs, {}},
     };
     for (const Case &c : cases) {
         QTest::addRow("%s/utf16le", c.name)
@@ -277,14 +310,11 @@ void tst_ProfileIni::refusedWrites()
 
     writeFile(content);
     ProfileIni ini(m_file);
-    try {
+    const QString message = failureOf([&] {
         ini.writeString(u"s"_qs, u"k"_qs, value);
         ini.save();
-        QFAIL("no failure raised");
-    } catch (const VelmarError &error) {
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(m_file)),
-                 qPrintable(error.message()));
-    }
+    });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(m_file)), qPrintable(message));
     QCOMPARE(readFile(), content);
 }
 
@@ -305,10 +335,12 @@ void tst_ProfileIni::writeAddsKeyAtEndOfSectionAndSectionAtEnd()
     ini.writeString(u"c"_qs, u"m"_qs, u"4"_qs);
     QCOMPARE(ini.readString(u"c"_qs, u"m"_qs), u"4"_qs);
     ini.writeString(u"c"_qs, u"o"_qs, u"5"_qs);
+    // The last section's new key goes before the sections added after it.
+    ini.writeString(u"b"_qs, u"y"_qs, u"6"_qs);
     QCOMPARE(ini.readString(u"a"_qs, u"n"_qs), u"3"_qs);
     ini.save();
-    QCOMPARE(readFile(),
-             QByteArray("[a]\r\nk=1\r\nn=3\r\n; about b\r\n\r\n[b]\r\nx=2\r\n[c]\r\nm=4\r\no=5\r\n"));
+    QCOMPARE(readFile(), QByteArray("[a]\r\nk=1\r\nn=3\r\n; about b\r\n\r\n[b]\r\nx=2\r\ny=6\r\n"
+                                    "[c]\r\nm=4\r\no=5\r\n"));
 }
 
 // A new file, and an empty one, which holds no encoding yet, are UTF-16LE with BOM and CR LF,
@@ -340,6 +372,89 @@ void tst_ProfileIni::writeToUnterminatedLastLine()
     QCOMPARE(readFile(), QByteArray("[s]\nk=w\nj=x\n"));
 }
 
+// A file whose lines end in CR alone (an old editor's) is rewritten as such: the key written
+// replaces its line, never a section appended after what looked like one long line. Untouched
+// lines keep their own line ends; lines written take the file's first one (but where a CR alone
+// would join the LF after it into one line end). Each case writes k=new and n=1 in [s] and m=2
+// in a new section [t]; its content is ASCII, written in UTF-8 and in UTF-16LE with BOM.
+void tst_ProfileIni::writeKeepsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("inUtf16");
+
+    struct Case
+    {
+        const char *name, *content, *expected;
+    };
+    const Case cases[] = {
+        {"cr", "[s]\rk=old\r; note\r", "[s]\rk=new\rn=1\r; note\r[t]\rm=2\r"},
+        {"lf", "[s]\nk=old\n", "[s]\nk=new\nn=1\n[t]\nm=2\n"},
+        {"cr-lf", "[s]\r\nk=old\r\n", "[s]\r\nk=new\r\nn=1\r\n[t]\r\nm=2\r\n"},
+        {"first-line-end-counts", "[s]\rk=old\r\n[u]\nx=1\r\n",
+         "[s]\rk=new\rn=1\r[u]\nx=1\r\n[t]\rm=2\r"},
+        {"lf-cr-is-two-line-ends", "[s]\n\rk=old\n\r", "[s]\n\rk=new\nn=1\n\r[t]\nm=2\n"},
+        {"cr-unterminated-last-line", "[s]\rk=old", "[s]\rk=new\rn=1\r[t]\rm=2\r"},
+        // CR alone before an empty line ended by LF would join the two into one line end.
+        {"cr-before-lf-line", "[s]\rk=old\n\n", "[s]\rk=new\rn=1\r\n\n[t]\rm=2\r"},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s/utf8", c.name)
+            << QByteArray(c.content) << QByteArray(c.expected) << false;
+        QTest::addRow("%s/utf16le", c.name) << utf16(QString::fromLatin1(c.content))
+                                            << utf16(QString::fromLatin1(c.expected)) << true;
+    }
+}
+
+void tst_ProfileIni::writeKeepsLineEnds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, inUtf16);
+    if (inUtf16 && onWindows())
+        QSKIP("The system's profile functions write UTF-16LE files on Windows");
+
+    writeFile(content);
+    ProfileIni ini(m_file);
+    ini.writeString(u"s"_qs, u"k"_qs, u"new"_qs);
+    ini.writeString(u"s"_qs, u"n"_qs, u"1"_qs);
+    ini.writeString(u"t"_qs, u"m"_qs, u"2"_qs);
+    ini.save();
+    QCOMPARE(readFile(), expected);
+    QCOMPARE(ProfileIni::read(m_file, u"s"_qs, u"k"_qs), u"new"_qs);
+}
+
+// Of thousands of keys each written twice in a section, and again in a later section of the
+// same name, every read finds the first, before and after the first is rewritten.
+void tst_ProfileIni::firstOfManyDuplicatesWins()
+{
+    const int count = 5000;
+    QByteArray content = "[s]\n";
+    for (const QByteArray value : {"first", "second"}) {
+        for (int i = 0; i < count; ++i)
+            content += "key" + QByteArray::number(i) + '=' + value + '\n';
+    }
+    content += "[S]\nonly=x\n";
+    for (int i = 0; i < count; ++i)
+        content += "key" + QByteArray::number(i) + "=third\n";
+    writeFile(content);
+
+    ProfileIni ini(m_file);
+    QCOMPARE(ini.readString(u"s"_qs, u"only"_qs, u"none"_qs), u"none"_qs);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(ini.readString(u"s"_qs, u"KEY"_qs + QString::number(i)), u"first"_qs);
+    for (int i = 0; i < count; i += 2)
+        ini.writeString(u"S"_qs, u"key"_qs + QString::number(i), u"new"_qs);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(ini.readString(u"s"_qs, u"key"_qs + QString::number(i)),
+                 i % 2 ? u"first"_qs : u"new"_qs);
+    ini.save();
+    const QByteArray saved = readFile();
+    QCOMPARE(saved.count("=new\n"), count / 2);
+    QCOMPARE(saved.count("=second\n"), count);
+    QCOMPARE(saved.count("=third\n"), count);
+}
+
 void tst_ProfileIni::manyWritesOneSave()
 {
     ProfileIni ini(m_file);
@@ -359,28 +474,139 @@ void tst_ProfileIni::manyWritesOneSave()
 void tst_ProfileIni::writeIntoMissingFolderFails()
 {
     const QString file = m_dir.filePath(u"missing/test.ini"_qs);
-    try {
-        ProfileIni::write(file, u"s"_qs, u"k"_qs, u"v"_qs);
-        QFAIL("no failure raised");
-    } catch (const VelmarError &error) {
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(file)),
-                 qPrintable(error.message()));
-    }
+    const QString message =
+        failureOf([&file] { ProfileIni::write(file, u"s"_qs, u"k"_qs, u"v"_qs); });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
     QVERIFY(!QFile::exists(file));
 }
 
 // A file that exists but cannot be read must not be replaced by the few keys written to it.
 void tst_ProfileIni::unreadableFileIsNotOverwritten()
 {
-    const QString folder = m_dir.filePath(u"folder.ini"_qs);
-    QVERIFY(QDir().mkpath(folder));
-    ProfileIni ini(folder);
+    const QByteArray content = "[s]\nk=v\n";
+    writeFile(content);
+    QVERIFY(QFile::setPermissions(m_file, QFileDevice::WriteOwner));
+    if (QFile file(m_file); file.open(QIODevice::ReadOnly))
+        QSKIP("The file's rights do not keep this user from reading it");
+
+    ProfileIni ini(m_file);
     QCOMPARE(ini.readString(u"s"_qs, u"k"_qs, u"d"_qs), u"d"_qs);
     QVERIFY_THROWS_EXCEPTION(VelmarError, {
-        ini.writeString(u"s"_qs, u"k"_qs, u"v"_qs);
+        ini.writeString(u"s"_qs, u"k"_qs, u"w"_qs);
         ini.save();
     });
-    QVERIFY(QFileInfo(folder).isDir());
+    QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(readFile(), content);
+}
+
+void tst_ProfileIni::onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << u"folder"_qs;
+    QTest::newRow("pipe") << u"pipe"_qs;
+    QTest::newRow("link-to-pipe") << u"link-to-pipe"_qs;
+    QTest::newRow("link-to-device") << u"link-to-device"_qs;
+}
+
+// A folder, a pipe or a device in the file's place is refused, naming the file, and left as it
+// is: a pipe is never waited on (no writer ever comes), a device never read (/dev/zero has no
+// end).
+void tst_ProfileIni::onlyRegularFiles()
+{
+    QFETCH(QString, kind);
+
+    const QString pipe = kind == u"pipe" ? m_file : m_dir.filePath(u"pipe"_qs);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(m_file));
+    } else if (onWindows()) {
+        QSKIP("Windows has no pipes in its folders, and no links to devices");
+    } else if (kind.contains(u"pipe")) {
+        QFile::remove(pipe);
+        if (QProcess::execute(u"mkfifo"_qs, {pipe}) != 0)
+            QSKIP("mkfifo is not available");
+        if (kind == u"link-to-pipe")
+            QVERIFY(QFile::link(pipe, m_file));
+    } else {
+        QVERIFY(QFile::link(u"/dev/null"_qs, m_file));
+    }
+
+    // Read on a thread of its own: an open that waited on the pipe would fail the test, once
+    // let go by a writer, instead of hanging it.
+    auto reading = std::async(std::launch::async,
+                              [this] { return failureOf([this] { ProfileIni ini(m_file); }); });
+    if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        QFile writer(pipe);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.close();
+        QFAIL("opening the file waited for a writer to the pipe");
+    }
+    const QString message = reading.get();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(m_file)), qPrintable(message));
+
+    // A device is never put at risk of a write, even by a test.
+    if (kind != u"link-to-device") {
+        const QString written =
+            failureOf([this] { ProfileIni::write(m_file, u"s"_qs, u"k"_qs, u"v"_qs); });
+        QVERIFY2(written.contains(QDir::toNativeSeparators(m_file)), qPrintable(written));
+    }
+    const QFileInfo info(m_file);
+    QVERIFY(info.exists());
+    QVERIFY(!info.isFile());
+    QCOMPARE(info.isSymLink(), kind.startsWith(u"link-to-"));
+}
+
+// Sites link their INI files: a link to a regular file is read and written through, and stays.
+void tst_ProfileIni::linkToFileIsReadAndWritten()
+{
+    if (onWindows())
+        QSKIP("Links are shortcut files on Windows");
+    const QString target = m_dir.filePath(u"target.ini"_qs);
+    QFile::remove(target);
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("[s]\nk=v\n"), 8);
+    }
+    QVERIFY(QFile::link(target, m_file));
+
+    QCOMPARE(ProfileIni::read(m_file, u"s"_qs, u"k"_qs), u"v"_qs);
+    ProfileIni::write(m_file, u"s"_qs, u"k"_qs, u"w"_qs);
+    QVERIFY(QFileInfo(m_file).isSymLink());
+    QCOMPARE(readFile(), QByteArray("[s]\nk=w\n"));
+}
+
+// What takes the file's place between reading and saving is not replaced by a file.
+void tst_ProfileIni::pipeInPlaceAtSaveIsNotReplaced()
+{
+    if (onWindows())
+        QSKIP("Windows has no pipes in its folders");
+    writeFile("[s]\nk=v\n");
+    ProfileIni ini(m_file);
+    ini.writeString(u"s"_qs, u"k"_qs, u"w"_qs);
+    QVERIFY(QFile::remove(m_file));
+    if (QProcess::execute(u"mkfifo"_qs, {m_file}) != 0)
+        QSKIP("mkfifo is not available");
+
+    const QString message = failureOf([&ini] { ini.save(); });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(m_file)), qPrintable(message));
+    QVERIFY(QFileInfo(m_file).exists());
+    QVERIFY(!QFileInfo(m_file).isFile());
+}
+
+// A file past the bound is refused before it is read: a file of gigabytes (or one that never
+// ends) in an INI file's place would otherwise be read until memory runs out.
+void tst_ProfileIni::tooLargeFileIsRefused()
+{
+    {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Sparse where the file system allows: no disk space is taken.
+        QVERIFY(file.resize(ProfileIni::MaxFileSize + 1));
+    }
+    const QString message = failureOf([this] { ProfileIni ini(m_file); });
+    QVERIFY2(message.contains(QDir::toNativeSeparators(m_file)), qPrintable(message));
+    QVERIFY_THROWS_EXCEPTION(VelmarError, ProfileIni::write(m_file, u"s"_qs, u"k"_qs, u"v"_qs));
+    QCOMPARE(QFileInfo(m_file).size(), ProfileIni::MaxFileSize + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileIni)
