@@ -39,8 +39,9 @@ QString create_folder(const QString &folder)
 
 void make_directory_path(const QString &folder, const QString &message)
 {
-    if (!create_folder(folder).isEmpty())
-        throw VelmarError(message + u' ' + folder);
+    const QString why = create_folder(folder);
+    if (!why.isEmpty())
+        throw VelmarError(message + u' ' + folder + QStringLiteral(": ") + why);
 }
 
 bool is_link(const QString &path)

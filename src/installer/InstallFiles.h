@@ -18,8 +18,8 @@ bool is_relative_inside(const QString &path);
 // afterwards, else the system's reason.
 QString create_folder(const QString &folder);
 
-// Creates `folder` with every missing parent. Raises VelmarError with `message`, a space and
-// the folder when it does not exist afterwards.
+// Creates `folder` with every missing parent. Raises VelmarError with `message`, a space, the
+// folder and the system's reason when it does not exist afterwards.
 void make_directory_path(const QString &folder, const QString &message);
 
 // Whether `path` is a symbolic link or a junction: a name for something elsewhere, which the

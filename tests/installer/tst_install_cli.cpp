@@ -333,7 +333,7 @@ void tst_InstallCli::failures_data()
                                             "Cannot reach"_qs;
     QTest::newRow("folder-cannot-be-created")
         << u"file-in-the-way"_qs << true
-        << u"ГРЕШКА: Не може да се създаде папката @folder/sub/\n"_qs;
+        << u"ГРЕШКА: Не може да се създаде папката @folder/sub/: "_qs;
     QTest::newRow("file-cannot-be-written")
         << u"folder-in-the-way"_qs << true
         << u"Not every file was installed (1 not):\nvelmar_install_cli:   Cannot write"_qs;

@@ -478,9 +478,11 @@ void tst_InstallProgram::folderThatCannotBeCreated()
     info.install_folder = m_work->filePath(u"file/Velmar 6"_qs) + u'/';
     Installation installation(info, m_served.url());
     QVERIFY(installation.run());
-    QCOMPARE(installation.messages, (QList<Message>{{8, 0, QString()},
-                                                    {5, 0, message + u' ' + info.install_folder},
-                                                    {9, 0, QString()}}));
+    // The folder, then the system's reason.
+    QCOMPARE(installation.codes(), (QList<int>{8, 5, 9}));
+    const QString said = installation.messages[1].text;
+    const QString prefix = message + u' ' + info.install_folder + u": "_qs;
+    QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
     QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
 }
 
