@@ -761,7 +761,9 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
         QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
     });
     installAndWait(form);
-    QVERIFY2(shown.endsWith(u"Не може да се създаде папката "_qs + folder), qPrintable(shown));
+    // The folder, then the system's reason.
+    QVERIFY2(shown.contains(u"Не може да се създаде папката "_qs + folder + u": "_qs),
+             qPrintable(shown));
 }
 
 // A listing with one file whose first chunk never completes.
