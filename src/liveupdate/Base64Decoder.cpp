@@ -119,7 +119,18 @@ Base64Decoder::~Base64Decoder() = default;
 
 void Base64Decoder::feed(QByteArrayView text)
 {
-    const auto *p = reinterpret_cast<const quint8 *>(text.data());
+    feed(text, -1);
+}
+
+qsizetype Base64Decoder::feedUntil(QByteArrayView text, char stop)
+{
+    return feed(text, static_cast<quint8>(stop));
+}
+
+qsizetype Base64Decoder::feed(QByteArrayView text, int stop)
+{
+    const auto *const begin = reinterpret_cast<const quint8 *>(text.data());
+    const auto *p = begin;
     const quint8 *const end = p + text.size();
     while (p < end) {
         if (m_groupChars == 0 && !m_padded) {
@@ -157,8 +168,12 @@ void Base64Decoder::feed(QByteArrayView text)
             if (p == end)
                 break;
         }
+        // What the fast path leaves goes one character at a time, a stop among them ending it.
+        if (*p == stop)
+            return p - begin;
         slowStep(static_cast<char>(*p++));
     }
+    return text.size();
 }
 
 void Base64Decoder::slowStep(char c)

@@ -21,6 +21,10 @@ public:
     Base64Decoder &operator=(const Base64Decoder &) = delete;
 
     void feed(QByteArrayView text);
+    // Feeds `text` up to the first `stop`, a character outside the alphabet that the caller
+    // reads itself (the "&" of an XML reference); returns how much of `text` was fed, all of
+    // it when it holds no `stop`.
+    qsizetype feedUntil(QByteArrayView text, char stop);
     // Checks that the text ended on a group boundary and hands over the last bytes.
     void finish();
 
@@ -31,6 +35,8 @@ public:
     static QByteArray decode(QByteArrayView text);
 
 private:
+    // -1: no stop.
+    qsizetype feed(QByteArrayView text, int stop);
     void makeRoom();
     void flush();
     void slowStep(char c);

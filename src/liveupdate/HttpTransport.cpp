@@ -267,6 +267,11 @@ HttpTransport::Reply HttpTransport::Request::reply() const
                               .arg(TransferWatchdog::LowSpeedLimit)
                               .arg(seconds));
     }
+    if (!call.contentCoding.isEmpty()) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 sent its reply encoded as "
+                                         "%2, which was not asked for.")
+                              .arg(url(), QString::fromLatin1(call.contentCoding)));
+    }
     if (call.result == CURLE_PEER_FAILED_VERIFICATION || !call.refusal.isEmpty()) {
         throw VelmarError(
             QStringLiteral("The certificate of the live-update service at %1 is not trusted: %2")
@@ -281,7 +286,7 @@ HttpTransport::Reply HttpTransport::Request::reply() const
         throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
                               .arg(url(), call.detail));
     }
-    return {call.status, call.reason};
+    return {call.status, call.reason, call.etag};
 }
 
 std::unique_ptr<HttpTransport::Request> HttpTransport::start(const QUrl &url,

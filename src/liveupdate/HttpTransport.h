@@ -47,6 +47,7 @@ public:
     {
         int status = 0;    // the HTTP status code
         QByteArray reason; // its reason phrase
+        QByteArray etag;   // its ETag header as sent (quotes and all), empty when none came
     };
 
     // One request in flight, to be used by the thread that started it; it must end before its
@@ -64,7 +65,8 @@ public:
         bool take(QByteArray &bytes);
         // Once take() has returned false: the reply. Failures of the transport itself (no
         // connection, a dropped connection, a timeout, a cancel or an abort) raise
-        // VelmarError; an HTTP error status is returned for the caller to judge, since a SOAP
+        // VelmarError, and so does a body in a coding other than identity, which no request
+        // asks for; an HTTP error status is returned for the caller to judge, since a SOAP
         // fault travels with one.
         Reply reply() const;
         // Ends the request early: take() returns false soon, and reply() raises.

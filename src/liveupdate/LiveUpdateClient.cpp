@@ -1,6 +1,7 @@
 #include "LiveUpdateClient.h"
 
 #include "HttpTransport.h"
+#include "ListingReply.h"
 #include "PendingStream.h"
 #include "RequestWaiter.h"
 #include "SoapEnvelope.h"
@@ -40,13 +41,6 @@ std::vector<T> arrayResult(const XmlElement &response, const QString &operation,
 {
     const XmlElement *result = optionalResult(response, operation);
     return result ? LiveUpdateXml::readItems<T>(*result, itemName) : std::vector<T>();
-}
-
-// An optional result of a class type: absent reads as an empty object.
-template <typename T> T objectResult(const XmlElement &response, const QString &operation)
-{
-    const XmlElement *result = optionalResult(response, operation);
-    return result ? LiveUpdateXml::fromXml<T>(*result) : T();
 }
 
 auto demoAndFirmLevel(bool demo, int firm_level)
@@ -101,6 +95,36 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
+// Refuses a reply that has grown past `limit` bytes while it arrives.
+void checkReplySize(qint64 size, qint64 limit, const QString &operation)
+{
+    if (size > limit) {
+        throw VelmarError(
+            QStringLiteral("The reply to %1 is larger than %2 bytes.").arg(operation).arg(limit));
+    }
+}
+
+// The response element of a reply read into `document`, or of one that could not be read for
+// `parseError`; see LiveUpdateClient::interpret().
+XmlElement judge(const std::optional<XmlElement> &document, const QString &parseError, int status,
+                 const QByteArray &reason, const QUrl &endpoint, const QString &serviceNamespace,
+                 const QString &operation)
+{
+    // A fault explains itself whatever status came with it (.asmx services send 500, some
+    // stacks 200); otherwise an error status says more than the body of an error page.
+    if (document && SoapEnvelope::isFault(*document))
+        SoapEnvelope::responseElement(*document, serviceNamespace, operation);
+    if (!isSuccess(status)) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
+                              .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
+                              .arg(status)
+                              .arg(QString::fromLatin1(reason)));
+    }
+    if (!document)
+        throw VelmarError(parseError);
+    return SoapEnvelope::responseElement(*document, serviceNamespace, operation);
+}
+
 } // namespace
 
 LiveUpdateClient::LiveUpdateClient(QUrl endpoint, QString serviceNamespace,
@@ -121,18 +145,32 @@ XmlElement LiveUpdateClient::call(const QString &operation, const ParameterWrite
 {
     const QByteArray request = SoapEnvelope::request(m_namespace, operation, parameters);
     QByteArray reply;
+    // Held whole and parsed into a tree: a reply without bound would take the memory.
+    const auto keep = [&reply, &operation](QByteArrayView bytes) {
+        checkReplySize(reply.size() + bytes.size(), MaxReplySize, operation);
+        reply.append(bytes);
+    };
     const HttpTransport::Reply http = m_transport->post(
-        m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request,
-        [&reply, &operation](QByteArrayView bytes) {
-            // Held whole and parsed into a tree: a reply without bound would take the memory.
-            if (reply.size() + bytes.size() > MaxReplySize) {
-                throw VelmarError(QStringLiteral("The reply to %1 is larger than %2 bytes.")
-                                      .arg(operation)
-                                      .arg(MaxReplySize));
-            }
-            reply.append(bytes);
-        });
+        m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request, keep);
     return interpret(reply, http.status, http.reason, m_endpoint, m_namespace, operation);
+}
+
+dir_info LiveUpdateClient::callForListing(const QString &operation)
+{
+    const QByteArray request = SoapEnvelope::request(m_namespace, operation, noParameters());
+    ListingReply reply(m_namespace, operation);
+    qint64 size = 0;
+    const auto read = [&](QByteArrayView bytes) {
+        size += bytes.size();
+        checkReplySize(size, MaxListingSize, operation);
+        reply.feed(bytes);
+    };
+    const HttpTransport::Reply http = m_transport->post(
+        m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request, read);
+    QString failure;
+    const std::optional<XmlElement> document = reply.finish(failure);
+    judge(document, failure, http.status, http.reason, m_endpoint, m_namespace, operation);
+    return reply.takeListing();
 }
 
 XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
@@ -140,8 +178,6 @@ XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
                                        const QString &serviceNamespace, const QString &operation,
                                        XmlElement *parsed)
 {
-    // A fault explains itself whatever status came with it (.asmx services send 500, some
-    // stacks 200); otherwise an error status says more than the body of an error page.
     std::optional<XmlElement> document;
     QString parseError;
     if (parsed) {
@@ -153,17 +189,7 @@ XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
             parseError = error.message();
         }
     }
-    if (document && SoapEnvelope::isFault(*document))
-        SoapEnvelope::responseElement(*document, serviceNamespace, operation);
-    if (!isSuccess(status)) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
-                              .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
-                              .arg(status)
-                              .arg(QString::fromLatin1(reason)));
-    }
-    if (!document)
-        throw VelmarError(parseError);
-    return SoapEnvelope::responseElement(*document, serviceNamespace, operation);
+    return judge(document, parseError, status, reason, endpoint, serviceNamespace, operation);
 }
 
 template <typename T>
@@ -321,11 +347,19 @@ QByteArray LiveUpdateClient::get_stream(const QString &file_name, qint64 offset,
 qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                                          const ByteSink &sink)
 {
+    QByteArray etag;
+    return get_stream_into(file_name, offset, count, sink, etag);
+}
+
+qint64 LiveUpdateClient::get_stream_into(const QString &file_name, qint64 offset, qint64 count,
+                                         const ByteSink &sink, QByteArray &etag)
+{
     RequestWaiter waiter;
     const std::unique_ptr<PendingStream> pending =
         start_get_stream(file_name, offset, count, sink, waiter);
     while (!pending->pump())
         waiter.wait();
+    etag = pending->etag();
     return pending->payloadBytes();
 }
 
@@ -350,14 +384,12 @@ std::unique_ptr<PendingStream> LiveUpdateClient::start_get_stream(const QString 
 
 dir_info LiveUpdateClient::get_install_files_information()
 {
-    const QString operation = QStringLiteral("get_install_files_information");
-    return objectResult<dir_info>(call(operation, noParameters()), operation);
+    return callForListing(QStringLiteral("get_install_files_information"));
 }
 
 dir_info LiveUpdateClient::get_print_install_files_information()
 {
-    const QString operation = QStringLiteral("get_print_install_files_information");
-    return objectResult<dir_info>(call(operation, noParameters()), operation);
+    return callForListing(QStringLiteral("get_print_install_files_information"));
 }
 
 qint64 LiveUpdateClient::get_stream_length(const QString &file_name)

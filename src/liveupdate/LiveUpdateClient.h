@@ -65,14 +65,19 @@ public:
                                                             bool only_options_ex,
                                                             const QString &language_) override;
 
-    // The largest reply, apart from a get_stream payload, that is accepted: a real tree's
-    // listing takes a few megabytes.
+    // The largest reply, apart from a get_stream payload and a listing, that is accepted.
     static constexpr qsizetype MaxReplySize = 32 * 1024 * 1024;
+    // The largest listing (get_install_files_information), which is read as it arrives and
+    // never held as text: one of 200,000 files takes some 25 MB.
+    static constexpr qsizetype MaxListingSize = 64 * 1024 * 1024;
 
     // Refuses a chunk of more than `count` bytes.
     using liveUpdateSoap::get_stream_into;
     qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
                            const ByteSink &sink) override;
+    // The same, and the reply's ETag header in `etag` (PendingStream::etag()).
+    qint64 get_stream_into(const QString &file_name, qint64 offset, qint64 count,
+                           const ByteSink &sink, QByteArray &etag);
 
     // get_stream started without waiting for its reply, for callers that keep several in
     // flight on one thread; `waiter` hears of its news. It does not depend on this client.
@@ -81,8 +86,8 @@ public:
                                                     RequestWaiter &waiter) const;
 
     // The response element of `operation` in a reply that came with `status`; raises
-    // VelmarError for a fault, an error status or a malformed reply. `parsed`, when given, is
-    // the reply's tree, already read; it is taken from.
+    // ServiceFault for a fault, VelmarError for an error status or a malformed reply.
+    // `parsed`, when given, is the reply's tree, already read; it is taken from.
     static XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
                                 const QUrl &endpoint, const QString &serviceNamespace,
                                 const QString &operation, XmlElement *parsed = nullptr);
@@ -92,6 +97,8 @@ private:
 
     // Posts the operation and returns its response element.
     XmlElement call(const QString &operation, const ParameterWriter &parameters);
+    // Posts an operation without parameters whose result is a listing, read as it arrives.
+    dir_info callForListing(const QString &operation);
     // An operation with an optional array result, whose items are named `itemName`.
     template <typename T>
     std::vector<T> callForArray(const QString &operation, const ParameterWriter &parameters,

@@ -47,6 +47,7 @@ bool PendingStream::pump()
     if (more)
         return false;
     const HttpTransport::Reply http = m_request->reply();
+    m_etag = http.etag;
     // The payload is out of the envelope by now; what is left is checked like any reply, in the
     // tree read as it arrived when there is one.
     const QByteArray envelope = m_stream->finish();

@@ -34,6 +34,10 @@ public:
     bool pump();
     // Payload bytes handed to the sink so far.
     qint64 payloadBytes() const;
+    // Once the reply has come (pump() returned true, or raised for what the reply says): its
+    // ETag header as sent, which names the version of the file it was read from; empty when
+    // the service sent none.
+    const QByteArray &etag() const { return m_etag; }
 
 private:
     std::shared_ptr<HttpTransport> m_transport; // outlives the request
@@ -45,4 +49,5 @@ private:
     std::unique_ptr<SoapReplyStream> m_stream;
     std::unique_ptr<HttpTransport::Request> m_request;
     QByteArray m_bytes;
+    QByteArray m_etag;
 };

@@ -1,8 +1,12 @@
 #include "SoapEnvelope.h"
 
+#include "ServiceFault.h"
 #include "platform/VelmarError.h"
 
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <iterator>
 
 namespace SoapEnvelope {
 
@@ -66,11 +70,31 @@ const XmlElement &bodyContent(const XmlElement &document, const QString &what)
 }
 
 // Fault children are unqualified in SOAP 1.1; some stacks qualify them all the same.
-QString faultPart(const XmlElement &fault, QStringView name)
+const XmlElement *faultPart(const XmlElement &fault, QStringView name)
 {
     for (const XmlElement &child : fault.children) {
         if (child.name == name)
-            return child.text.trimmed();
+            return &child;
+    }
+    return nullptr;
+}
+
+QString faultText(const XmlElement *part)
+{
+    return part ? part->text.trimmed() : QString();
+}
+
+// The namespace that the prefix of the qualified name `name` stands for inside the last of
+// `path`, the elements that lead to it from the root; the default namespace for a name without
+// one.
+QString namespaceOf(QStringView name, std::initializer_list<const XmlElement *> path)
+{
+    const QStringView prefix = name.first(std::max<qsizetype>(name.indexOf(u':'), 0));
+    for (auto element = std::rbegin(path); element != std::rend(path); ++element) {
+        for (const auto &[declared, uri] : (*element)->namespaceDeclarations) {
+            if (declared == prefix)
+                return uri;
+        }
     }
     return QString();
 }
@@ -205,12 +229,20 @@ const XmlElement &responseElement(const XmlElement &document, const QString &ser
 {
     const XmlElement &content = bodyContent(document, QStringLiteral("The reply"));
     if (content.namespaceUri == Namespace && content.name == u"Fault") {
-        const QString text = faultPart(content, u"faultstring");
+        const XmlElement *codePart = faultPart(content, u"faultcode");
+        const QString code = faultText(codePart);
+        const QString codeNamespace =
+            codePart ? namespaceOf(code, {&document, document.child(u"Body"), &content, codePart})
+                     : QString();
+        const QString text = faultText(faultPart(content, u"faultstring"));
         if (text.isEmpty()) {
-            throw VelmarError(QStringLiteral("The live-update service reported a fault (%1).")
-                                  .arg(faultPart(content, u"faultcode")));
+            throw ServiceFault(
+                code, codeNamespace,
+                QStringLiteral("The live-update service reported a fault (%1).").arg(code));
         }
-        throw VelmarError(QStringLiteral("The live-update service reported a fault: %1").arg(text));
+        throw ServiceFault(
+            code, codeNamespace,
+            QStringLiteral("The live-update service reported a fault: %1").arg(text));
     }
     const QString expected = operation + QStringLiteral("Response");
     if (content.namespaceUri != serviceNamespace || content.name != expected) {

@@ -67,8 +67,9 @@ QByteArray fault(const QString &faultCode, const QString &faultString);
 // Whether a reply document is a SOAP fault.
 bool isFault(const XmlElement &document);
 
-// The operation element of a reply document. Raises VelmarError with the fault's text for a
-// SOAP fault, and a message naming what is wrong for anything but the expected reply.
+// The operation element of a reply document. Raises ServiceFault with the fault's text for a
+// SOAP fault, and VelmarError with a message naming what is wrong for anything but the
+// expected reply.
 const XmlElement &responseElement(const XmlElement &document, const QString &serviceNamespace,
                                   const QString &operation);
 

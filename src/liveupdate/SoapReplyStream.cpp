@@ -13,6 +13,10 @@ namespace {
 
 const QString ReplyName = QStringLiteral("The reply");
 
+// A character outside the base64 alphabet, given to the decoder for it to refuse as it
+// refuses one the text holds itself.
+constexpr char NotBase64 = '&';
+
 } // namespace
 
 SoapReplyStream::SoapReplyStream(QString serviceNamespace, QString operation, QString resultElement,
@@ -21,6 +25,7 @@ SoapReplyStream::SoapReplyStream(QString serviceNamespace, QString operation, QS
     , m_response(std::move(operation) + QStringLiteral("Response"))
     , m_result(std::move(resultElement))
     , m_decoder(std::make_unique<Base64Decoder>(std::move(sink)))
+    , m_transcoder(ReplyName)
     , m_known(std::move(known))
     , m_following(m_known && m_known->document && !m_known->before.isEmpty())
 {
@@ -82,6 +87,11 @@ qint64 SoapReplyStream::payloadBytes() const
 
 void SoapReplyStream::feed(QByteArrayView bytes)
 {
+    read(m_transcoder.feed(bytes));
+}
+
+void SoapReplyStream::read(QByteArrayView bytes)
+{
     while (!bytes.isEmpty()) {
         if (m_following && !m_inPayload) {
             if (followKnown(bytes))
@@ -93,10 +103,12 @@ void SoapReplyStream::feed(QByteArrayView bytes)
             // Base64 text never holds "<", so the first one ends the payload.
             const qsizetype markup = bytes.indexOf('<');
             if (markup < 0) {
-                m_decoder->feed(bytes);
+                feedPayload(bytes);
                 return;
             }
-            m_decoder->feed(bytes.first(markup));
+            feedPayload(bytes.first(markup));
+            if (m_reference)
+                refuseCharacter(); // a reference without its end
             m_decoder->finish();
             m_inPayload = false;
             m_afterPayload = true;
@@ -120,6 +132,61 @@ void SoapReplyStream::feed(QByteArrayView bytes)
         feedMarkup(bytes.first(size));
         bytes = bytes.sliced(size);
     }
+}
+
+// The payload's text, with the characters its references stand for (a sender may write line
+// breaks as "&#13;&#10;"), to the decoder. Plain base64 goes to it as it came.
+void SoapReplyStream::feedPayload(QByteArrayView text)
+{
+    while (!text.isEmpty()) {
+        if (!m_reference) {
+            const qsizetype taken = m_decoder->feedUntil(text, '&');
+            if (taken == text.size())
+                return;
+            m_reference = Reference();
+            text = text.sliced(taken + 1);
+            continue;
+        }
+        Reference &reference = *m_reference;
+        const char c = text.front();
+        text = text.sliced(1);
+        if (!reference.hash) {
+            // Only character references may stand for base64: the predefined entities stand for
+            // characters outside the alphabet.
+            if (c != '#')
+                refuseCharacter();
+            reference.hash = true;
+        } else if (c == 'x' && !reference.hex && reference.digits == 0) {
+            reference.hex = true;
+        } else if (c == ';' && reference.digits > 0) {
+            if (reference.value >= 0x80)
+                refuseCharacter();
+            const char character = char(reference.value);
+            m_reference.reset();
+            m_decoder->feed(QByteArrayView(&character, 1));
+        } else {
+            const char lower = char(c | 0x20);
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (reference.hex && lower >= 'a' && lower <= 'f')
+                digit = lower - 'a' + 10;
+            if (digit < 0)
+                refuseCharacter();
+            // Leading zeros make it as long as they like; a value past the last character stays
+            // past it.
+            reference.value =
+                std::min<char32_t>(reference.value * (reference.hex ? 16 : 10) + char32_t(digit),
+                                   QChar::LastValidCodePoint + 1);
+            ++reference.digits;
+        }
+    }
+}
+
+void SoapReplyStream::refuseCharacter()
+{
+    m_decoder->feed(QByteArrayView(&NotBase64, 1));
+    Q_UNREACHABLE();
 }
 
 void SoapReplyStream::feedMarkup(QByteArrayView bytes)
@@ -189,6 +256,7 @@ void SoapReplyStream::scanTokens()
 
 QByteArray SoapReplyStream::finish()
 {
+    read(m_transcoder.finish());
     // A reply that stopped short of the known frame's end is read for what it is.
     if (m_following
         && (m_payloadAt < 0 || m_inPayload

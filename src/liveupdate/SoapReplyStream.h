@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "SoapXml.h"
+#include "XmlTranscoder.h"
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,8 @@ public:
     SoapReplyStream &operator=(const SoapReplyStream &) = delete;
 
     // Raises VelmarError at once for an invalid payload, for a payload element with child
-    // elements and for more envelope than a SOAP reply plausibly has.
+    // elements, for more envelope than a SOAP reply plausibly has and for bytes that are no
+    // text in the reply's encoding (UTF-8, or UTF-16 or UTF-32, read as UTF-8: XmlTranscoder).
     void feed(QByteArrayView bytes);
 
     // The reply without its payload text, to be parsed as the whole reply would be. Raises
@@ -63,6 +65,20 @@ public:
     static constexpr qsizetype MaxEnvelopeSize = 4 * 1024 * 1024;
 
 private:
+    // A character reference in the payload, read up to where its text has come.
+    struct Reference
+    {
+        bool hash = false; // "&#" has come
+        bool hex = false;  // "&#x"
+        int digits = 0;
+        char32_t value = 0;
+    };
+
+    void read(QByteArrayView bytes);
+    void feedPayload(QByteArrayView text);
+    // Refuses the payload for a character outside the base64 alphabet, as the decoder refuses
+    // one that the text holds itself.
+    [[noreturn]] void refuseCharacter();
     void feedMarkup(QByteArrayView bytes);
     void scanTokens();
     // Takes markup as far as it follows the known frame; false, with nothing taken, once it
@@ -76,6 +92,8 @@ private:
     QString m_result;
     std::unique_ptr<QXmlStreamReader> m_reader;
     std::unique_ptr<Base64Decoder> m_decoder;
+    std::optional<Reference> m_reference; // in the payload, cut off where its text ended
+    XmlTranscoder m_transcoder;
     std::unique_ptr<XmlTreeBuilder> m_tree;
     QByteArray m_envelope;
     std::shared_ptr<KnownFrame> m_known;

@@ -1,6 +1,7 @@
 #include "SoapXml.h"
 
 #include "Base64Decoder.h"
+#include "XmlTranscoder.h"
 #include "platform/VelmarError.h"
 
 #include <QXmlStreamReader>
@@ -13,12 +14,17 @@ namespace {
 
 const QString XsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 
-[[noreturn]] void invalidValue(const XmlElement &element, QStringView type)
+[[noreturn]] void invalidValue(QStringView name, QStringView text, QStringView type)
 {
     throw VelmarError(
         QStringLiteral("The reply is malformed: element \"%1\" holds \"%2\", which is "
                        "not a valid %3.")
-            .arg(element.name, element.text.left(64), type));
+            .arg(name, text.left(64), type));
+}
+
+[[noreturn]] void invalidValue(const XmlElement &element, QStringView type)
+{
+    invalidValue(element.name, element.text, type);
 }
 
 QStringView trimmed(const XmlElement &element)
@@ -34,9 +40,8 @@ void readAttributes(const QXmlStreamReader &reader, XmlElement &element)
         if (attribute.namespaceUri().isEmpty())
             element.attributes.emplace_back(attribute.name().toString(),
                                             attribute.value().toString());
-        else if (attribute.namespaceUri() == XsiNamespace && attribute.name() == u"nil")
-            element.nil = attribute.value() == u"true" || attribute.value() == u"1";
     }
+    element.nil = isNilElement(reader);
 }
 
 } // namespace
@@ -78,27 +83,51 @@ void refuseDtd(const QXmlStreamReader &reader, const QString &what)
                               .arg(what));
 }
 
-XmlTreeBuilder::XmlTreeBuilder(QString what)
+bool isNilElement(const QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const QStringView nil = attributes.value(XsiNamespace, QStringLiteral("nil"));
+    return nil == u"true" || nil == u"1";
+}
+
+XmlBounds::XmlBounds(QString what, qint64 maxElements)
     : m_what(std::move(what))
+    , m_maxElements(maxElements)
+{
+}
+
+void XmlBounds::take(const QXmlStreamReader &reader)
+{
+    refuseDtd(reader, m_what);
+    if (reader.tokenType() == QXmlStreamReader::EndElement) {
+        --m_depth;
+        return;
+    }
+    if (reader.tokenType() != QXmlStreamReader::StartElement)
+        return;
+    if (m_depth >= MaxXmlDepth) {
+        throw VelmarError(
+            QStringLiteral("%1 nests elements more than %2 deep.").arg(m_what).arg(MaxXmlDepth));
+    }
+    if (++m_elements > m_maxElements) {
+        throw VelmarError(
+            QStringLiteral("%1 holds more than %2 elements.").arg(m_what).arg(m_maxElements));
+    }
+    ++m_depth;
+}
+
+XmlTreeBuilder::XmlTreeBuilder(QString what)
+    : m_bounds(std::move(what), MaxXmlElements)
 {
 }
 
 bool XmlTreeBuilder::take(const QXmlStreamReader &reader)
 {
-    refuseDtd(reader, m_what);
+    if (reader.tokenType() == QXmlStreamReader::StartElement && m_open.empty() && m_haveRoot)
+        return false;
+    m_bounds.take(reader);
     switch (reader.tokenType()) {
     case QXmlStreamReader::StartElement: {
-        if (m_open.empty() && m_haveRoot)
-            return false;
-        if (qsizetype(m_open.size()) >= MaxXmlDepth) {
-            throw VelmarError(QStringLiteral("%1 nests elements more than %2 deep.")
-                                  .arg(m_what)
-                                  .arg(MaxXmlDepth));
-        }
-        if (++m_elements > MaxXmlElements) {
-            throw VelmarError(
-                QStringLiteral("%1 holds more than %2 elements.").arg(m_what).arg(MaxXmlElements));
-        }
         XmlElement *element = &m_root;
         if (!m_open.empty())
             element = &m_open.back()->children.emplace_back();
@@ -106,6 +135,9 @@ bool XmlTreeBuilder::take(const QXmlStreamReader &reader)
         element->namespaceUri = reader.namespaceUri().toString();
         element->name = reader.name().toString();
         readAttributes(reader, *element);
+        for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
+            element->namespaceDeclarations.emplace_back(declaration.prefix().toString(),
+                                                        declaration.namespaceUri().toString());
         m_open.push_back(element);
         break;
     }
@@ -127,34 +159,43 @@ XmlElement parseXmlDocument(const QByteArray &document, const QString &what)
 {
     if (document.trimmed().isEmpty())
         throw VelmarError(QStringLiteral("%1 is empty.").arg(what));
-    QXmlStreamReader reader(document);
+    QXmlStreamReader reader(XmlTranscoder::toUtf8(document, what));
     XmlTreeBuilder tree(what);
     while (!reader.atEnd()) {
         reader.readNext();
         if (!tree.take(reader))
             break; // a second root element: the reader reports it as an error below
     }
-    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-        throw VelmarError(QStringLiteral("%1 ended before it was complete.").arg(what));
-    if (reader.hasError()) {
-        throw VelmarError(QStringLiteral("%1 is not well-formed XML (line %2, column %3: %4).")
-                              .arg(what)
-                              .arg(reader.lineNumber())
-                              .arg(reader.columnNumber())
-                              .arg(reader.errorString()));
-    }
+    if (reader.hasError())
+        throw VelmarError(readFailure(reader, what));
     return std::move(tree.root());
+}
+
+QString readFailure(const QXmlStreamReader &reader, const QString &what)
+{
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("%1 ended before it was complete.").arg(what);
+    return QStringLiteral("%1 is not well-formed XML (line %2, column %3: %4).")
+        .arg(what)
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber())
+        .arg(reader.errorString());
+}
+
+void checkTextLength(QStringView name, qsizetype length)
+{
+    if (length > MaxTextLength) {
+        throw VelmarError(QStringLiteral("The element \"%1\" holds a text of %2 characters; at "
+                                         "most %3 are accepted.")
+                              .arg(name)
+                              .arg(length)
+                              .arg(MaxTextLength));
+    }
 }
 
 QString readText(const XmlElement &element)
 {
-    if (element.text.size() > MaxTextLength) {
-        throw VelmarError(QStringLiteral("The element \"%1\" holds a text of %2 characters; at "
-                                         "most %3 are accepted.")
-                              .arg(element.name)
-                              .arg(element.text.size())
-                              .arg(MaxTextLength));
-    }
+    checkTextLength(element.name, element.text.size());
     return element.text;
 }
 
@@ -179,10 +220,15 @@ int readInt(const XmlElement &element)
 
 qint64 readLong(const XmlElement &element)
 {
+    return readLongText(element.name, element.text);
+}
+
+qint64 readLongText(QStringView name, QStringView text)
+{
     bool ok = false;
-    const qint64 value = trimmed(element).toLongLong(&ok);
+    const qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok)
-        invalidValue(element, u"xs:long");
+        invalidValue(name, text, u"xs:long");
     return value;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -54,6 +55,9 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
         call->proxyRefused = true;
         return 0;
     }
+    // Bytes in a coding nobody here decodes would reach the reader as garbage.
+    if (!call->contentCoding.isEmpty())
+        return 0;
     std::lock_guard lock(*call->mutex);
     if (call->inbox.size() >= HttpTransport::ReadAhead) {
         // libcurl keeps these bytes and offers them again once the taker has caught up.
@@ -69,6 +73,14 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
     return count;
 }
 
+// The value of the header `line` when it is the header `name` (lower case, with its colon).
+std::optional<QByteArrayView> headerValue(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() < name.size() || qstrnicmp(line.data(), name.data(), name.size()) != 0)
+        return std::nullopt;
+    return line.sliced(name.size()).trimmed();
+}
+
 size_t onHeader(char *data, size_t, size_t count, void *callPointer)
 {
     auto *call = static_cast<Call *>(callPointer);
@@ -80,6 +92,20 @@ size_t onHeader(char *data, size_t, size_t count, void *callPointer)
                                     : line.sliced(code + 1)
                                           .first(std::min<qsizetype>(3, line.size() - code - 1))
                                           .toInt();
+        // The headers of an interim reply or of a proxy's tunnel are not the reply's.
+        call->etag.clear();
+        call->contentCoding.clear();
+    } else {
+        // Most headers are told apart by their first letter, without a comparison.
+        const char first = line.isEmpty() ? '\0' : char(line.front() | 0x20);
+        if (first == 'e') {
+            if (const auto value = headerValue(line, "etag:"))
+                call->etag = value->toByteArray();
+        } else if (first == 'c') {
+            const auto value = headerValue(line, "content-encoding:");
+            if (value && value->compare("identity", Qt::CaseInsensitive) != 0)
+                call->contentCoding = value->toByteArray();
+        }
     }
     call->watchdog->progressed(0, Clock::now());
     return count;

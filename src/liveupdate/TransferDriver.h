@@ -80,6 +80,11 @@ struct Call
     QByteArray statusLine; // the last one seen
     int lastStatus = 0;    // its code
     QString peerRefusal;
+    // Headers of the reply that follows that status line, read by the owner once the call is
+    // done: its validator, and a coding of its body other than identity, which is never
+    // asked for.
+    QByteArray etag;
+    QByteArray contentCoding;
 };
 
 // Moves the transfers of the calls queued to it on, with one libcurl multi handle and its kept

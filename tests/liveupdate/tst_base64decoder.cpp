@@ -15,6 +15,7 @@ private slots:
     void largeInputInSmallPieces_data();
     void largeInputInSmallPieces();
     void everyByteInEveryPlace();
+    void stopsWhereTheCallerReadsOn();
     void refusesInvalidText_data();
     void refusesInvalidText();
 };
@@ -136,6 +137,27 @@ void tst_Base64Decoder::everyByteInEveryPlace()
                 QVERIFY2(!inAlphabet,
                          qPrintable(u"byte %1 at %2 refused"_qs.arg(value).arg(place)));
             }
+        }
+    }
+}
+
+void tst_Base64Decoder::stopsWhereTheCallerReadsOn()
+{
+    // The reader of XML text takes each "&" itself, wherever it comes: inside a run that the
+    // fast paths decode many characters at a time, inside a group, between groups.
+    QByteArray bytes(96, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    for (const QByteArray &text :
+         {bytes.toBase64(), bytes.left(95).toBase64().replace("AB", "A\r\nB")}) {
+        for (qsizetype place = 0; place <= text.size(); ++place) {
+            const QByteArray stopped = QByteArray(text).insert(place, '&');
+            QByteArray out;
+            Base64Decoder decoder([&out](QByteArrayView piece) { out.append(piece); });
+            QCOMPARE(decoder.feedUntil(stopped, '&'), place);
+            const QByteArrayView rest = QByteArrayView(stopped).sliced(place + 1);
+            QCOMPARE(decoder.feedUntil(rest, '&'), rest.size());
+            decoder.finish();
+            QCOMPARE(out, QByteArray::fromBase64(text));
         }
     }
 }

@@ -1,8 +1,13 @@
 #include "FaultServer.h"
 #include "TestSupport.h"
 #include "liveupdate/HttpTransport.h"
+#include "liveupdate/ListingReply.h"
+#include "liveupdate/LiveUpdateClient.h"
 #include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/PendingStream.h"
+#include "liveupdate/RequestWaiter.h"
 #include "liveupdate/ServiceDescription.h"
+#include "liveupdate/ServiceFault.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/liveUpdate.h"
 #include "platform/ProgramFolder.h"
@@ -12,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -22,6 +28,7 @@ using namespace std::chrono_literals;
 using Invocation = std::function<void(liveUpdateSoap &)>;
 Q_DECLARE_METATYPE(Invocation)
 Q_DECLARE_METATYPE(FaultServer::Behaviour)
+Q_DECLARE_METATYPE(QStringConverter::Encoding)
 
 using namespace TestSupport;
 
@@ -40,6 +47,38 @@ QByteArray streamResponse(const QByteArray &base64)
 {
     return response(QStringLiteral("get_stream"),
                     "<get_streamResult>" + base64 + "</get_streamResult>");
+}
+
+QByteArray listingResponse(const QByteArray &result)
+{
+    return response(QStringLiteral("get_install_files_information"),
+                    "<get_install_files_informationResult>" + result
+                        + "</get_install_files_informationResult>");
+}
+
+// An HTTP response with one more header.
+QByteArray withHeader(const QByteArray &http, const QByteArray &header)
+{
+    return QByteArray(http).insert(http.indexOf("\r\n") + 2, header + "\r\n");
+}
+
+// An HTTP response whose body is in UTF-16, as a service that writes UTF-16 sends it.
+QByteArray inUtf16(const QByteArray &http, QStringConverter::Encoding encoding, bool mark)
+{
+    const qsizetype body = http.indexOf("\r\n\r\n") + 4;
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                          : QStringConverter::Flag::Default);
+    const QByteArray text =
+        encoder(QString::fromUtf8(http.sliced(body)).replace(u"\"utf-8\""_qs, u"\"utf-16\""_qs));
+    return FaultServer::http(200, text, "text/xml; charset=utf-16");
+}
+
+qsizetype fileCount(const dir_info &folder)
+{
+    qsizetype files = folder.files->size();
+    for (const dir_info &sub : *folder.directories)
+        files += fileCount(sub);
+    return files;
 }
 
 } // namespace
@@ -61,6 +100,13 @@ private slots:
     void failures();
     void listingFailures_data();
     void listingFailures();
+    void largeListing();
+    void repliesInUtf16_data();
+    void repliesInUtf16();
+    void replyHeaders_data();
+    void replyHeaders();
+    void faultsSayWhetherTheyLast_data();
+    void faultsSayWhetherTheyLast();
     void streamIntoDevice();
     void sinkFailureEndsTheRequest();
     void slowReaderLeavesTheReplyWithTheService();
@@ -417,21 +463,173 @@ void tst_LiveUpdate::listingFailures_data()
         << "<name>" + QByteArray(40000, 'n') + "</name>"
         << u"The element \"name\" holds a text of 40000 characters; at most 32768 are accepted."_qs;
     QTest::newRow("larger-than-bound")
-        << "<name>" + QByteArray(33 * 1024 * 1024, 'n') + "</name>"
-        << u"The reply to get_install_files_information is larger than 33554432 bytes."_qs;
-    QTest::newRow("too-many-elements") << QByteArray("<files/>").repeated(250001)
-                                       << u"The reply holds more than 250000 elements."_qs;
+        << "<name>" + QByteArray(LiveUpdateClient::MaxListingSize, 'n') + "</name>"
+        << u"The reply to get_install_files_information is larger than %1 bytes."_qs.arg(
+               LiveUpdateClient::MaxListingSize);
+    QTest::newRow("too-many-elements")
+        << QByteArray("<files/>").repeated(ListingReply::MaxElements)
+        << u"The reply holds more than %1 elements."_qs.arg(ListingReply::MaxElements);
+    QTest::newRow("invalid-length")
+        << QByteArray("<files><file_information><length>-</length></file_information></files>")
+        << u"The reply is malformed: element \"length\" holds \"-\", which is not a valid "
+           u"xs:long."_qs;
 }
 
 void tst_LiveUpdate::listingFailures()
 {
     QFETCH(QByteArray, result);
     QFETCH(QString, message);
-    m_server->setReply({response(u"get_install_files_information"_qs,
-                                 "<get_install_files_informationResult>" + result
-                                     + "</get_install_files_informationResult>")});
+    m_server->setReply({listingResponse(result)});
     const QString failure = failureOf([&] { client()->get_install_files_information(); });
     QCOMPARE(failure, message);
+}
+
+void tst_LiveUpdate::largeListing()
+{
+    // Far more files than the service's own tree has, as a mirror of a large site may serve.
+    const int folders = 200;
+    const int filesEach = 1000;
+    QByteArray listing = "<directories>";
+    for (int folder = 0; folder < folders; ++folder) {
+        const QByteArray name = "folder_" + QByteArray::number(folder);
+        listing += "<dir_info><name>" + name + "</name><files>";
+        for (int file = 0; file < filesEach; ++file) {
+            listing += "<file_information><file_name>" + name + "\\document_"
+                       + QByteArray::number(file) + ".dat</file_name><length>"
+                       + QByteArray::number(file) + "</length></file_information>";
+        }
+        listing += "</files></dir_info>";
+    }
+    m_server->setReply({listingResponse(listing + "</directories>")});
+    const dir_info root = client()->get_install_files_information();
+    QCOMPARE(fileCount(root), folders * filesEach);
+    const file_information &last = root.directories->back().files->back();
+    QCOMPARE(*last.file_name, u"folder_199\\document_999.dat"_qs);
+    QCOMPARE(last.length, 999);
+}
+
+void tst_LiveUpdate::repliesInUtf16_data()
+{
+    QTest::addColumn<QStringConverter::Encoding>("encoding");
+    QTest::addColumn<bool>("mark");
+    QTest::newRow("little-endian-with-mark") << QStringConverter::Utf16LE << true;
+    QTest::newRow("big-endian-with-mark") << QStringConverter::Utf16BE << true;
+    QTest::newRow("declared-without-mark") << QStringConverter::Utf16LE << false;
+}
+
+void tst_LiveUpdate::repliesInUtf16()
+{
+    QFETCH(QStringConverter::Encoding, encoding);
+    QFETCH(bool, mark);
+    const QByteArray bytes = TestSupport::pattern(100000);
+    m_server->setReplies({
+        {inUtf16(streamResponse(bytes.toBase64()), encoding, mark)},
+        {inUtf16(
+            listingResponse("<name>\u041a\u043e\u0440\u0435\u043d</name><files><file_information>"
+                            "<file_name>a.exe</file_name><length>3</length>"
+                            "</file_information></files>"),
+            encoding, mark)},
+    });
+    auto c = client();
+    QCOMPARE(c->get_stream(u"f"_qs, 0, bytes.size()), bytes);
+    const dir_info root = c->get_install_files_information();
+    QCOMPARE(*root.name_, u"\u041a\u043e\u0440\u0435\u043d"_qs);
+    QCOMPARE(*root.files->front().file_name, u"a.exe"_qs);
+}
+
+void tst_LiveUpdate::replyHeaders_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("etag") << QByteArray("ETag: \"2049-131-4-1700000000\"")
+                          << QByteArray("\"2049-131-4-1700000000\"") << QString();
+    QTest::newRow("etag-in-lower-case")
+        << QByteArray("etag:W/\"x\" ") << QByteArray("W/\"x\"") << QString();
+    QTest::newRow("no-etag") << QByteArray("Cache-Control: no-cache") << QByteArray() << QString();
+    QTest::newRow("identity-coding")
+        << QByteArray("Content-Encoding: identity") << QByteArray() << QString();
+    // A coding no request asked for, whose bytes would be read as garbage.
+    QTest::newRow("gzip-coding") << QByteArray("Content-Encoding: gzip") << QByteArray()
+                                 << u"sent its reply encoded as gzip, which was not asked for."_qs;
+    QTest::newRow("coding-in-capitals")
+        << QByteArray("CONTENT-ENCODING: br") << QByteArray() << u"encoded as br,"_qs;
+}
+
+void tst_LiveUpdate::replyHeaders()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, etag);
+    QFETCH(QString, failure);
+    m_server->setReply({withHeader(streamResponse("QUJD"), header)});
+    client();
+    const LiveUpdateClient c(m_server->url(), Ns, m_transport);
+
+    // As the installer asks for chunks: started, then pumped as news comes.
+    RequestWaiter waiter;
+    QByteArray received;
+    const std::unique_ptr<PendingStream> pending = c.start_get_stream(
+        u"f"_qs, 0, 3, [&received](QByteArrayView bytes) { received.append(bytes); }, waiter);
+    QString message = failureOf([&] {
+        while (!pending->pump())
+            waiter.wait();
+    });
+    QVERIFY2(failure.isEmpty() ? message.isEmpty() : message.contains(failure),
+             qPrintable(message));
+    if (failure.isEmpty()) {
+        QCOMPARE(received, QByteArray("ABC"));
+        QCOMPARE(pending->etag(), etag);
+    }
+
+    // And blocking.
+    QByteArray blockingEtag = "unset";
+    message = failureOf([&] {
+        LiveUpdateClient(m_server->url(), Ns, m_transport)
+            .get_stream_into(
+                u"f"_qs, 0, 3, [](QByteArrayView) {}, blockingEtag);
+    });
+    QVERIFY2(failure.isEmpty() ? message.isEmpty() : message.contains(failure),
+             qPrintable(message));
+    if (failure.isEmpty())
+        QCOMPARE(blockingEtag, etag);
+}
+
+void tst_LiveUpdate::faultsSayWhetherTheyLast_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("lasting");
+    // A file the service does not have: the same request gets the same answer.
+    QTest::newRow("client") << QByteArray("soap:Client") << true;
+    // The service's own trouble, which may pass.
+    QTest::newRow("server") << QByteArray("soap:Server") << false;
+}
+
+void tst_LiveUpdate::faultsSayWhetherTheyLast()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(bool, lasting);
+    m_server->setReply({FaultServer::http(
+        500, soapEnvelope("<soap:Fault><faultcode>" + code
+                          + "</faultcode><faultstring>The mirror has no file \"f\"."
+                            "</faultstring></soap:Fault>"))});
+    auto c = client();
+    const std::function<void()> calls[] = {
+        [&] { c->get_stream(u"f"_qs, 0, 3); },
+        [&] { c->get_stream_length(u"f"_qs); },
+        [&] { c->get_install_files_information(); },
+    };
+    for (const std::function<void()> &call : calls) {
+        try {
+            call();
+            QFAIL("a fault was taken for a reply");
+        } catch (const ServiceFault &fault) {
+            QCOMPARE(fault.message(),
+                     u"The live-update service reported a fault: The mirror has no file \"f\"."_qs);
+            QCOMPARE(fault.code(), QString::fromLatin1(code));
+            QCOMPARE(fault.lasting(), lasting);
+        }
+    }
 }
 
 void tst_LiveUpdate::streamIntoDevice()

@@ -1,4 +1,6 @@
 #include "TestSupport.h"
+#include "liveupdate/ListingReply.h"
+#include "liveupdate/ServiceFault.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/liveUpdateXml.h"
 #include "platform/VelmarError.h"
@@ -19,6 +21,38 @@ template <typename T> T readResult(const QByteArray &reply, const QString &opera
     const XmlElement &response = SoapEnvelope::responseElement(document, Ns, operation);
     const XmlElement *result = response.child(QString(operation + QStringLiteral("Result")));
     return result ? LiveUpdateXml::fromXml<T>(*result) : T();
+}
+
+// The listing of a reply, read as the client reads one into a tree first; or why it cannot be.
+std::pair<dir_info, QString> treeListing(const QByteArray &reply)
+{
+    try {
+        const XmlElement document = parseXmlDocument(reply, QStringLiteral("The reply"));
+        const XmlElement &response = SoapEnvelope::responseElement(document, Ns, u"op"_qs);
+        const XmlElement *result = response.child(u"opResult");
+        return {result && !result->nil ? LiveUpdateXml::fromXml<dir_info>(*result) : dir_info(),
+                QString()};
+    } catch (const VelmarError &error) {
+        return {dir_info(), error.message()};
+    }
+}
+
+// The same read by ListingReply, in pieces of `piece` bytes.
+std::pair<dir_info, QString> streamedListing(const QByteArray &reply, qsizetype piece)
+{
+    try {
+        ListingReply reader(Ns, u"op"_qs);
+        for (qsizetype at = 0; at < reply.size(); at += piece)
+            reader.feed(QByteArrayView(reply).sliced(at, std::min(piece, reply.size() - at)));
+        QString failure;
+        const std::optional<XmlElement> document = reader.finish(failure);
+        if (!document)
+            return {dir_info(), failure};
+        SoapEnvelope::responseElement(*document, Ns, u"op"_qs);
+        return {reader.takeListing(), QString()};
+    } catch (const VelmarError &error) {
+        return {dir_info(), error.message()};
+    }
 }
 
 template <typename T> QByteArray writeResult(const T &value, const QString &operation)
@@ -52,6 +86,10 @@ private slots:
     void invalidValuesAreRefused();
     void faultsRaiseTheirText_data();
     void faultsRaiseTheirText();
+    void faultCodesSayWhetherTheyLast_data();
+    void faultCodesSayWhetherTheyLast();
+    void listingReadAsItArrivesIsTheTreesListing_data();
+    void listingReadAsItArrivesIsTheTreesListing();
     void unexpectedDocumentsAreRefused_data();
     void unexpectedDocumentsAreRefused();
     void streamFrameEnclosesThePayload();
@@ -312,6 +350,146 @@ void tst_SoapEnvelope::faultsRaiseTheirText()
     const QString failure = failureOf(
         [&] { SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream")); });
     QVERIFY2(failure.contains(message), qPrintable(failure));
+}
+
+void tst_SoapEnvelope::faultCodesSayWhetherTheyLast_data()
+{
+    QTest::addColumn<QByteArray>("faultcode");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("lasting");
+
+    QTest::newRow("server") << QByteArray("<faultcode>soap:Server</faultcode>") << u"soap:Server"_qs
+                            << false;
+    QTest::newRow("client") << QByteArray("<faultcode>soap:Client</faultcode>") << u"soap:Client"_qs
+                            << true;
+    QTest::newRow("client-refined")
+        << QByteArray("<faultcode> soap:Client.Authentication </faultcode>")
+        << u"soap:Client.Authentication"_qs << true;
+    QTest::newRow("version-mismatch") << QByteArray("<faultcode>soap:VersionMismatch</faultcode>")
+                                      << u"soap:VersionMismatch"_qs << true;
+    QTest::newRow("prefix-of-its-own")
+        << QByteArray("<faultcode xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\">e:Client"
+                      "</faultcode>")
+        << u"e:Client"_qs << true;
+    QTest::newRow("default-namespace")
+        << QByteArray("<faultcode xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\">Client"
+                      "</faultcode>")
+        << u"Client"_qs << true;
+    QTest::newRow("prefix-bound-elsewhere")
+        << QByteArray("<faultcode xmlns:soap=\"urn:app\">soap:Client</faultcode>")
+        << u"soap:Client"_qs << false;
+    QTest::newRow("application-code")
+        << QByteArray("<faultcode xmlns:app=\"urn:app\">app:Client</faultcode>") << u"app:Client"_qs
+        << false;
+    QTest::newRow("undeclared-prefix")
+        << QByteArray("<faultcode>zz:Client</faultcode>") << u"zz:Client"_qs << false;
+    QTest::newRow("unqualified") << QByteArray("<faultcode>Client</faultcode>") << u"Client"_qs
+                                 << false;
+    QTest::newRow("no-code") << QByteArray() << QString() << false;
+}
+
+void tst_SoapEnvelope::faultCodesSayWhetherTheyLast()
+{
+    QFETCH(QByteArray, faultcode);
+    QFETCH(QString, code);
+    QFETCH(bool, lasting);
+    const XmlElement document = parseXmlDocument(
+        soapEnvelope("<soap:Fault>" + faultcode + "<faultstring>No.</faultstring></soap:Fault>"),
+        QStringLiteral("The reply"));
+    try {
+        SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream"));
+        QFAIL("a fault was taken for a reply");
+    } catch (const ServiceFault &fault) {
+        QCOMPARE(fault.message(), u"The live-update service reported a fault: No."_qs);
+        QCOMPARE(fault.code(), code);
+        QCOMPARE(fault.lasting(), lasting);
+    }
+}
+
+void tst_SoapEnvelope::listingReadAsItArrivesIsTheTreesListing_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+
+    const auto listing = [](const QByteArray &result) {
+        return soapEnvelope("<opResponse xmlns=\"http://tempuri.org/\"><opResult>" + result
+                            + "</opResult></opResponse>");
+    };
+    QTest::newRow("asmx-tree") << listing(
+        "<name>root</name><directories><dir_info><name>Bin</name><directories><dir_info>"
+        "<name>Empty</name><directories /><files /></dir_info></directories><files>"
+        "<file_information><file_name>Bin\\a.exe</file_name><length>12</length>"
+        "</file_information></files></dir_info></directories><files><file_information>"
+        "<file_name>LOGIN.GDB</file_name><length>0</length></file_information></files>");
+    QTest::newRow("nil-items") << listing(
+        "<files><file_information xsi:nil=\"true\"/><file_information><file_name>a</file_name>"
+        "</file_information></files><directories><dir_info xsi:nil=\"1\"><name>x</name>"
+        "</dir_info></directories>");
+    QTest::newRow("nil-fields") << listing(
+        "<name xsi:nil=\"true\">x</name><directories xsi:nil=\"true\"><dir_info/></directories>"
+        "<files><file_information><file_name xsi:nil=\"true\"/><length xsi:nil=\"true\">x"
+        "</length></file_information></files>");
+    QTest::newRow("first-of-a-name-fills-the-field") << listing(
+        "<name xsi:nil=\"true\"/><name>b</name><files><file_information><length>1</length>"
+        "<length>x</length></file_information></files><files><file_information/></files>");
+    QTest::newRow("other-elements-are-skipped") << listing(
+        "<extra><name>x</name></extra><name>y</name><files><dir_info><name>z</name></dir_info>"
+        "<file_information><size>3</size><length>4</length></file_information></files>");
+    QTest::newRow("other-namespaces-hold-no-fields") << listing(
+        "<name xmlns=\"urn:other\">x</name><files><file_information xmlns=\"urn:other\"/>"
+        "<t:file_information xmlns:t=\"http://tempuri.org/\"><t:file_name>q</t:file_name>"
+        "</t:file_information></files>");
+    QTest::newRow("text-around-markup")
+        << listing("text<name>a<b>x</b>c<!--d-->e<![CDATA[<f>]]>&amp;&#x41;</name>more");
+    QTest::newRow("blanks-around-a-length") << listing(
+        "<files><file_information><length>\r\n 12 \t</length></file_information></files>");
+    QTest::newRow("empty-texts") << listing(
+        "<name/><files><file_information><file_name></file_name></file_information></files>");
+    QTest::newRow("nested-folders")
+        << listing(QByteArray("<directories><dir_info><name>d</name>").repeated(200)
+                   + QByteArray("</dir_info></directories>").repeated(200));
+    QTest::newRow("nil-result") << soapEnvelope(
+        "<opResponse xmlns=\"http://tempuri.org/\"><opResult xsi:nil=\"true\">"
+        "<name>x</name></opResult></opResponse>");
+    QTest::newRow("result-in-another-namespace")
+        << soapEnvelope("<opResponse xmlns=\"http://tempuri.org/\"><opResult xmlns=\"urn:x\">"
+                        "<name>x</name></opResult></opResponse>");
+    QTest::newRow("second-result") << soapEnvelope(
+        "<opResponse xmlns=\"http://tempuri.org/\"><opResult><name>a</name></opResult>"
+        "<opResult><name>b</name></opResult></opResponse>");
+    QTest::newRow("no-result") << soapEnvelope("<opResponse xmlns=\"http://tempuri.org/\"><other>"
+                                               "<name>x</name></other></opResponse>");
+    QTest::newRow("invalid-length")
+        << listing("<files><file_information><length>12a</length></file_information></files>");
+    QTest::newRow("long-name") << listing("<name>" + QByteArray(40000, 'n') + "</name>");
+    QTest::newRow("fault") << soapEnvelope("<soap:Fault><faultcode>soap:Client</"
+                                           "faultcode><faultstring>No.</faultstring></soap:Fault>");
+    QTest::newRow("second-body") << QByteArray(
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        "<opResponse xmlns=\"http://tempuri.org/\"/></soap:Body><soap:Body><opResponse "
+        "xmlns=\"http://tempuri.org/\"><opResult><name>x</name></opResult></opResponse>"
+        "</soap:Body></soap:Envelope>");
+    QTest::newRow("response-not-first") << soapEnvelope(
+        "<note/><opResponse xmlns=\"http://tempuri.org/\"><opResult><name>x</name></opResult>"
+        "</opResponse>");
+    QTest::newRow("cut-short") << listing("<name>x</name>").chopped(20);
+    QTest::newRow("blanks-after-the-end") << listing("<name>x</name>") + "\r\n \r\n";
+    QTest::newRow("text-after-the-end") << listing("<name>x</name>") + "\r\nx";
+}
+
+void tst_SoapEnvelope::listingReadAsItArrivesIsTheTreesListing()
+{
+    QFETCH(QByteArray, reply);
+    const std::pair<dir_info, QString> expected = treeListing(reply);
+    for (qsizetype piece : {reply.size(), qsizetype(7), qsizetype(1)}) {
+        const std::pair<dir_info, QString> streamed = streamedListing(reply, piece);
+        // Where text after the document's end came later than its end, the reader is not
+        // asked to say where it is.
+        if (piece == reply.size())
+            QCOMPARE(streamed.second, expected.second);
+        else
+            QCOMPARE(streamed.second.isEmpty(), expected.second.isEmpty());
+        QVERIFY(streamed.first == expected.first);
+    }
 }
 
 void tst_SoapEnvelope::unexpectedDocumentsAreRefused_data()

@@ -4,6 +4,7 @@
 #include "platform/VelmarError.h"
 
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -14,6 +15,25 @@ QByteArray reply(const QByteArray &result)
 {
     return TestSupport::soapEnvelope("<get_streamResponse xmlns=\"http://tempuri.org/\">" + result
                                      + "</get_streamResponse>");
+}
+
+// `document` as a service that writes UTF-16 or UTF-32 sends it, with or without a byte order
+// mark.
+QByteArray encoded(const QByteArray &document, QStringConverter::Encoding encoding, bool mark)
+{
+    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                          : QStringConverter::Flag::Default);
+    return encoder(QString::fromUtf8(document).replace(u"\"utf-8\""_qs, u"\"utf-16\""_qs));
+}
+
+// The payload as the whole document says, read into a tree.
+QByteArray wholeDocumentPayload(const QByteArray &bytes)
+{
+    const XmlElement document = parseXmlDocument(bytes, QStringLiteral("The reply"));
+    const XmlElement &response =
+        SoapEnvelope::responseElement(document, Ns, QStringLiteral("get_stream"));
+    const XmlElement *result = response.child(u"get_streamResult");
+    return result ? readBase64(*result) : QByteArray();
 }
 
 struct Outcome
@@ -111,6 +131,24 @@ void tst_SoapReplyStream::payloadGoesToTheSink_data()
                       "<get_streamResponse xmlns=\"http://tempuri.org/\"><get_streamResult>QUJD"
                       "</get_streamResult></get_streamResponse></soap:Body></soap:Envelope>")
         << QByteArray("ABC");
+    // Character references stand for their characters, as anywhere in XML.
+    QTest::newRow("references-for-line-breaks")
+        << reply("<get_streamResult>QUJD&#13;&#10;REVG&#13;&#10;</get_streamResult>")
+        << QByteArray("ABCDEF");
+    QTest::newRow("hexadecimal-references")
+        << reply("<get_streamResult>QUJD&#xD;&#xa;REVG</get_streamResult>") << QByteArray("ABCDEF");
+    QTest::newRow("references-for-letters")
+        << reply("<get_streamResult>&#x51;U&#74;D&#x0000000000052;EVG</get_streamResult>")
+        << QByteArray("ABCDEF");
+    const QByteArray plain =
+        reply("<get_streamResult>" + random.toBase64() + "</get_streamResult>");
+    QTest::newRow("utf-16-little-endian-with-mark")
+        << encoded(plain, QStringConverter::Utf16LE, true) << random;
+    QTest::newRow("utf-16-big-endian-with-mark")
+        << encoded(plain, QStringConverter::Utf16BE, true) << random;
+    QTest::newRow("utf-16-declared-without-mark")
+        << encoded(plain, QStringConverter::Utf16LE, false) << random;
+    QTest::newRow("utf-32-with-mark") << encoded(plain, QStringConverter::Utf32BE, true) << random;
 }
 
 void tst_SoapReplyStream::payloadGoesToTheSink()
@@ -137,6 +175,8 @@ void tst_SoapReplyStream::payloadGoesToTheSink()
             QVERIFY(outcome.envelope.size() < 1000);
         }
     }
+    // The reader of whole documents says the same.
+    QCOMPARE(wholeDocumentPayload(bytes), payload);
 }
 
 void tst_SoapReplyStream::refusesWhatIsNotAPlainPayload_data()
@@ -146,8 +186,28 @@ void tst_SoapReplyStream::refusesWhatIsNotAPlainPayload_data()
 
     QTest::newRow("invalid-character")
         << reply("<get_streamResult>QU$D</get_streamResult>") << u"outside the base64 alphabet"_qs;
-    QTest::newRow("entity-in-payload") << reply("<get_streamResult>QU&#74;D</get_streamResult>")
+    QTest::newRow("entity-in-payload") << reply("<get_streamResult>QU&amp;D</get_streamResult>")
                                        << u"outside the base64 alphabet"_qs;
+    QTest::newRow("reference-to-another-character")
+        << reply("<get_streamResult>QU&#xE9;D</get_streamResult>")
+        << u"outside the base64 alphabet"_qs;
+    QTest::newRow("reference-past-the-last-character")
+        << reply("<get_streamResult>QU&#x110041;D</get_streamResult>")
+        << u"outside the base64 alphabet"_qs;
+    QTest::newRow("reference-with-capital-x")
+        << reply("<get_streamResult>QU&#X4A;D</get_streamResult>")
+        << u"outside the base64 alphabet"_qs;
+    QTest::newRow("reference-without-digits")
+        << reply("<get_streamResult>QU&#;JD</get_streamResult>")
+        << u"outside the base64 alphabet"_qs;
+    QTest::newRow("reference-without-end") << reply("<get_streamResult>QUJ&#68</get_streamResult>")
+                                           << u"outside the base64 alphabet"_qs;
+    const QByteArray utf16 = encoded(reply("<get_streamResult>QUJD</get_streamResult>"),
+                                     QStringConverter::Utf16LE, true);
+    QTest::newRow("utf-16-cut-inside-a-character") << utf16 + 'x' << u"is not valid UTF-16"_qs;
+    QTest::newRow("utf-16-lone-surrogate")
+        << QByteArray(utf16).insert(utf16.indexOf("Q\0U\0"), "\x00\xD8", 2)
+        << u"is not valid UTF-16"_qs;
     QTest::newRow("cut-group") << reply("<get_streamResult>QUJDQ</get_streamResult>")
                                << u"inside a group"_qs;
     QTest::newRow("child-element") << reply("<get_streamResult><b>QUJD</b></get_streamResult>")
