@@ -13,6 +13,7 @@
 #include "liveupdate/PendingStream.h"
 #include "liveupdate/ProxyFailure.h"
 #include "liveupdate/RequestWaiter.h"
+#include "liveupdate/ServiceFault.h"
 #include "platform/FileNames.h"
 #include "platform/FileWriteback.h"
 #include "platform/ProgramFolder.h"
@@ -57,6 +58,9 @@ constexpr qint64 WritebackStep = 8 * 1024 * 1024;
 // How often the journal hears how far a large file has come: a run killed meanwhile fetches
 // at most this much of it again.
 constexpr qint64 JournalStep = 2 * 1024 * 1024;
+// How often a file the service changes while it is fetched is started over before it is left
+// out: one that is being written to all along never comes whole.
+constexpr int MaxStartsOver = 3;
 
 // Sizes come from the service: a negative one counts as nothing, and sums cannot overflow.
 qint64 add_size(qint64 sum, qint64 length)
@@ -625,6 +629,8 @@ struct TInstallProgram::Fetch
     qint64 journaled_bytes = 0; // the bytes the journal last recorded for it
     qint64 check_from = -1;     // while the bytes before `received` are checked: where they start
     QByteArray check;           // those bytes as the service sends them
+    QByteArray version;         // the service's validator of the file the chunks came from
+    int starts_over = 0;        // times the file changed while it was fetched
     // A layout's files are hashed as they arrive, unless what arrives does not follow on from
     // what was hashed (a chunk asked for again, a partial file taken up): then from the disk.
     std::optional<QCryptographicHash> hash;
@@ -757,12 +763,24 @@ void TInstallProgram::check_resumed(Fetch &fetch, qint64 chunk)
         emit logged(InstallSteps::resumed(fetch.job.target, fetch.received));
         return;
     }
+    start_over(fetch);
+    emit logged(InstallSteps::started_over(fetch.job.target));
+}
+
+// Empties the file's temporary file, to be fetched again from its first byte.
+void TInstallProgram::start_over(Fetch &fetch)
+{
+    fetch.check_from = -1;
+    fetch.check.clear();
     fetch.received = 0;
+    fetch.written = 0;
     fetch.written_back = 0;
     fetch.journaled_bytes = 0;
+    if (m_layout)
+        fetch.hash.emplace(QCryptographicHash::Sha256);
+    QFileDevice &out = fetch.target.device();
     if (!out.resize(0) || !out.seek(0))
         fetch.write_failed = true;
-    emit logged(InstallSteps::started_over(fetch.job.target));
 }
 
 // Takes what has arrived of the file and moves it on: the next chunk, a retry, or the end.
@@ -774,6 +792,7 @@ bool TInstallProgram::advance(Fetch &fetch)
     const file_information &file = *job.file;
     QFileDevice &out = fetch.target.device();
     qint64 chunk = 0;
+    QByteArray version;
     try {
         if (!fetch.chunk) {
             if (!fetch.retry_at.hasExpired())
@@ -783,6 +802,7 @@ bool TInstallProgram::advance(Fetch &fetch)
         if (!fetch.chunk->pump())
             return false;
         chunk = fetch.chunk->payloadBytes();
+        version = fetch.chunk->etag();
         fetch.chunk.reset();
     } catch (const ProxyFailure &failure) {
         // Asking the service again does not get past the proxy.
@@ -793,10 +813,11 @@ bool TInstallProgram::advance(Fetch &fetch)
     } catch (const VelmarError &error) {
         fetch.chunk.reset();
         check_stopped();
-        // A full disk or a file longer than listed does not get better by asking again; a
-        // network failure may.
-        if (fetch.write_failed || fetch.too_long || !out.resize(fetch.received)
-            || !out.seek(fetch.received)) {
+        // A full disk, a file longer than listed or a fault the service will answer again does
+        // not get better by asking again; a network failure or a busy service may.
+        const auto *fault = dynamic_cast<const ServiceFault *>(&error);
+        if (fetch.write_failed || fetch.too_long || (fault && fault->lasting())
+            || !out.resize(fetch.received) || !out.seek(fetch.received)) {
             job.result = FetchResult::missed(error.message());
             return true;
         }
@@ -816,8 +837,26 @@ bool TInstallProgram::advance(Fetch &fetch)
     }
     fetch.pause = FirstRetryPause;
     m_last_progress_at = m_clock.elapsed();
-    if (fetch.check_from >= 0) {
-        check_resumed(fetch, chunk);
+    // Chunks of another version of the file than the ones before do not add up to a file.
+    const bool changed = !version.isEmpty() && !fetch.version.isEmpty() && version != fetch.version;
+    if (changed) {
+        fetch.version.clear();
+        if (++fetch.starts_over > MaxStartsOver) {
+            job.result = FetchResult::missed(
+                QStringLiteral("The service's %1 changed %2 times while it was fetched; it was "
+                               "not installed.")
+                    .arg(shown_name(*file.file_name))
+                    .arg(fetch.starts_over));
+            return true;
+        }
+        start_over(fetch);
+        emit logged(InstallSteps::changed_while_fetched(job.target));
+    } else if (!version.isEmpty()) {
+        fetch.version = version;
+    }
+    if (changed || fetch.check_from >= 0) {
+        if (!changed)
+            check_resumed(fetch, chunk);
         if (fetch.write_failed) {
             job.result = FetchResult::missed(
                 QStringLiteral("Cannot write %1: %2").arg(job.target, out.errorString()));

@@ -180,6 +180,7 @@ private:
     static QByteArray sha256_of(const QString &path);
     bool open_target(Fetch &fetch);
     void check_resumed(Fetch &fetch, qint64 chunk);
+    void start_over(Fetch &fetch);
     bool advance(Fetch &fetch);
     void start_chunk(Fetch &fetch);
     // Counts the job's bytes up to `upto` in the overall bar.

@@ -64,6 +64,12 @@ QString started_over(const QString &target)
         .arg(target);
 }
 
+QString changed_while_fetched(const QString &target)
+{
+    return QStringLiteral("Started %1 over: the service's file changed while it was fetched.")
+        .arg(target);
+}
+
 QString up_to_date(const QString &target)
 {
     return QStringLiteral("Up to date: %1.").arg(target);

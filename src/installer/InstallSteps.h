@@ -29,6 +29,8 @@ QString kept(const QString &target, qint64 bytes);
 // or started over, since they did not.
 QString resumed(const QString &target, qint64 bytes);
 QString started_over(const QString &target);
+// The service's file changed between two chunks of it: fetched again from its start.
+QString changed_while_fetched(const QString &target);
 // A layout's steps: a file the manifest has as the service lists it; one whose bytes differ
 // from the manifest's (--verify); a file no longer listed, removed; a manifest that could not
 // be taken; and the manifest written.

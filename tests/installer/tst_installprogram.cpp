@@ -285,6 +285,8 @@ private slots:
     void linksAreNotWrittenThrough();
     void folderThatCannotBeMadeSkipsOnlyItsFiles();
     void longNamesInstall();
+    void fileThatChangesWhileFetchedStartsOver_data();
+    void fileThatChangesWhileFetchedStartsOver();
     void fileOfAnotherLengthIsNotInstalled_data();
     void fileOfAnotherLengthIsNotInstalled();
     void givesUpWithoutProgress();
@@ -1049,6 +1051,57 @@ void tst_InstallProgram::longNamesInstall()
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(readFile(info.install_folder + name), name.toUtf8());
+}
+
+void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver_data()
+{
+    QTest::addColumn<int>("changes");   // how many times the file changes, once a chunk each
+    QTest::addColumn<bool>("installed"); // the last version, whole
+
+    QTest::newRow("once") << 1 << true;
+    QTest::newRow("three-times") << 3 << true;
+    QTest::newRow("all-along") << 100 << false;
+}
+
+// The service names the version of the file each chunk came from (ETag): chunks of two versions
+// never make one file, which starts over; one that never holds still is left out.
+void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver()
+{
+    QFETCH(int, changes);
+    QFETCH(bool, installed);
+
+    constexpr qsizetype Length = 3000;
+    const dir_info tree = remoteFolder(QString(), {remoteFile(u"f.bin"_qs, Length)});
+    int version = 0;
+    const auto bytesOf = [](int version) { return QByteArray(Length, char('a' + version % 26)); };
+    FaultServer server;
+    server.setAnswer([&](const FaultServer::Request &request) {
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        // A thousand bytes a reply, of the version of the moment, which then changes.
+        FaultServer::Reply reply = chunkReply(bytesOf(version).mid(offset, 1000));
+        const qsizetype head = reply.bytes.indexOf("\r\n") + 2;
+        reply.bytes.insert(head, "ETag: \"v" + QByteArray::number(version) + "\"\r\n");
+        if (version < changes)
+            ++version;
+        return reply;
+    });
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    if (installed) {
+        QCOMPARE(installation.outcome, Outcome::Installed);
+        QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), bytesOf(changes));
+        QVERIFY(!installation.logged.filter(u"changed while it was fetched"_qs).isEmpty());
+    } else {
+        QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+        QVERIFY2(installation.failure.contains(u"changed 4 times while it was fetched"_qs),
+                 qPrintable(installation.failure));
+        QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+    }
 }
 
 void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
