@@ -398,16 +398,20 @@ void TInstallProgram::download_ftp_install_files()
         finish(Outcome::TreeIncomplete, m_missed.value(0));
 }
 
-// The first request: where a proxy that wants a login says so, and where it is asked for.
+// The first request: where a proxy that wants a login says so, and where it is asked for. A
+// service that is busy or says its trouble may pass is asked again, as for a chunk, until the
+// run gives up without progress; one that cannot be reached, or that will answer the same, ends
+// the run at once.
 dir_info TInstallProgram::get_download_list_B()
 {
-    for (int asked = 0;; ++asked) {
+    std::chrono::milliseconds pause = FirstRetryPause;
+    for (int asked = 0;;) {
         try {
             return m_client->get_install_files_information();
         } catch (const ProxyFailure &failure) {
             check_stopped();
             if (failure.kind() == ProxyFailure::Kind::Unreachable || !m_ask_proxy_login
-                || asked == MaxProxyLoginAsks)
+                || asked++ == MaxProxyLoginAsks)
                 throw;
             std::optional<ProxyLogin> login;
             QMetaObject::invokeMethod(
@@ -425,6 +429,18 @@ dir_info TInstallProgram::get_download_list_B()
             m_proxy_user = login->user;
             m_transport->setProxyLogin(login->user, login->password);
             emit logged(InstallSteps::proxy_login(failure.proxy(), login->user));
+        } catch (const VelmarError &error) {
+            check_stopped();
+            const auto *fault = dynamic_cast<const ServiceFault *>(&error);
+            const auto *status = dynamic_cast<const ServiceStatus *>(&error);
+            if (!(fault && !fault->lasting()) && !(status && status->passing()))
+                throw;
+            give_up_without_progress(QStringLiteral("the list of the suite's files"),
+                                     error.message());
+            emit logged(InstallSteps::listing_asked_again(error.message()));
+            m_waiter->wait(QDeadlineTimer(pause));
+            check_stopped();
+            pause = std::min(pause * 2, LongestRetryPause);
         }
     }
 }

@@ -24,6 +24,11 @@ QString proxy_login(const QString &proxy, const QString &user)
         .arg(proxy, user);
 }
 
+QString listing_asked_again(const QString &why)
+{
+    return QStringLiteral("Asking again for the list of the suite's files: %1").arg(why);
+}
+
 QString tree(qint64 files, qint64 bytes)
 {
     return QStringLiteral("The service lists %1 files, %2 bytes in all.").arg(files).arg(bytes);

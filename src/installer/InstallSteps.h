@@ -19,6 +19,8 @@ QString proxy(const QString &proxy, const QString &user);
 // The person gave a login for the proxy, which asked for one.
 QString proxy_login(const QString &proxy, const QString &user);
 QString tree(qint64 files, qint64 bytes);
+// The list of the suite's files did not come, for a reason that may pass: asked for again.
+QString listing_asked_again(const QString &why);
 // A file of the tree, received whole in `bytes` after `retries` repeated requests; `kept` is
 // false for the login database of the Firebird version not installed.
 QString file(const QString &target, qint64 bytes, int retries, bool kept);

@@ -1,5 +1,7 @@
 #include "LiveUpdateClient.h"
 
+#include "ServiceFault.h"
+
 #include "HttpTransport.h"
 #include "ListingReply.h"
 #include "PendingStream.h"
@@ -115,10 +117,11 @@ XmlElement judge(const std::optional<XmlElement> &document, const QString &parse
     if (document && SoapEnvelope::isFault(*document))
         SoapEnvelope::responseElement(*document, serviceNamespace, operation);
     if (!isSuccess(status)) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
-                              .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
-                              .arg(status)
-                              .arg(QString::fromLatin1(reason)));
+        throw ServiceStatus(status,
+                            QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
+                                .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
+                                .arg(status)
+                                .arg(QString::fromLatin1(reason)));
     }
     if (!document)
         throw VelmarError(parseError);

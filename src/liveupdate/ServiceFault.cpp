@@ -24,3 +24,15 @@ ServiceFault::ServiceFault(QString code, const QString &codeNamespace, QString m
     , m_lasting(blamesTheRequest(m_code, codeNamespace))
 {
 }
+
+ServiceStatus::ServiceStatus(int status, QString message)
+    : VelmarError(std::move(message))
+    , m_status(status)
+{
+}
+
+bool ServiceStatus::passing() const
+{
+    return m_status == 408 || m_status == 429 || m_status == 500 || m_status == 502
+           || m_status == 503 || m_status == 504;
+}

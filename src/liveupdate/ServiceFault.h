@@ -22,3 +22,17 @@ private:
     QString m_code;
     bool m_lasting;
 };
+
+// An HTTP error status the service answered with, without a fault to explain it. Some say the
+// service is busy or on its way back (408, 429, 500, 502, 503, 504): asking again later can help.
+class ServiceStatus : public VelmarError
+{
+public:
+    ServiceStatus(int status, QString message);
+
+    int status() const { return m_status; }
+    bool passing() const;
+
+private:
+    int m_status;
+};

@@ -290,6 +290,8 @@ private slots:
     void fileOfAnotherLengthIsNotInstalled_data();
     void fileOfAnotherLengthIsNotInstalled();
     void givesUpWithoutProgress();
+    void listingIsAskedForAgain_data();
+    void listingIsAskedForAgain();
     void postInstallSteps_data();
     void postInstallSteps();
 
@@ -1171,6 +1173,50 @@ void tst_InstallProgram::givesUpWithoutProgress()
              qPrintable(installation.failure));
     QVERIFY(server.requests().size() > 2);
     QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+}
+
+void tst_InstallProgram::listingIsAskedForAgain_data()
+{
+    QTest::addColumn<QList<FaultServer::Reply>>("before"); // what comes before the listing
+    QTest::addColumn<bool>("askedAgain");
+
+    const FaultServer::Reply busy = {FaultServer::http(503, "<html>busy</html>", "text/html")};
+    const FaultServer::Reply serverFault = {
+        FaultServer::http(500, SoapEnvelope::fault(u"soap:Server"_qs, u"busy"_qs))};
+    const FaultServer::Reply clientFault = {
+        FaultServer::http(500, SoapEnvelope::fault(u"soap:Client"_qs, u"no such thing"_qs))};
+    const FaultServer::Reply notFound = {FaultServer::http(404, "<html>no</html>", "text/html")};
+    QTest::newRow("busy-twice") << QList{busy, busy} << true;
+    QTest::newRow("server-fault") << QList{serverFault} << true;
+    // What will be answered the same ends the run at once.
+    QTest::newRow("client-fault") << QList{clientFault} << false;
+    QTest::newRow("not-found") << QList{notFound} << false;
+}
+
+// A service too busy to list the tree is asked again, like one too busy to send a chunk.
+void tst_InstallProgram::listingIsAskedForAgain()
+{
+    QFETCH(QList<FaultServer::Reply>, before);
+    QFETCH(bool, askedAgain);
+
+    FaultServer server;
+    server.setReplies(before
+                      + QList{listingReply(remoteFolder(QString(), {namedFile(u"f.bin"_qs)})),
+                              chunkReply("f.bin")});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    if (askedAgain) {
+        QCOMPARE(installation.outcome, Outcome::Installed);
+        QCOMPARE(server.requests().size(), before.size() + 2);
+        QCOMPARE(installation.logged.filter(u"Asking again for the list"_qs).size(), before.size());
+        QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("f.bin"));
+    } else {
+        QCOMPARE(installation.outcome, Outcome::TreeNotFetched);
+        QCOMPARE(server.requests().size(), 1);
+    }
 }
 
 void tst_InstallProgram::postInstallSteps_data()
