@@ -480,8 +480,11 @@ struct TInstallProgram::FetchResult
 struct TInstallProgram::FileJob
 {
     const file_information *file = nullptr; // none for a refused folder
-    QString name;                           // as shown on the file's line
-    QString target;
+    // A tree has hundreds of thousands of files: the folder's name is shared by its files and
+    // the file's name is a view of the listing's, the path put together when it is needed.
+    QString folder;      // where it goes, with a separator at the end
+    QStringView name;    // its listed name, as shown on the file's line
+    QString stored_name; // the name it is kept under where that is not the listed one
     bool keep = true;
     bool in_new_folder = false; // made by this run: nothing in it to replace
     QString refused;            // why it is not fetched at all
@@ -495,6 +498,13 @@ struct TInstallProgram::FileJob
     bool fetched = false; // done with: `result` holds
     bool told = false;    // its line has been shown
     FetchResult result;
+
+    QString target() const
+    {
+        QString path = folder;
+        path += stored_name.isEmpty() ? name : QStringView(stored_name);
+        return path;
+    }
 };
 
 void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_folder, bool made,
@@ -503,7 +513,7 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
 {
     const QHash<QString, QStringList> colliding = colliding_names(dir_info_);
     // Why an entry of this folder is not installed at all, if it is not.
-    const auto refusal = [&colliding, &root_folder](const QString &name, const QString &listed,
+    const auto refusal = [&colliding, &root_folder](QStringView name, const QString &listed,
                                                     const QString &kind) {
         if (!is_plain_remote_name(name))
             return QStringLiteral("The service named a %1 \"%2\"; it was not installed.")
@@ -523,21 +533,21 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
         auto job = std::make_unique<FileJob>();
         job->file = &file;
         job->bytes = std::max<qint64>(file.length, 0);
-        job->name = last_path_component(*file.file_name);
-        job->target = root_folder + job->name;
+        const QString &listed = *file.file_name;
+        job->name = QStringView(listed).sliced(listed.lastIndexOf(u'\\') + 1);
+        job->folder = root_folder;
         job->in_new_folder = made;
-        job->refused = refusal(job->name, *file.file_name, QStringLiteral("file"));
+        job->refused = refusal(job->name, listed, QStringLiteral("file"));
         if (!job->refused.isEmpty()) {
             job->fetched = true;
         } else {
             // The login database is kept under the drawn name, in the Firebird version asked
             // for; the other version is fetched and dropped.
-            const QString upper = job->name.toUpper();
-            const bool gdb = upper == u"LOGIN.GDB";
-            const bool fb4 = upper == u"LOGIN.FB4";
+            const bool gdb = job->name.compare(u"LOGIN.GDB", Qt::CaseInsensitive) == 0;
+            const bool fb4 = job->name.compare(u"LOGIN.FB4", Qt::CaseInsensitive) == 0;
             // A layout keeps every file as listed.
             if (!m_layout && ((gdb && firebird_version == 2) || (fb4 && firebird_version == 4)))
-                job->target = root_folder + login_name;
+                job->stored_name = login_name;
             else if (!m_layout && (gdb || fb4))
                 job->keep = false;
             if (job->keep && !made)
@@ -587,14 +597,14 @@ void TInstallProgram::take_up(FileJob &job)
         return;
     const file_information &file = *job.file;
     const QString &folder = Instalation_info.install_folder;
-    const QString relative = DownloadJournal::relative(folder, job.target);
-    const QFileInfo target(job.target);
+    const QString relative = DownloadJournal::relative(folder, job.target());
+    const QFileInfo target(job.target());
     const auto finished = earlier.finished.constFind(relative);
     if (finished != earlier.finished.cend()) {
         if (finished->remote == *file.file_name && finished->length == file.length
             && target.isFile() && !target.isSymLink() && target.size() == file.length) {
             job.fetched = true;
-            job.result.line = InstallSteps::kept(job.target, file.length);
+            job.result.line = InstallSteps::kept(job.target(), file.length);
         }
         return;
     }
@@ -627,7 +637,7 @@ struct TInstallProgram::Fetch
 {
     explicit Fetch(FileJob &job_)
         : job(job_)
-        , target(job_.target, job_.in_new_folder)
+        , target(job_.target(), job_.in_new_folder)
     {
     }
 
@@ -668,8 +678,9 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                 continue;
             auto fetch = std::make_unique<Fetch>(job);
             if (!open_target(*fetch)) {
-                job.result = FetchResult::missed(QStringLiteral("Cannot write %1: %2")
-                                                     .arg(job.target, fetch->target.errorString()));
+                job.result =
+                    FetchResult::missed(QStringLiteral("Cannot write %1: %2")
+                                            .arg(job.target(), fetch->target.errorString()));
                 job.fetched = true;
                 continue;
             }
@@ -697,7 +708,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         for (; shown < jobs.size(); ++shown) {
             FileJob &job = *jobs[shown];
             if (!job.told && job.refused.isEmpty()) {
-                send(4, 0, msg_downloading + u' ' + job.name);
+                send(4, 0, msg_downloading + u' ' + job.name.toString());
                 send(1, 0);
             }
             job.told = true;
@@ -712,6 +723,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                 not_installed(job.refused);
             } else {
                 report(job.result);
+                job.result.line = QString(); // logged: of a large tree, most of what it holds
                 if (job.result.miss.isEmpty())
                     send(1, 100);
             }
@@ -757,7 +769,7 @@ bool TInstallProgram::open_target(Fetch &fetch)
     if (m_layout)
         fetch.hash.emplace(QCryptographicHash::Sha256);
     if (job.file->length > ResumableSize && !fetch.target.part_path().isEmpty()) {
-        m_journal->record_partial(job.target, *job.file->file_name, job.file->length,
+        m_journal->record_partial(job.target(), *job.file->file_name, job.file->length,
                                   fetch.target.part_path());
         fetch.journaled = true;
         fetch.target.keep_partial(true);
@@ -776,11 +788,11 @@ void TInstallProgram::check_resumed(Fetch &fetch, qint64 chunk)
     fetch.check.clear();
     if (same && out.seek(fetch.received)) {
         arrive(fetch.job, fetch.received);
-        emit logged(InstallSteps::resumed(fetch.job.target, fetch.received));
+        emit logged(InstallSteps::resumed(fetch.job.target(), fetch.received));
         return;
     }
     start_over(fetch);
-    emit logged(InstallSteps::started_over(fetch.job.target));
+    emit logged(InstallSteps::started_over(fetch.job.target()));
 }
 
 // Empties the file's temporary file, to be fetched again from its first byte.
@@ -866,7 +878,7 @@ bool TInstallProgram::advance(Fetch &fetch)
             return true;
         }
         start_over(fetch);
-        emit logged(InstallSteps::changed_while_fetched(job.target));
+        emit logged(InstallSteps::changed_while_fetched(job.target()));
     } else if (!version.isEmpty()) {
         fetch.version = version;
     }
@@ -875,7 +887,7 @@ bool TInstallProgram::advance(Fetch &fetch)
             check_resumed(fetch, chunk);
         if (fetch.write_failed) {
             job.result = FetchResult::missed(
-                QStringLiteral("Cannot write %1: %2").arg(job.target, out.errorString()));
+                QStringLiteral("Cannot write %1: %2").arg(job.target(), out.errorString()));
             return true;
         }
         fetch.retry_at = QDeadlineTimer(0);
@@ -903,16 +915,16 @@ bool TInstallProgram::advance(Fetch &fetch)
     check_stopped(); // nothing is written after a stop
     if (job.keep && !fetch.target.commit()) {
         job.result = FetchResult::missed(
-            QStringLiteral("Cannot write %1: %2").arg(job.target, fetch.target.errorString()));
+            QStringLiteral("Cannot write %1: %2").arg(job.target(), fetch.target.errorString()));
         return true;
     }
     if (job.keep)
-        m_journal->record_finished(job.target, *file.file_name, file.length);
+        m_journal->record_finished(job.target(), *file.file_name, file.length);
     if (m_layout) {
-        job.sha256 = fetch.hash ? fetch.hash->result().toHex() : sha256_of(job.target);
+        job.sha256 = fetch.hash ? fetch.hash->result().toHex() : sha256_of(job.target());
         job.fetched_at = QDateTime::currentDateTimeUtc();
     }
-    job.result.line = InstallSteps::file(job.target, fetch.received, fetch.retries, job.keep);
+    job.result.line = InstallSteps::file(job.target(), fetch.received, fetch.retries, job.keep);
     return true;
 }
 
@@ -950,7 +962,7 @@ void TInstallProgram::start_chunk(Fetch &fetch)
             if (!fetch.target.write(bytes)) {
                 fetch.write_failed = true;
                 throw VelmarError(QStringLiteral("Cannot write %1: %2")
-                                      .arg(fetch.job.target, fetch.target.errorString()));
+                                      .arg(fetch.job.target(), fetch.target.errorString()));
             }
             QFileDevice &out = fetch.target.device();
             fetch.written += bytes.size();
@@ -966,7 +978,7 @@ void TInstallProgram::start_chunk(Fetch &fetch)
             // bytes unwritten (the check of the last bytes finds that).
             if (fetch.journaled && whole - fetch.journaled_bytes >= JournalStep) {
                 out.flush();
-                m_journal->record_bytes(fetch.job.target, whole);
+                m_journal->record_bytes(fetch.job.target(), whole);
                 fetch.journaled_bytes = whole;
             }
             arrive(fetch.job, whole);
@@ -1101,14 +1113,15 @@ void TInstallProgram::keep_laid_out(const std::vector<std::unique_ptr<FileJob>> 
         check_stopped();
         if (!job->file || !job->refused.isEmpty())
             continue;
-        const auto known = manifest.files.constFind(DownloadJournal::relative(folder, job->target));
-        const QFileInfo target(job->target);
+        const auto known =
+            manifest.files.constFind(DownloadJournal::relative(folder, job->target()));
+        const QFileInfo target(job->target());
         if (known == manifest.files.cend() || known->remote != *job->file->file_name
             || known->length != job->file->length || !target.isFile() || target.isSymLink()
             || target.size() != known->length)
             continue;
-        if (m_verify && sha256_of(job->target) != known->sha256) {
-            emit logged(InstallSteps::differs_from_manifest(job->target));
+        if (m_verify && sha256_of(job->target()) != known->sha256) {
+            emit logged(InstallSteps::differs_from_manifest(job->target()));
             job->fetched = false;
             job->result = {};
             continue;
@@ -1116,7 +1129,7 @@ void TInstallProgram::keep_laid_out(const std::vector<std::unique_ptr<FileJob>> 
         job->fetched = true;
         job->sha256 = known->sha256;
         job->fetched_at = known->fetched;
-        job->result.line = InstallSteps::up_to_date(job->target);
+        job->result.line = InstallSteps::up_to_date(job->target());
     }
 }
 
@@ -1132,12 +1145,12 @@ void TInstallProgram::finish_layout(const std::vector<std::unique_ptr<FileJob>> 
     for (const std::unique_ptr<FileJob> &job : jobs) {
         if (!job->file || !job->refused.isEmpty())
             continue;
-        const QString relative = DownloadJournal::relative(folder, job->target);
+        const QString relative = DownloadJournal::relative(folder, job->target());
         listed.insert(relative);
         if (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty())
             continue;
         if (job->sha256.isEmpty()) { // kept from an interrupted run
-            job->sha256 = sha256_of(job->target);
+            job->sha256 = sha256_of(job->target());
             job->fetched_at = QDateTime::currentDateTimeUtc();
         }
         updated.files.insert(
