@@ -853,7 +853,7 @@ bool TInstallProgram::advance(Fetch &fetch)
         fetch.written_back = std::min(fetch.written_back, fetch.received);
         fetch.hash.reset();
         try {
-            give_up_without_progress(*file.file_name, error.message());
+            give_up_without_progress(shown_name(*file.file_name), error.message());
         } catch (const VelmarError &given_up) {
             job.result.fatal = given_up.message();
             return true;
@@ -908,7 +908,7 @@ bool TInstallProgram::advance(Fetch &fetch)
         job.result = FetchResult::missed(QStringLiteral("The service sent %1 bytes of %2, which is "
                                                         "listed with %3; it was not installed.")
                                              .arg(fetch.received)
-                                             .arg(*file.file_name)
+                                             .arg(shown_name(*file.file_name))
                                              .arg(file.length));
         return true;
     }
@@ -957,7 +957,7 @@ void TInstallProgram::start_chunk(Fetch &fetch)
                 throw VelmarError(QStringLiteral("The service sent more than the %1 bytes listed "
                                                  "for %2; it was not installed.")
                                       .arg(file.length)
-                                      .arg(*file.file_name));
+                                      .arg(shown_name(*file.file_name)));
             }
             if (!fetch.target.write(bytes)) {
                 fetch.write_failed = true;
