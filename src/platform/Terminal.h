@@ -6,3 +6,7 @@
 // erase-to-end-of-line sequence). On Windows this also switches the console to understand
 // such sequences.
 bool is_redrawable_terminal(std::FILE *stream);
+
+// The width in columns of the terminal `stream` writes to, as it is now (a window can be
+// resized at any time); 0 when `stream` is no terminal or the terminal does not say.
+int terminal_columns(std::FILE *stream);

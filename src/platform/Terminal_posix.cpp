@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 bool is_redrawable_terminal(std::FILE *stream)
@@ -11,4 +12,12 @@ bool is_redrawable_terminal(std::FILE *stream)
         return false;
     const char *term = std::getenv("TERM");
     return term && std::strcmp(term, "dumb") != 0;
+}
+
+int terminal_columns(std::FILE *stream)
+{
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }

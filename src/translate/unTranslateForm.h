@@ -136,6 +136,8 @@ private:
     TTranslationRowsFilter *m_filter;
     class TDBGridEh *DBGridEh1;
     class TSaveDialog *SaveDialog1;
+    QString m_noTargetTitle; // the translations' column's title while no language is chosen
+    class QLabel *m_noLanguageLabel = nullptr;
     class QLabel *m_translatedLabel = nullptr;
     class QLabel *m_translatedCount;
     class QLabel *m_markersDifferLabel = nullptr;

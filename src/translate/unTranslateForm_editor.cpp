@@ -89,6 +89,13 @@ TTranslate::TTranslate(QWidget *parent)
     auto *line = new QWidget(this);
     auto *lineLayout = new QHBoxLayout(line);
     lineLayout->setContentsMargins(6, 3, 6, 3);
+    // With no language to translate into there is nothing to count: the line says how to
+    // get one instead.
+    m_noLanguageLabel = new QLabel(
+        QStringLiteral("Няма език, на който да се превежда. Добавете език с бутона „Добави език“."),
+        line);
+    m_noLanguageLabel->setObjectName(QStringLiteral("Label6"));
+    m_noLanguageLabel->hide();
     m_translatedLabel = new QLabel(QStringLiteral("Преведени:"), line);
     m_translatedLabel->setObjectName(QStringLiteral("Label4"));
     m_markersDifferLabel = new QLabel(
@@ -98,6 +105,7 @@ TTranslate::TTranslate(QWidget *parent)
     m_markersDifferCount->setParent(line);
     for (QLabel *warning : {m_markersDifferLabel, m_markersDifferCount})
         setPaletteColor(warning, QPalette::WindowText, WarningTextColor);
+    lineLayout->addWidget(m_noLanguageLabel);
     lineLayout->addWidget(m_translatedLabel);
     lineLayout->addWidget(m_translatedCount);
     lineLayout->addSpacing(24);
@@ -110,7 +118,9 @@ TTranslate::TTranslate(QWidget *parent)
     DBGridEh1->setModel(m_filter);
     DBGridEh1->addColumn(QStringLiteral("number"), QStringLiteral("#"), 40, true);
     DBGridEh1->addColumn(QStringLiteral("firstText"), QString(), 369, true);
-    DBGridEh1->addColumn(QStringLiteral("SecondText"), QString(), 409);
+    // The translations' column is headed by the target language, and by this while there is
+    // none.
+    DBGridEh1->addColumn(QStringLiteral("SecondText"), QStringLiteral("Превод"), 409);
     // The current row is light blue, the focused cell a darker blue over it; a translation
     // whose markers differ from its source text's is marked red.
     DBGridEh1->setCellParamsHandler(
@@ -212,6 +222,7 @@ TTranslate::TTranslate(QWidget *parent)
     connect(ui->actEditRow, &QAction::triggered, this, &TTranslate::EditCurrentRow);
 
     DoCreate();
+    m_noTargetTitle = DBGridEh1->columnTitle(TTranslationRowsModel::SecondTextColumn);
     // The check box has the rest of the top row: its caption in the selected language fits.
     ui->CheckBox1->adjustSize();
     ApplyRowFilter();
@@ -345,6 +356,7 @@ void TTranslate::FillTargetLanguages()
     ui->ComboBox2->clear();
     for (int i = 1; i < m_languages.size(); ++i)
         ui->ComboBox2->addItem(m_languages.at(i).Caption, i);
+    m_noLanguageLabel->setVisible(ui->ComboBox2->count() == 0);
     ui->ComboBox2->setCurrentIndex(-1);
     if (ui->ComboBox2->count() == 1) {
         ui->ComboBox2->setCurrentIndex(0);
@@ -403,7 +415,7 @@ void TTranslate::LoadRows()
     DBGridEh1->setColumnTitle(TTranslationRowsModel::FirstTextColumn,
                               source ? source->Caption : QString());
     DBGridEh1->setColumnTitle(TTranslationRowsModel::SecondTextColumn,
-                              target ? target->Caption : QString());
+                              target ? target->Caption : m_noTargetTitle);
 
     QList<TTranslationRow> rows;
     if (sourceList) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -322,7 +323,8 @@ void TPopupTouchKeyboard::followWidget(const QWidget &widget)
     QPoint pos = widget.mapToGlobal(QPoint(0, widget.height()));
     if (pos.y() + height() > screen.bottom() + 1)
         pos.setY(widget.mapToGlobal(QPoint(0, 0)).y() - height());
-    pos.setX(qBound(screen.left(), pos.x(), screen.right() + 1 - width()));
+    // A keyboard wider than the screen (a small one at 200%) starts at its left edge.
+    pos.setX(std::max(screen.left(), std::min(pos.x(), screen.right() + 1 - width())));
     move(pos);
 }
 

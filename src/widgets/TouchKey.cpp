@@ -2,16 +2,38 @@
 
 #include "VclColor.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 // Pressed keys turn blue (red 0, green 128, blue 255) with white text.
 constexpr quint32 DefaultColorDown = 0xFF8000;
+// Room left between a caption and the key's edges, as for the small captions in the corners.
+constexpr int CaptionMargin = 4;
+constexpr int LeastCaptionPixels = 6;
 
 QColor drawn(quint32 color, const QColor &fallback)
 {
     const QColor c = VclColor::toQColor(color);
     return c.isValid() ? c : fallback;
+}
+
+// `font`, made smaller as far as it must for `text` to be `width` wide at most on `device`: a
+// layout's caption ("Backspace") may be longer than its key.
+QFont fitted(QFont font, const QString &text, int width, QPaintDevice *device)
+{
+    int wide = QFontMetrics(font, device).horizontalAdvance(text);
+    int pixels = QFontInfo(font).pixelSize();
+    // The width follows the size closely but not exactly (hinting): a few steps at most.
+    for (int step = 0; step < 8 && wide > width && pixels > LeastCaptionPixels; ++step) {
+        pixels = std::max(LeastCaptionPixels, std::min(pixels - 1, pixels * width / wide));
+        font.setPixelSize(pixels);
+        wide = QFontMetrics(font, device).horizontalAdvance(text);
+    }
+    return font;
 }
 } // namespace
 
@@ -93,8 +115,9 @@ void TTouchKey::paintEvent(QPaintEvent *)
 
     painter.setPen(text);
     const bool typesCaption = m_special == TSpecialKey::skNone;
-    painter.setFont(font());
-    painter.drawText(face, Qt::AlignCenter, typesCaption ? typedText() : m_caption);
+    const QString caption = typesCaption ? typedText() : m_caption;
+    painter.setFont(fitted(font(), caption, face.width() - 2 * CaptionMargin, this));
+    painter.drawText(face, Qt::AlignCenter, caption);
     if (!typesCaption)
         return;
 

@@ -25,6 +25,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace InstallTestSupport;
 
 namespace {
@@ -35,6 +44,109 @@ struct Run
     QString out;
     QString err;
 };
+
+#ifdef Q_OS_UNIX
+// A terminal of `columns` for a program's standard error, as a person's is: what the program
+// learns of it (that it is a terminal, its width) is real, and what it writes is read back.
+class PseudoTerminal
+{
+public:
+    explicit PseudoTerminal(int columns)
+        : m_master(posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0
+            || fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK) != 0)
+            return;
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = (unsigned short)columns;
+        if (ioctl(m_master, TIOCSWINSZ, &size) == 0)
+            m_name = ptsname(m_master);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_master >= 0)
+            close(m_master);
+    }
+    bool isOpen() const { return !m_name.isEmpty(); }
+
+    // Starts `process` with this terminal for its standard error.
+    void start(QProcess &process, const QString &program, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TERM"_qs, u"xterm"_qs);
+        process.setProcessEnvironment(environment);
+        const QByteArray name = m_name;
+        process.setChildProcessModifier([name] {
+            const int terminal = open(name.constData(), O_RDWR | O_NOCTTY);
+            if (terminal >= 0) {
+                dup2(terminal, STDERR_FILENO);
+                close(terminal);
+            }
+        });
+        process.start(program, arguments);
+    }
+
+    // What the program has written, read until `enough` (when given) holds of it, the program
+    // ends or `timeoutMs` pass; the event loop runs meanwhile, for the servers of this thread.
+    QString follow(QProcess &process, const std::function<bool(const QString &)> &enough,
+                   int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!(enough && enough(written())) && process.state() != QProcess::NotRunning
+               && !deadline.hasExpired()) {
+            QTest::qWait(20);
+            drain();
+        }
+        drain();
+        return written();
+    }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        // Bounded: a program that writes without end is caught by follow()'s deadline.
+        for (int i = 0; i < 256; ++i) {
+            const ssize_t count = read(m_master, buffer, sizeof buffer);
+            if (count <= 0)
+                return;
+            m_written.append(buffer, count);
+        }
+    }
+    QString written() const { return QString::fromUtf8(m_written); }
+
+    int m_master;
+    QByteArray m_name;
+    QByteArray m_written;
+};
+
+// The progress bar's drawings in what a terminal was sent, each as it showed on its line, and
+// how many lines were left with a bar on them.
+struct Bars
+{
+    QStringList drawn;
+    int lines = 0;
+};
+
+Bars barsOf(const QString &written)
+{
+    static const QRegularExpression Bar(u"^\\[[#.]+\\] +\\d+%"_qs);
+    Bars bars;
+    for (QString line : written.split(u'\n')) {
+        // Each drawing goes back to the line's start and clears what was left after it.
+        bool barred = false;
+        for (const QString &drawing : line.remove(u"\033[K"_qs).split(u'\r', Qt::SkipEmptyParts)) {
+            if (Bar.match(drawing).hasMatch()) {
+                bars.drawn << drawing;
+                barred = true;
+            }
+        }
+        bars.lines += barred;
+    }
+    return bars;
+}
+#endif
 
 // A listing with one file of 1000 bytes whose first chunk never completes.
 void stallFirstChunk(FaultServer &server)
@@ -81,6 +193,10 @@ private slots:
     void layoutIntoAFolderThatTakesNoFiles();
     void throughAProxy_data();
     void throughAProxy();
+    void progressFitsTheTerminal_data();
+    void progressFitsTheTerminal();
+    void noBarAfterAFolderThatCannotBeMade();
+    void stallIsTold();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -155,8 +271,23 @@ void tst_InstallCli::help()
           "--log <FILE>", "--give-up-after <SECONDS>", "--connections <N>",
           "--limit-rate <RATE>", "--proxy <URL>", "--no-proxy", "--proxy-user <USER>",
           "--proxy-password-file <FILE>", "VELMAR_PROXY_PASSWORD", "--layout <DIR>", "--verify",
-          "ascOtchitane_na_oborot"})
+          "--firebird-version <2|4>"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
+    // Each shortcut with its caption in the window.
+    for (const char *shortcut : {"ascProgramaVelmar +Store", "ascHotel +Hotel",
+                                 "ascPotvyrjdavane_na_priemaneto +Confirmation of acceptance",
+                                 "ascOtchitane_na_oborot +Reporting turnover"})
+        QVERIFY2(QRegularExpression(u"\n  "_qs + QLatin1String(shortcut) + u'\n')
+                     .match(result.out)
+                     .hasMatch(),
+                 shortcut);
+    // Broken at blanks only, within 80 columns: an address is whole on its line.
+    const QStringList lines = result.out.split(u'\n');
+    for (const QString &line : lines)
+        QVERIFY2(line.size() < 80, qPrintable(line));
+    QVERIFY(lines.filter(LiveUpdateSettings::DefaultUrl).size() == 1);
+    QVERIFY(lines.filter(InstallDefaults::database_path()).size() == 1);
+    QVERIFY(!result.out.contains(QChar::Nbsp));
     QVERIFY(!QFileInfo::exists(folder()));
 }
 
@@ -177,18 +308,19 @@ void tst_InstallCli::usageErrors_data()
     QTest::newRow("unknown-mode") << f + QStringList{u"--mode"_qs, u"desktop"_qs}
                                   << u"--mode is server or client."_qs;
     QTest::newRow("client-without-server")
-        << f + QStringList{u"--mode"_qs, u"client"_qs} << u"Въведете \"Сървър: IP адрес\""_qs;
-    QTest::newRow("client-blank-server-in-english")
-        << f + QStringList{u"--mode"_qs, u"client"_qs,   u"--language"_qs,
-                           u"en"_qs,     u"--server"_qs, u"  "_qs}
-        << u"Specify Server IP"_qs;
+        << f + QStringList{u"--mode"_qs, u"client"_qs} << u"--mode client needs --server ADDR."_qs;
+    QTest::newRow("client-blank-server")
+        << f + QStringList{u"--mode"_qs, u"client"_qs, u"--server"_qs, u"  "_qs}
+        << u"--server needs an address."_qs;
     QTest::newRow("client-blank-database-path")
         << f + QStringList{u"--mode"_qs, u"client"_qs,          u"--server"_qs,
                            u"srv"_qs,    u"--database-path"_qs, u" "_qs}
-        << u"Въведете \"Път до базата данни\""_qs;
+        << u"--database-path needs a path."_qs;
     QTest::newRow("server-with-address")
         << f + QStringList{u"--server"_qs, u"srv"_qs}
         << u"--server and --database-path are for --mode client."_qs;
+    QTest::newRow("firebird-version-3") << f + QStringList{u"--firebird-version"_qs, u"3"_qs}
+                                        << u"--firebird-version is 2 or 4."_qs;
     QTest::newRow("give-up-after-not-seconds") << f + QStringList{u"--give-up-after"_qs, u"soon"_qs}
                                                << u"--give-up-after takes a number of seconds."_qs;
     const QString connections = u"--connections takes a number from 1 to 16."_qs;
@@ -250,36 +382,40 @@ void tst_InstallCli::installs_data()
     QTest::addColumn<QString>("loginDb"); // empty: the server's own
     QTest::addColumn<quint16>("shortcuts");
     QTest::addColumn<QString>("fileLine");
+    QTest::addColumn<int>("firebird"); // the login database kept: LOGIN.GDB for 2, LOGIN.FB4 for 4
 
     const QStringList f = {u"--folder"_qs, u"@folder"_qs};
     const QStringList u = {u"--url"_qs, u"@url"_qs};
     QTest::newRow("defaults-of-the-main-form") << f + u << QByteArray() << u"bg"_qs << QString()
-                                               << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+                                               << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
     QTest::newRow("client-in-english")
         << f + u + QStringList{u"--language"_qs,  u"en"_qs,
                                u"--mode"_qs,      u"client"_qs,
                                u"--server"_qs,    u"srv"_qs,
                                u"--shortcuts"_qs, u"ascHotel,ascVelmarStart"_qs}
         << QByteArray() << u"en"_qs << u"srv:"_qs + InstallDefaults::database_path()
-        << quint16(1u << 2 | 1u << 10) << u"Downloading B.bin"_qs;
+        << quint16(1u << 2 | 1u << 10) << u"Downloading B.bin"_qs << 2;
     QTest::newRow("no-shortcuts-in-russian")
         << f + u + QStringList{u"--shortcuts"_qs, QString(), u"--language"_qs, u"ru"_qs}
-        << QByteArray() << u"ru"_qs << QString() << quint16(0) << u"загрузка B.bin"_qs;
+        << QByteArray() << u"ru"_qs << QString() << quint16(0) << u"загрузка B.bin"_qs << 2;
     QTest::newRow("relative-folder")
         << QStringList{u"--folder"_qs, u"inst"_qs} + u << QByteArray() << u"bg"_qs << QString()
-        << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+        << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
     QTest::newRow("url-from-the-settings-file")
         << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023)
-        << u"Сваляне на B.bin"_qs;
+        << u"Сваляне на B.bin"_qs << 2;
     QTest::newRow("one-connection")
         << f + u + QStringList{u"--connections"_qs, u"1"_qs} << QByteArray() << u"bg"_qs
-        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
     QTest::newRow("connections-from-the-settings-file")
         << f << QByteArray("[liveupdate]\nurl=@url\nconnections=8\n") << u"bg"_qs << QString()
-        << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+        << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
     QTest::newRow("url-option-over-the-settings")
         << f + u << QByteArray("[liveupdate]\nurl=http://127.0.0.1:9/x.asmx\n") << u"bg"_qs
-        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs;
+        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+    QTest::newRow("firebird-4")
+        << f + u + QStringList{u"--firebird-version"_qs, u"4"_qs} << QByteArray() << u"bg"_qs
+        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 4;
 }
 
 void tst_InstallCli::installs()
@@ -290,6 +426,7 @@ void tst_InstallCli::installs()
     QFETCH(QString, loginDb);
     QFETCH(quint16, shortcuts);
     QFETCH(QString, fileLine);
+    QFETCH(int, firebird);
 
     if (!settings.isEmpty()) {
         settings.replace("@url", m_served.url().toString().toUtf8());
@@ -304,7 +441,7 @@ void tst_InstallCli::installs()
     QVERIFY2(result.err.contains(u"] "_qs + fileLine + u'\n'), qPrintable(result.err));
 
     QString login;
-    const QString difference = SuiteTree::compare(m_suite, installed, 2, &login);
+    const QString difference = SuiteTree::compare(m_suite, installed, firebird, &login);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     const ProfileIni start(installed + u"VelmarStart.ini"_qs);
     QCOMPARE(start.readString(u"Settings"_qs, u"LoginDB"_qs),
@@ -317,7 +454,7 @@ void tst_InstallCli::installs()
     }
     QCOMPARE(ProfileIni::read(m_program + u"/velmarsoft.conf"_qs, u"Configuration"_qs,
                               u"Firebird_version"_qs),
-             u"2"_qs);
+             QString::number(firebird));
     QCOMPARE(readFile(installed + u"Language/information.ini"_qs),
              readFile(m_suite + u"/Options/Languages/"_qs + language + u"/information.ini"_qs));
 }
@@ -1110,6 +1247,103 @@ void tst_InstallCli::throughAProxy()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Every request went through the proxy: the listing and a chunk per file at least.
     QVERIFY(proxy.requests().size() > 3);
+}
+
+void tst_InstallCli::progressFitsTheTerminal_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("fileLine"); // 1: beside the bar at least once; 0: never; -1: either
+    QTest::addColumn<bool>("done");    // the last drawing says so
+
+    QTest::newRow("20-columns") << 20 << 0 << false;
+    QTest::newRow("40-columns") << 40 << 0 << true;
+    QTest::newRow("60-columns") << 60 << -1 << true;
+    QTest::newRow("80-columns") << 80 << 1 << true;
+    QTest::newRow("132-columns") << 132 << 1 << true;
+}
+
+// The bar is redrawn on one line of the terminal, however narrow: a line longer than the
+// terminal wraps, and every redraw then leaves a line behind.
+void tst_InstallCli::progressFitsTheTerminal()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, columns);
+    QFETCH(int, fileLine);
+    QFETCH(bool, done);
+    PseudoTerminal terminal(columns);
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal here");
+    QProcess process;
+    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+                   {u"--folder"_qs, folder(), u"--url"_qs, m_served.url().toString()});
+    const QString written = terminal.follow(process, nullptr, 60000);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QVERIFY2(process.exitCode() == ExitStatus::Installed, qPrintable(written));
+
+    const Bars bars = barsOf(written);
+    QVERIFY2(!bars.drawn.isEmpty(), qPrintable(written));
+    QCOMPARE(bars.lines, 1);
+    for (const QString &drawing : bars.drawn)
+        QVERIFY2(drawing.size() < columns, qPrintable(drawing));
+    const QString downloading = u"Сваляне на "_qs;
+    if (fileLine >= 0)
+        QCOMPARE(!bars.drawn.filter(downloading).isEmpty(), fileLine == 1);
+    // Full, and as wide as there is room for, up to 20.
+    const QString full = u"["_qs + QString(qMin(20, columns - 8), u'#') + u"] 100%"_qs;
+    QVERIFY2(bars.drawn.last().startsWith(full), qPrintable(bars.drawn.last()));
+    QCOMPARE(bars.drawn.last().contains(u" done"_qs), done);
+    QVERIFY(!bars.drawn.last().contains(u" left"_qs));
+#else
+    QSKIP("Gives the program a POSIX pseudo-terminal.");
+#endif
+}
+
+// A run that ends before the tree came has no bar to show, not even an empty one.
+void tst_InstallCli::noBarAfterAFolderThatCannotBeMade()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(writeFile(folder(), "a file"));
+    PseudoTerminal terminal(80);
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal here");
+    QProcess process;
+    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+                   {u"--folder"_qs, folder() + u"/sub"_qs, u"--url"_qs, m_served.url().toString()});
+    const QString written = terminal.follow(process, nullptr, 60000);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(process.exitCode(), ExitStatus::Failed);
+    QVERIFY2(written.contains(u"ГРЕШКА: "_qs), qPrintable(written));
+    QCOMPARE(barsOf(written).drawn, QStringList());
+#else
+    QSKIP("Gives the program a POSIX pseudo-terminal.");
+#endif
+}
+
+// A download that stalls says so, and for how long, rather than a rate of nothing.
+void tst_InstallCli::stallIsTold()
+{
+#ifdef Q_OS_UNIX
+    FaultServer server;
+    stallFirstChunk(server);
+    PseudoTerminal terminal(80);
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal here");
+    QProcess process;
+    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+                   {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
+    const auto stop = qScopeGuard([&process] {
+        process.kill();
+        process.waitForFinished(10000);
+    });
+    static const QRegularExpression Stalled(
+        u"\\] +0% \\(file +0%\\) stalled \\d+ s Сваляне на f.bin"_qs);
+    const QString written = terminal.follow(
+        process, [](const QString &text) { return Stalled.match(text).hasMatch(); }, 30000);
+    QVERIFY2(Stalled.match(written).hasMatch(), qPrintable(written));
+    QVERIFY(!written.contains(u"B/s"_qs));
+#else
+    QSKIP("Gives the program a POSIX pseudo-terminal.");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)

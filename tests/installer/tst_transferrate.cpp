@@ -16,6 +16,8 @@ private slots:
     void rateAndTimeLeft();
     void text_data();
     void text();
+    void stall_data();
+    void stall();
 };
 
 void tst_TransferRate::rateAndTimeLeft_data()
@@ -79,7 +81,6 @@ void tst_TransferRate::text_data()
     QTest::newRow("gigabytes") << qint64(1500000000) << qint64(59) << u"1.5 GB/s, 0:59 left"_qs;
     QTest::newRow("hours") << qint64(1000000) << qint64(3 * 3600 + 7 * 60 + 5)
                            << u"1.0 MB/s, 3:07:05 left"_qs;
-    QTest::newRow("stalled") << qint64(0) << qint64(0) << u"0 B/s"_qs;
 }
 
 void tst_TransferRate::text()
@@ -91,8 +92,42 @@ void tst_TransferRate::text()
     TransferRate transfer;
     transfer.add(0, 0);
     transfer.add(1000, bytesPerSecond);
-    QCOMPARE(transfer.text(bytesPerSecond + left * bytesPerSecond), text);
-    QVERIFY(TransferRate().text(1000).isEmpty());
+    QCOMPARE(transfer.text(bytesPerSecond + left * bytesPerSecond, 1000), text);
+    QVERIFY(TransferRate().text(1000, 1000).isEmpty());
+}
+
+void tst_TransferRate::stall_data()
+{
+    QTest::addColumn<Samples>("samples");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<QString>("text");
+
+    // A rate of nothing says no more than no rate at all.
+    QTest::newRow("nothing-since-the-first-sample")
+        << Samples{{0, 0}, {1000, 0}} << qint64(1000) << QString();
+    QTest::newRow("before-the-first-byte") << Samples{{0, 0}} << qint64(3000) << u"stalled 3 s"_qs;
+    QTest::newRow("just-under-a-stall")
+        << Samples{{0, 0}, {1000, 1000}} << qint64(3999) << u"1.0 kB/s, 0:02 left"_qs;
+    QTest::newRow("stalled") << Samples{{0, 0}, {1000, 1000}} << qint64(4000) << u"stalled 3 s"_qs;
+    // Samples that bring nothing new do not end the stall.
+    QTest::newRow("counted-from-the-last-byte")
+        << Samples{{0, 0}, {1000, 1000}, {5000, 1000}, {9000, 1000}} << qint64(13999)
+        << u"stalled 12 s"_qs;
+    QTest::newRow("over-once-bytes-come")
+        << Samples{{0, 0}, {1000, 1000}, {9000, 1000}, {10000, 2000}} << qint64(10000)
+        << u"111 B/s, 0:09 left"_qs;
+}
+
+void tst_TransferRate::stall()
+{
+    QFETCH(Samples, samples);
+    QFETCH(qint64, now);
+    QFETCH(QString, text);
+
+    TransferRate transfer;
+    for (const auto &[ms, bytes] : samples)
+        transfer.add(ms, bytes);
+    QCOMPARE(transfer.text(3000, now), text);
 }
 
 QTEST_APPLESS_MAIN(tst_TransferRate)

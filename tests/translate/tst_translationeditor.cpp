@@ -274,6 +274,26 @@ void tst_TranslationEditor::targetLanguageChoice()
     QCOMPARE(targets->currentText(), target);
     QCOMPARE(part<QComboBox>(editor, "ComboBox1")->currentText(), u"Български"_qs);
     QCOMPARE(editor->windowTitle(), u"Translate - TfmSample.ini"_qs);
+
+    // Without a target the translations' column still has a heading, and with no language to
+    // choose a line says how to add one.
+    QCOMPARE(grid(editor)->columnTitle(TTranslationRowsModel::SecondTextColumn),
+             target.isEmpty() ? u"Превод"_qs : target);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto *line = part<QLabel>(editor, "Label6");
+    QCOMPARE(line->isVisible(), folders.isEmpty());
+    const QString addLanguage = part<QPushButton>(editor, "AdvGlowButton3")->text();
+    QVERIFY2(line->text().contains(u"„"_qs + addLanguage + u"“"_qs), qPrintable(line->text()));
+    // Both are the editor's own texts, to be translated as its other captions are.
+    QStringList own;
+    for (const TComponentInfo &item : editor->listComponents())
+        own.append(item.Name + u'=' + item.DefaultCaption);
+    QVERIFY(own.contains(u"Label6="_qs + line->text()));
+    QVERIFY(own.contains(u"DBGridEh1_column_SecondText=Превод"_qs));
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        editor->grab().save(QDir(screenshots).filePath(
+            u"editor-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag()))));
 }
 
 void tst_TranslationEditor::rowsInSourceOrder()

@@ -1,8 +1,10 @@
 #include "widgets/PopupTouchKeyboard.h"
 #include "widgets/TouchKey.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -38,6 +40,8 @@ private slots:
     void autoFollowFocus_data();
     void autoFollowFocus();
     void keyColours();
+    void captionFitsItsKey_data();
+    void captionFitsItsKey();
 
 private:
     void click(const QList<int> &keys);
@@ -247,20 +251,28 @@ void tst_PopupTouchKeyboard::autoHide()
 void tst_PopupTouchKeyboard::autoFollowFocus_data()
 {
     QTest::addColumn<bool>("follow");
-    QTest::newRow("on") << true;
-    QTest::newRow("off") << false;
+    QTest::addColumn<bool>("wider"); // than the screen, as on a small one at 200%
+    QTest::newRow("on") << true << false;
+    QTest::newRow("off") << false << false;
+    QTest::newRow("on-wider-than-the-screen") << true << true;
 }
 
 void tst_PopupTouchKeyboard::autoFollowFocus()
 {
     QFETCH(bool, follow);
+    QFETCH(bool, wider);
+    const QRect screen = m_form->screen()->availableGeometry();
+    m_keyboard->resize(wider ? screen.width() + 100 : m_keyboard->width(), m_keyboard->height());
     m_keyboard->setAutoFollowFocus(follow);
     const QPoint before = m_keyboard->pos();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
     m_otherEdit->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_otherEdit);
-    const QPoint below = m_otherEdit->mapToGlobal(QPoint(0, m_otherEdit->height()));
+    QPoint below = m_otherEdit->mapToGlobal(QPoint(0, m_otherEdit->height()));
+    // One wider than the screen starts at its left edge.
+    if (m_keyboard->width() > screen.width())
+        below.setX(screen.left());
     QCOMPARE(m_keyboard->pos(), follow ? below : before);
     // And the keys type into the newly focused edit.
     click({H});
@@ -283,6 +295,57 @@ void tst_PopupTouchKeyboard::keyColours()
     click({LeftShift});
     QCOMPARE(shift->grab().toImage().pixelColor(inside), QColor(Qt::green));
     QVERIFY(m_keyboard->key(RightShift)->isChecked());
+}
+
+void tst_PopupTouchKeyboard::captionFitsItsKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size"); // the keyboard's; empty: its own
+
+    // The layouts' captions.
+    QTest::newRow("backspace") << Backspace << u"Backspace"_s << QSize();
+    QTest::newRow("enter") << 40 << u"Enter"_s << QSize();
+    QTest::newRow("shift") << RightShift << u"Shift"_s << QSize();
+    QTest::newRow("layout-key") << 58 << u"БДС"_s << QSize();
+    QTest::newRow("letter") << Q << u"я"_s << QSize();
+    QTest::newRow("backspace-on-a-small-keyboard")
+        << Backspace << u"Backspace"_s << QSize(420, 160);
+}
+
+// A caption longer than its key is drawn smaller, never cut at the key's edges.
+void tst_PopupTouchKeyboard::captionFitsItsKey()
+{
+    QFETCH(int, key);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    if (size.isValid())
+        m_keyboard->resize(size);
+    TTouchKey *touched = m_keyboard->key(key);
+    touched->setCaption(caption);
+
+    // The caption's ink: what is far darker than the key's face and its border.
+    const QImage face = touched->grab().toImage();
+    const qreal ratio = face.devicePixelRatio();
+    int left = face.width();
+    int right = -1;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            if (face.pixelColor(x, y).lightness() < 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    const QString place = u"ink %1-%2 of %3"_s.arg(left).arg(right).arg(face.width());
+    QVERIFY2(right >= 0, "no caption drawn");
+    QVERIFY2(left >= 2 * ratio && right < face.width() - 2 * ratio, qPrintable(place));
+
+    const QString screenshots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!screenshots.isEmpty() && key == Backspace)
+        m_keyboard->grab().save(
+            QDir(screenshots)
+                .filePath(u"keyboard-%1.png"_s.arg(QLatin1String(QTest::currentDataTag()))));
 }
 
 QTEST_MAIN(tst_PopupTouchKeyboard)

@@ -1,10 +1,12 @@
 #include "InstallOptions.h"
 
+#include "HelpText.h"
 #include "installer/InstallDefaults.h"
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
+#include "platform/Terminal.h"
 #include "platform/VelmarError.h"
 
 #include <QCommandLineParser>
@@ -12,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +34,24 @@ QString shortcut_names(TActiveShortCuts set, const QString &separator)
 QString all_shortcut_names()
 {
     return shortcut_names(TActiveShortCuts::fromBits(0xFFFF), QStringLiteral(", "));
+}
+
+// Every shortcut's name with its caption in the window, in English as the help is.
+HelpTable shortcut_table()
+{
+    HelpTable table{QStringLiteral("Shortcuts of --shortcuts, with their captions in the window:"),
+                    {}};
+    const TInstallerTexts &texts = installer_texts(lEnglish);
+    for (TActiveShortCut shortcut : installation_shortcuts())
+        table.rows.append({shortcut_name(shortcut), texts.nodes.at(*node_of_shortcut(shortcut))});
+    return table;
+}
+
+// The help fits the terminal it is read on, within reason; a file or a pipe gets 80 columns.
+int help_columns()
+{
+    const int columns = terminal_columns(stdout);
+    return columns > 0 ? std::clamp(columns, 60, 100) : 80;
 }
 
 // The folder as an absolute path ending with a separator, as the suite's files name it.
@@ -80,12 +103,12 @@ QString password_from(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UsageError(QStringLiteral("Cannot read the proxy password file %1: %2")
-                             .arg(path, file.errorString()));
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.read(MaxPasswordFile + 1);
     if (bytes.size() > MaxPasswordFile)
         throw UsageError(QStringLiteral("The proxy password file %1 is no password: it is longer "
                                         "than 64 KiB.")
-                             .arg(path));
+                             .arg(QDir::toNativeSeparators(path)));
     QByteArray line = bytes.left(bytes.indexOf('\n'));
     if (line.endsWith('\r'))
         line.chop(1);
@@ -97,7 +120,7 @@ QString password_from(const QString &path)
 InstallRequest parse_install_request(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    const QString description =
         QStringLiteral(
             "Installs the Velmar suite from the live-update service without a window: the same "
             "installation as velmar_install, with the choices given as options.\n"
@@ -108,13 +131,13 @@ InstallRequest parse_install_request(const QStringList &arguments)
             .arg(ExitStatus::Failed)
             .arg(ExitStatus::Usage)
             .arg(ExitStatus::Cancelled)
-            .arg(ExitStatus::Busy));
+            .arg(ExitStatus::Busy);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
-    const QCommandLineOption folder(
-        QStringLiteral("folder"),
-        QStringLiteral("The installation folder (default: %1).").arg(default_install_folder()),
-        QStringLiteral("DIR"));
+    const QCommandLineOption folder(QStringLiteral("folder"),
+                                    QStringLiteral("The installation folder (default: %1).")
+                                        .arg(unbroken(default_install_folder())),
+                                    QStringLiteral("DIR"));
     const QCommandLineOption language(QStringLiteral("language"),
                                       QStringLiteral("The suite's language: bg, en or ru "
                                                      "(default: bg)."),
@@ -130,15 +153,20 @@ InstallRequest parse_install_request(const QStringList &arguments)
     const QCommandLineOption databasePath(
         QStringLiteral("database-path"),
         QStringLiteral("Client only: the login database's path on the server (default: %1).")
-            .arg(InstallDefaults::database_path()),
+            .arg(unbroken(InstallDefaults::database_path())),
         QStringLiteral("PATH"));
     const QCommandLineOption shortcutList(
         QStringLiteral("shortcuts"),
-        QStringLiteral("The desktop shortcuts to create, separated by commas, from: %1 "
-                       "(default: %2; an empty list creates none).")
-            .arg(all_shortcut_names(),
-                 shortcut_names(default_active_shortcuts(), QStringLiteral(","))),
+        QStringLiteral("The desktop shortcuts to create, separated by commas, from the list "
+                       "below (default: %1; an empty list creates none).")
+            .arg(shortcut_names(default_active_shortcuts(), QStringLiteral(", "))),
         QStringLiteral("NAME,..."));
+    const QCommandLineOption firebirdVersion(
+        QStringLiteral("firebird-version"),
+        QStringLiteral("The Firebird version of the suite's login database: 2 keeps the "
+                       "service's LOGIN.GDB, 4 its LOGIN.FB4 (default: 2, as velmar_install "
+                       "installs)."),
+        QStringLiteral("2|4"), QStringLiteral("2"));
     const QCommandLineOption url(QStringLiteral("url"),
                                  QStringLiteral("The live-update service's address (default: "
                                                 "the setting in velmar_install.ini, else %1).")
@@ -204,16 +232,37 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("proxy-password-file"),
         QStringLiteral("The file whose first line is the password of --proxy-user."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, folder, language, mode, server, databasePath, shortcutList, url,
-                       serviceNamespace, giveUpAfter, connections, limitRate, proxy, noProxy,
-                       layout, verify, proxyUser, proxyPasswordFile, log});
+    const QList<QCommandLineOption> all{help,
+                                        folder,
+                                        language,
+                                        mode,
+                                        server,
+                                        databasePath,
+                                        shortcutList,
+                                        firebirdVersion,
+                                        url,
+                                        serviceNamespace,
+                                        giveUpAfter,
+                                        connections,
+                                        limitRate,
+                                        proxy,
+                                        noProxy,
+                                        layout,
+                                        verify,
+                                        proxyUser,
+                                        proxyPasswordFile,
+                                        log};
+    parser.addOptions(all);
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText());
     InstallRequest request;
     if (parser.isSet(help)) {
         request.kind = InstallRequest::Kind::Help;
-        request.help = parser.helpText();
+        request.help = help_text(
+            QStringLiteral("Usage: %1 [options]").arg(QFileInfo(arguments.value(0)).fileName()),
+            description, {{QStringLiteral("Options:"), option_rows(all)}, shortcut_table()},
+            help_columns());
         return request;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -230,7 +279,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
     if (options.layout) {
         // A copy of the tree has no installation's choices.
         for (const QCommandLineOption *installing :
-             {&folder, &language, &mode, &server, &databasePath, &shortcutList}) {
+             {&folder, &language, &mode, &server, &databasePath, &shortcutList, &firebirdVersion}) {
             if (parser.isSet(*installing)) {
                 throw UsageError(QStringLiteral("--%1 is for an installation, not for --layout.")
                                      .arg(installing->names().constFirst()));
@@ -247,7 +296,6 @@ InstallRequest parse_install_request(const QStringList &arguments)
         throw UsageError(QStringLiteral("--language is bg, en or ru."));
     info.Language = *chosen;
 
-    const TInstallerTexts &texts = installer_texts(info.Language);
     if (parser.value(mode) == u"client") {
         // As typed, untrimmed, like the form's fields; only a blank one is refused.
         TInstalation_mode_info &client = info.Instalation_mode_info;
@@ -255,10 +303,12 @@ InstallRequest parse_install_request(const QStringList &arguments)
         client.Server = parser.value(server);
         client.Database_path = parser.isSet(databasePath) ? parser.value(databasePath)
                                                           : InstallDefaults::database_path();
+        if (!parser.isSet(server))
+            throw UsageError(QStringLiteral("--mode client needs --server ADDR."));
         if (client.Server.trimmed().isEmpty())
-            throw UsageError(texts.msg_enter_server);
+            throw UsageError(QStringLiteral("--server needs an address."));
         if (client.Database_path.trimmed().isEmpty())
-            throw UsageError(texts.msg_enter_database_path);
+            throw UsageError(QStringLiteral("--database-path needs a path."));
     } else if (parser.value(mode) == u"server") {
         if (parser.isSet(server) || parser.isSet(databasePath))
             throw UsageError(QStringLiteral("--server and --database-path are for --mode client."));
@@ -268,6 +318,9 @@ InstallRequest parse_install_request(const QStringList &arguments)
 
     options.shortcuts = parser.isSet(shortcutList) ? shortcuts(parser.value(shortcutList))
                                                    : default_active_shortcuts();
+    if (parser.value(firebirdVersion) != u"2" && parser.value(firebirdVersion) != u"4")
+        throw UsageError(QStringLiteral("--firebird-version is 2 or 4."));
+    options.firebird_version = parser.value(firebirdVersion).toInt();
     bool secondsOk = false;
     options.give_up_after = std::chrono::seconds(parser.value(giveUpAfter).toUInt(&secondsOk));
     if (!secondsOk)
@@ -323,6 +376,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
     }
     if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())
         throw UsageError(QStringLiteral("--log needs a file."));
-    options.log_file = parser.value(log);
+    // Said with the platform's separators wherever the run names it.
+    options.log_file = QDir::toNativeSeparators(parser.value(log));
     return request;
 }

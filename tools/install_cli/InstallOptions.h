@@ -15,6 +15,7 @@ struct InstallOptions
 {
     TInstalation_info info;
     TActiveShortCuts shortcuts;
+    int firebird_version = 2; // --firebird-version: which login database is kept, 2 or 4
     LiveUpdateSettings service;
     QString proxy_user;     // --proxy-user; empty: none given
     QString proxy_password; // from --proxy-password-file or VELMAR_PROXY_PASSWORD

@@ -5,13 +5,15 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdio>
 
 // Shows an installation's progress messages on a terminal: a bar with the overall and the
 // current file's percentage, the rate and the time left, and the current file's line, redrawn
-// in place. When the stream is no terminal (a log), one line per file instead, so that the log
-// stays readable, written a few times a second.
+// in place on one line of the terminal's width, also once a second while nothing comes, so
+// that a stall is told. When the stream is no terminal (a log), one line per file instead, so
+// that the log stays readable, written a few times a second.
 class TerminalProgress : public QObject
 {
     Q_OBJECT
@@ -31,10 +33,13 @@ public slots:
 private:
     void redraw();
     void print(const QString &line);
+    qint64 overallPercent() const;
+    QString status() const;
 
     std::FILE *m_stream;
     bool m_terminal;
     bool m_lineOpen = false;
+    bool m_finished = false;
     qint64 m_overall = 0;
     qint64 m_overallMaximum = 100;
     qint64 m_file = 0;
@@ -42,4 +47,5 @@ private:
     QElapsedTimer m_clock;
     TransferRate m_rate;
     qint64 m_total = 0;
+    QTimer m_refresh;
 };

@@ -39,6 +39,8 @@ void TransferRate::add(qint64 atMs, qint64 bytes)
 {
     if (!m_samples.empty() && atMs < m_samples.back().first)
         return;
+    if (m_samples.empty() || bytes > m_samples.back().second)
+        m_grewAtMs = atMs;
     m_samples.emplace_back(atMs, bytes);
     // Keep one sample at or before the window's start, so the rate spans the whole window.
     while (m_samples.size() > MaxSamples
@@ -70,10 +72,13 @@ std::optional<qint64> TransferRate::secondsLeft(qint64 total) const
     return qint64(std::ceil(left));
 }
 
-QString TransferRate::text(qint64 total) const
+QString TransferRate::text(qint64 total, qint64 nowMs) const
 {
+    if (!m_samples.empty() && nowMs - m_grewAtMs >= StallMs)
+        return QStringLiteral("stalled %1 s").arg((nowMs - m_grewAtMs) / 1000);
+    // Nothing since the first sample, not yet for long enough to call it a stall.
     const std::optional<double> rate = bytesPerSecond();
-    if (!rate)
+    if (!rate || *rate <= 0.0)
         return QString();
     const std::optional<qint64> left = secondsLeft(total);
     return left ? rateText(*rate) + QStringLiteral(", ") + durationText(*left)

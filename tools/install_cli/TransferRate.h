@@ -15,6 +15,9 @@ public:
     static constexpr qint64 WindowMs = 5000;
     // Less than this is too short to tell a rate from a burst.
     static constexpr qint64 LeastSpanMs = 500;
+    // This long without a byte, the download is told as stalled rather than by a rate that
+    // dwindles to nothing.
+    static constexpr qint64 StallMs = 3000;
 
     // `bytes` received in all at `atMs` (a monotonic clock); earlier times are ignored.
     void add(qint64 atMs, qint64 bytes);
@@ -24,9 +27,11 @@ public:
     // None while the rate is unknown or nothing moves.
     std::optional<qint64> secondsLeft(qint64 total) const;
 
-    // "12.3 MB/s, 1:05 left", or what of it is known; empty when nothing is.
-    QString text(qint64 total) const;
+    // At `nowMs`: "12.3 MB/s, 1:05 left", or what of it is known; "stalled 12 s" when nothing
+    // has arrived for StallMs; empty when nothing is known.
+    QString text(qint64 total, qint64 nowMs) const;
 
 private:
     std::deque<std::pair<qint64, qint64>> m_samples; // (ms, bytes), oldest first
+    qint64 m_grewAtMs = 0; // when the bytes last grew, or the first sample came
 };

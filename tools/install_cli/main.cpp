@@ -148,8 +148,9 @@ int main(int argc, char *argv[])
         }
     }
     const TInstallerTexts &texts = installer_texts(options.info.Language);
-    QPointer<TInstallProgram> worker = new TInstallProgram(
-        options.info, options.shortcuts, 2, texts.msg_downloading, texts.msg_cannot_create_folder);
+    QPointer<TInstallProgram> worker =
+        new TInstallProgram(options.info, options.shortcuts, options.firebird_version,
+                            texts.msg_downloading, texts.msg_cannot_create_folder);
     worker->set_service(options.service);
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
