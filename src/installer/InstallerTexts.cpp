@@ -1,7 +1,7 @@
 #include "InstallerTexts.h"
 
 // The texts are kept exactly as the suite has always shown them, slips and odd letters
-// included: users and their documentation know them so.
+// included: users and their documentation know them so. An access key's "&" adds no letter.
 
 namespace {
 
@@ -22,15 +22,15 @@ TInstallerTexts bulgarian()
 {
     TInstallerTexts t;
     t.Label2 = QStringLiteral("Велмар Софт - ERP systems");
-    t.Label1 = QStringLiteral("Изберете папка в която да се инсталира програмата");
-    t.Label3 = QStringLiteral("Език");
-    t.Label7 = QStringLiteral("Вид инсталация");
-    t.Label8 = QStringLiteral("Сървър: IP адрес");
-    t.Label9 = QStringLiteral("Път до базата данни в сървъра");
-    t.Label10 = QStringLiteral("Задай път по подразбиране");
-    t.Button1 = QStringLiteral("Откажи");
-    t.Button2 = QStringLiteral("Инсталирай");
-    t.Button5 = QStringLiteral("Откажи");
+    t.Label1 = QStringLiteral("Изберете &папка в която да се инсталира програмата");
+    t.Label3 = QStringLiteral("&Език");
+    t.Label7 = QStringLiteral("&Вид инсталация");
+    t.Label8 = QStringLiteral("&Сървър: IP адрес");
+    t.Label9 = QStringLiteral("Път до &базата данни в сървъра");
+    t.Label10 = QStringLiteral("&Задай път по подразбиране");
+    t.Button1 = QStringLiteral("&Откажи");
+    t.Button2 = QStringLiteral("&Инсталирай");
+    t.Button5 = QStringLiteral("&Откажи");
     t.Label5 = QStringLiteral("Инсталиране на програма Велмар");
     t.Caption = QStringLiteral("Велмар Софт 23.01161047");
     t.msg_enter_server = QStringLiteral("Въведете \"Сървър: IP адрес\"");
@@ -47,9 +47,30 @@ TInstallerTexts bulgarian()
     t.proxy_login_needed = QStringLiteral("Прокси сървърът %1 иска потребител и парола.");
     t.proxy_login_refused =
         QStringLiteral("Прокси сървърът %1 не прие потребителя и паролата. Опитайте отново.");
-    t.proxy_user = QStringLiteral("Потребител");
-    t.proxy_password = QStringLiteral("Парола");
-    t.proxy_log_in = QStringLiteral("Вход");
+    t.proxy_user = QStringLiteral("&Потребител");
+    t.proxy_password = QStringLiteral("П&арола");
+    t.proxy_log_in = QStringLiteral("&Вход");
+    t.files_not_installed = QStringLiteral("Не всички файлове са инсталирани (%1 не са):");
+    t.files_not_installed_more = QStringLiteral("и още %1.");
+    t.end_cancelled =
+        QStringLiteral("Инсталирането е прекъснато. Инсталацията в папката %1 не е завършена.");
+    t.end_busy = QStringLiteral(
+        "В папката %1 вече тече друга инсталация. Опитайте отново, когато тя завърши.");
+    t.end_tree_not_fetched =
+        QStringLiteral("Списъкът с файловете на програмата не можа да бъде получен: %1");
+    t.end_tree_incomplete = QStringLiteral("Не всички файлове са инсталирани: %1");
+    t.end_configuration =
+        QStringLiteral("Настройките на програмата не можаха да бъдат записани: %1");
+    t.end_language = QStringLiteral("Езиковият файл не можа да бъде избран: %1");
+    t.end_no_result = QStringLiteral("Инсталирането завърши без резултат.");
+    t.reinstaller_missing = QStringLiteral(
+        "Програмата за преинсталиране на Firebird %1 липсва, затова не е стартирана.");
+    t.locale = QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
+    t.progress_megabytes = QStringLiteral("%1 от %2 МБ");
+    t.progress_rate_kb = QStringLiteral("%1 КБ/с");
+    t.progress_rate_mb = QStringLiteral("%1 МБ/с");
+    t.progress_left = QStringLiteral("остават %1");
+    t.progress_stalled = QStringLiteral("няма данни от %1 с, нов опит");
     t.ComboBox1 = {QStringLiteral("Сървър"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Създай пряк път на работния плот"),
@@ -77,15 +98,15 @@ TInstallerTexts english()
 {
     TInstallerTexts t;
     t.Label2 = QStringLiteral("Velmar Soft - ERP systems");
-    t.Label1 = QStringLiteral("the program will be installd in folder: ");
-    t.Label3 = QStringLiteral("Language");
-    t.Label7 = QStringLiteral("installation type");
-    t.Label8 = QStringLiteral("Server ip");
-    t.Label9 = QStringLiteral("database path");
-    t.Label10 = QStringLiteral("set default database path");
-    t.Button1 = QStringLiteral("Cancel");
-    t.Button2 = QStringLiteral("install");
-    t.Button5 = QStringLiteral("Cancel");
+    t.Label1 = QStringLiteral("the program will be installd in f&older: ");
+    t.Label3 = QStringLiteral("&Language");
+    t.Label7 = QStringLiteral("installation &type");
+    t.Label8 = QStringLiteral("&Server ip");
+    t.Label9 = QStringLiteral("&database path");
+    t.Label10 = QStringLiteral("set d&efault database path");
+    t.Button1 = QStringLiteral("&Cancel");
+    t.Button2 = QStringLiteral("&install");
+    t.Button5 = QStringLiteral("&Cancel");
     t.Label5 = QStringLiteral("installing Velmar software");
     t.Caption = QStringLiteral("Velmar Soft 23.01161047");
     t.msg_enter_server = QStringLiteral("Specify Server IP");
@@ -102,9 +123,29 @@ TInstallerTexts english()
     t.proxy_login_needed = QStringLiteral("The proxy %1 asks for a user and password.");
     t.proxy_login_refused =
         QStringLiteral("The proxy %1 did not accept the user and password. Please try again.");
-    t.proxy_user = QStringLiteral("User");
-    t.proxy_password = QStringLiteral("Password");
-    t.proxy_log_in = QStringLiteral("Log in");
+    t.proxy_user = QStringLiteral("&User");
+    t.proxy_password = QStringLiteral("&Password");
+    t.proxy_log_in = QStringLiteral("&Log in");
+    t.files_not_installed = QStringLiteral("Not every file was installed (%1 not):");
+    t.files_not_installed_more = QStringLiteral("and %1 more.");
+    t.end_cancelled = QStringLiteral(
+        "The installation was cancelled. The installation in the folder %1 is incomplete.");
+    t.end_busy = QStringLiteral(
+        "Another installation into the folder %1 is running. Try again once it has ended.");
+    t.end_tree_not_fetched =
+        QStringLiteral("The list of the program's files could not be fetched: %1");
+    t.end_tree_incomplete = QStringLiteral("Not every file was installed: %1");
+    t.end_configuration = QStringLiteral("The program's configuration could not be written: %1");
+    t.end_language = QStringLiteral("The language file could not be selected: %1");
+    t.end_no_result = QStringLiteral("The installation ended without a result.");
+    t.reinstaller_missing =
+        QStringLiteral("The Firebird re-installer %1 is missing, so it was not started.");
+    t.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    t.progress_megabytes = QStringLiteral("%1 of %2 MB");
+    t.progress_rate_kb = QStringLiteral("%1 kB/s");
+    t.progress_rate_mb = QStringLiteral("%1 MB/s");
+    t.progress_left = QStringLiteral("%1 left");
+    t.progress_stalled = QStringLiteral("no data for %1 s, trying again");
     t.ComboBox1 = {QStringLiteral("Server"), QStringLiteral("Client")};
     t.nodes = {
         QStringLiteral("Create a shortcut on the desktop"),
@@ -132,15 +173,15 @@ TInstallerTexts russian()
 {
     TInstallerTexts t;
     t.Label2 = QStringLiteral("Velmarsoft ERP systems");
-    t.Label1 = QStringLiteral("Программа уснановит Velmar в следующую папку:");
-    t.Label3 = QStringLiteral("Язык");
-    t.Label7 = QStringLiteral("Тип установочная");
-    t.Label8 = QStringLiteral("IP-адрес сервера");
-    t.Label9 = QStringLiteral("Путь к базе данных");
-    t.Label10 = QStringLiteral("Набор путь к базе данных по умолчанию");
-    t.Button1 = QStringLiteral("Отмена");
-    t.Button2 = QStringLiteral("Yстанавливать"); // the first letter is the Latin capital Y
-    t.Button5 = QStringLiteral("Откажи");        // the Bulgarian word in the Russian set too
+    t.Label1 = QStringLiteral("Программа уснановит Velmar в следующую &папку:");
+    t.Label3 = QStringLiteral("&Язык");
+    t.Label7 = QStringLiteral("&Тип установочная");
+    t.Label8 = QStringLiteral("IP-адрес &сервера");
+    t.Label9 = QStringLiteral("Путь к &базе данных");
+    t.Label10 = QStringLiteral("&Набор путь к базе данных по умолчанию");
+    t.Button1 = QStringLiteral("&Отмена");
+    t.Button2 = QStringLiteral("Yст&анавливать"); // the first letter is the Latin capital Y
+    t.Button5 = QStringLiteral("&Откажи");        // the Bulgarian word in the Russian set too
     t.Label5 = QStringLiteral("Установка программного обеспечения velmar");
     t.Caption = QStringLiteral("Velmar Soft 23.01161047");
     t.msg_enter_server = QStringLiteral("Введите IP-адрес сервера");
@@ -158,9 +199,27 @@ TInstallerTexts russian()
         QStringLiteral("Прокси-сервер %1 запрашивает имя пользователя и пароль.");
     t.proxy_login_refused =
         QStringLiteral("Прокси-сервер %1 не принял имя пользователя и пароль. Попробуйте ещё раз.");
-    t.proxy_user = QStringLiteral("Пользователь");
-    t.proxy_password = QStringLiteral("Пароль");
-    t.proxy_log_in = QStringLiteral("Войти");
+    t.proxy_user = QStringLiteral("&Пользователь");
+    t.proxy_password = QStringLiteral("П&ароль");
+    t.proxy_log_in = QStringLiteral("&Войти");
+    t.files_not_installed = QStringLiteral("Установлены не все файлы (не установлено: %1):");
+    t.files_not_installed_more = QStringLiteral("и ещё %1.");
+    t.end_cancelled = QStringLiteral("Установка прервана. Установка в папке %1 не завершена.");
+    t.end_busy = QStringLiteral(
+        "В папку %1 уже идёт другая установка. Повторите попытку, когда она завершится.");
+    t.end_tree_not_fetched = QStringLiteral("Не удалось получить список файлов программы: %1");
+    t.end_tree_incomplete = QStringLiteral("Установлены не все файлы: %1");
+    t.end_configuration = QStringLiteral("Не удалось записать настройки программы: %1");
+    t.end_language = QStringLiteral("Не удалось выбрать языковой файл: %1");
+    t.end_no_result = QStringLiteral("Установка завершилась без результата.");
+    t.reinstaller_missing =
+        QStringLiteral("Программа переустановки Firebird %1 отсутствует, поэтому она не запущена.");
+    t.locale = QLocale(QLocale::Russian, QLocale::Russia);
+    t.progress_megabytes = QStringLiteral("%1 из %2 МБ");
+    t.progress_rate_kb = QStringLiteral("%1 КБ/с");
+    t.progress_rate_mb = QStringLiteral("%1 МБ/с");
+    t.progress_left = QStringLiteral("осталось %1");
+    t.progress_stalled = QStringLiteral("нет данных %1 с, повторная попытка");
     t.ComboBox1 = {QStringLiteral("Сервер"), QStringLiteral("Клиент")};
     t.nodes = {
         QStringLiteral("Создайте ярлык на рабочем столе"),

@@ -2,6 +2,7 @@
 
 #include "firebird_metadata.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -9,6 +10,8 @@
 // The installer's texts in one language: the main form's captions (named after its
 // components), its message texts and the shortcut tree's node captions by node id.
 // Label4, Label6, ComboBox2 and the tab captions are not translated and have no entry.
+// Captions carry their access key after an "&", which shows as an underline, not as a
+// character; each is unique on its page.
 struct TInstallerTexts
 {
     QString Label1;
@@ -38,6 +41,29 @@ struct TInstallerTexts
     QString proxy_user;
     QString proxy_password;
     QString proxy_log_in;
+    // Told at the end of an installation that did not install everything (ending_report):
+    // the files not installed first (how many, and how many more than are named), then why
+    // it ended. The texts about the folder take it, the others the failure.
+    QString files_not_installed;
+    QString files_not_installed_more;
+    QString end_cancelled;
+    QString end_busy;
+    QString end_tree_not_fetched;
+    QString end_tree_incomplete;
+    QString end_configuration;
+    QString end_language;
+    QString end_no_result;
+    // The re-installer did not come with the tree (it takes the file), so it was not started.
+    QString reinstaller_missing;
+    // The numbers under the progress bars (ProgressNumbers), in the language's number format:
+    // megabytes done of all, the rate in kilobytes or megabytes a second, the time left, and
+    // for how many seconds nothing has arrived.
+    QLocale locale;
+    QString progress_megabytes;
+    QString progress_rate_kb;
+    QString progress_rate_mb;
+    QString progress_left;
+    QString progress_stalled;
     std::array<QString, 2> ComboBox1; // server, client
     std::array<QString, 14> nodes;    // by node id; 0 is the root
     QString RichEdit2; // the explanation of server and client: two parts joined by CR, space, CR

@@ -1,12 +1,17 @@
 #include "main_velmar_install.h"
 
+#include "BoxLanguage.h"
 #include "DownloadTrust.h"
+#include "FormFit.h"
 #include "InstallDefaults.h"
+#include "InstallEnding.h"
 #include "InstallProgram.h"
 #include "InstallerTexts.h"
+#include "ProgressNumbers.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/unVsLoginBox.h"
+#include "platform/ExitStatus.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
 #include "platform/TaskbarProgress.h"
@@ -19,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -62,6 +69,8 @@ TForm2::TForm2(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm2>())
     , Timer1(new QTimer(this))
+    , m_boxLanguage(std::make_unique<BoxLanguage>())
+    , m_exitStatus(ExitStatus::Cancelled)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -71,7 +80,7 @@ TForm2::TForm2(QWidget *parent)
     setDesignFont(this, 11);
     for (QWidget *label : std::initializer_list<QWidget *>{
              ui->Label1, ui->Label3, ui->Label7, ui->Label4, ui->Label8, ui->Label9, ui->Label6,
-             ui->Label5, ui->Label11, ui->Edit2, ui->Edit3, ui->TreeView1})
+             ui->Label5, ui->Label11, ui->Label12, ui->Edit2, ui->Edit3, ui->TreeView1})
         setDesignFont(label, 13);
     for (QWidget *big : std::initializer_list<QWidget *>{ui->Label2, ui->ComboBoxEx1, ui->ComboBox1,
                                                          ui->ComboBox2})
@@ -99,6 +108,7 @@ TForm2::TForm2(QWidget *parent)
     for (int i = 0; i < 3; ++i)
         ui->ComboBoxEx1->addItem(QString());
     ui->TreeView1->setIconSize(QSize(16, 16));
+    ui->TreeView1->installEventFilter(this);
     ui->TreeView1->viewport()->installEventFilter(this);
     set_tab_order();
 
@@ -117,7 +127,11 @@ TForm2::TForm2(QWidget *parent)
     FormCreate();
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2()
+{
+    if (m_installProgram)
+        m_installProgram->stop();
+}
 
 void TForm2::set_tab_order()
 {
@@ -126,22 +140,29 @@ void TForm2::set_tab_order()
     // out.
     ui->PageControl1->setFocusPolicy(Qt::NoFocus);
     ui->PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
-    QWidget *const order[] = {ui->Edit1,     ui->Button3, ui->ComboBoxEx1, ui->ComboBox1,
-                              ui->ComboBox2, ui->Edit2,   ui->Edit3,       ui->Button6,
-                              ui->TreeView1, ui->Button1, ui->Button2};
+    QWidget *const order[] = {ui->Edit1,     ui->Button3,   ui->ComboBoxEx1, ui->ComboBox1,
+                              ui->ComboBox2, ui->Edit2,     ui->Label10,     ui->Edit3,
+                              ui->Button6,   ui->TreeView1, ui->Button1,     ui->Button2};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm2::showEvent(QShowEvent *event)
 {
-    // In the middle of the screen it opens on, also where no window manager places it.
+    // Whole, and in the middle of the screen it opens on, also where no window manager places
+    // it.
     if (!m_placed) {
         m_placed = true;
         if (const QScreen *shown = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(shown->availableGeometry().center());
-            move(frame.topLeft());
+            const QRect room = shown->availableGeometry();
+            const QMargins frame = frame_of(*this);
+            if (const double factor = fit_factor(size(), frame, room); factor < 1.0) {
+                scale_design(*this, factor);
+                fit_labels();
+            }
+            QRect framed = geometry().marginsAdded(frame);
+            framed.moveCenter(room.center());
+            move(framed.topLeft());
         }
     }
     QWidget::showEvent(event);
@@ -152,9 +173,15 @@ TInstallProgram *TForm2::InstallProgram() const
     return m_installProgram;
 }
 
+int TForm2::exit_status() const
+{
+    return m_exitStatus;
+}
+
 void TForm2::FormCreate()
 {
     ui->Label11->clear();
+    ui->Label12->clear();
     ui->PageControl1->tabBar()->hide();
     ui->PageControl1->setCurrentWidget(ui->tb_settings);
 
@@ -217,13 +244,14 @@ void TForm2::set_language(TLanguage language)
         set_shortcut_caption(id, texts.nodes[id]);
     ui->ComboBox1->setCurrentIndex(kind);
     fit_labels();
+    m_boxLanguage->use(language);
 }
 
 void TForm2::fit_labels()
 {
     // Labels size themselves to their text; the link keeps its right edge.
     for (QLabel *label : findChildren<QLabel *>()) {
-        if (label == ui->Label11 || label == ui->Image1)
+        if (label == ui->Label11 || label == ui->Label12 || label == ui->Image1)
             continue;
         const int right = label->geometry().right();
         label->adjustSize();
@@ -323,12 +351,15 @@ TActiveShortCuts TForm2::get_active_shortcuts() const
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->TreeView1->viewport() && event->type() == QEvent::MouseButtonPress)
+    // Each press of a double click counts, as two clicks would.
+    if (watched == ui->TreeView1->viewport()
+        && (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick))
         return TreeView1MouseDown(static_cast<QMouseEvent *>(event));
-    if (watched == ui->Label10 && event->type() == QEvent::MouseButtonRelease) {
-        Label10Click();
-        return true;
-    }
+    if (watched == ui->TreeView1 && event->type() == QEvent::KeyPress)
+        return TreeView1KeyDown(static_cast<QKeyEvent *>(event));
+    if (watched == ui->Label10)
+        return Label10Event(event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -342,14 +373,55 @@ bool TForm2::TreeView1MouseDown(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return true;
     // Left of the node's cell is its expander, which the tree itself opens and closes.
-    const QRect cell = ui->TreeView1->visualItemRect(node);
-    if (at.x() < cell.left())
+    if (at.x() < ui->TreeView1->visualItemRect(node).left())
         return false;
-    // The state picture is drawn at the left of the node's cell.
-    const int pictureEnd = cell.left() + ui->TreeView1->iconSize().width() + 4;
-    if (at.x() >= cell.left() && at.x() < pictureEnd)
+    // The state picture and the caption alike, as a check box and its text.
+    toggle_node_state(node);
+    return true;
+}
+
+bool TForm2::TreeView1KeyDown(QKeyEvent *event)
+{
+    // Space checks and unchecks the current node as a click does; other keys move as usual.
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
+        return false;
+    if (QTreeWidgetItem *node = ui->TreeView1->currentItem())
         toggle_node_state(node);
     return true;
+}
+
+bool TForm2::Label10Event(QEvent *event)
+{
+    // The link takes a click, Space and Enter, and its access key, as a button does; the focus
+    // shows as its underline.
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        Label10Click();
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Label10Click();
+            return true;
+        default:
+            return false;
+        }
+    case QEvent::Shortcut:
+        ui->Label10->setFocus(Qt::ShortcutFocusReason);
+        Label10Click();
+        return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        QFont font = ui->Label10->font();
+        font.setUnderline(event->type() == QEvent::FocusIn);
+        ui->Label10->setFont(font);
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 void TForm2::Label10Click()
@@ -380,13 +452,18 @@ void TForm2::Button1Click()
 
 void TForm2::Button2Click()
 {
+    // A field left empty is named in a box, and then has the focus to be filled in.
+    const bool client = ui->ComboBox1->currentIndex() == 1;
+    for (const auto &[field, message] :
+         {std::pair{ui->Edit2, msg_enter_server}, std::pair{ui->Edit3, msg_enter_database_path}}) {
+        if (client && field->text().trimmed().isEmpty()) {
+            show_info_message(message, QStringLiteral("ИНФОРМАЦИЯ"), false);
+            field->setFocus();
+            return;
+        }
+    }
     try {
-        const bool client = ui->ComboBox1->currentIndex() == 1;
-        if (client && ui->Edit2->text().trimmed().isEmpty())
-            throw VelmarError(msg_enter_server);
-        if (client && ui->Edit3->text().trimmed().isEmpty())
-            throw VelmarError(msg_enter_database_path);
-
+        ui->Label12->clear();
         ui->PageControl1->setCurrentWidget(ui->tb_install);
         QCoreApplication::processEvents();
 
@@ -422,11 +499,23 @@ void TForm2::Button2Click()
                 return std::nullopt;
             return TInstallProgram::ProxyLogin{login->user, login->password};
         });
-        connect(worker, &QThread::finished, this, &TForm2::install_terminated);
+        connect(worker, &TInstallProgram::received, this, &TForm2::received, Qt::QueuedConnection);
+        // Read in the worker's thread as it ends, for the queued handler: by the time that runs
+        // the worker may have deleted itself.
+        const auto ending = std::make_shared<TInstallEnding>();
+        connect(
+            worker, &QThread::finished, worker,
+            [worker, ending] { *ending = TInstallEnding::of(*worker); }, Qt::DirectConnection);
+        connect(
+            worker, &QThread::finished, this, [this, ending] { install_terminated(*ending); },
+            Qt::QueuedConnection);
         m_installProgram = worker;
         m_taskbar = std::make_unique<TaskbarProgress>(window()->winId());
+        m_numbers.reset();
+        m_runClock.start();
         worker->start();
     } catch (const VelmarError &error) {
+        ui->PageControl1->setCurrentWidget(ui->tb_settings);
         show_info_message(error.message(), QStringLiteral("ИНФОРМАЦИЯ"), false);
     }
 }
@@ -453,6 +542,7 @@ void TForm2::progress_message(int code, qint64 value, const QString &text)
         step_to(ui->ProgressBar2, value);
         if (m_taskbar)
             m_taskbar->setValue(int(value * 100 / std::max(ui->ProgressBar2->maximum(), 1)));
+        show_numbers();
         break;
     case 3:
         ui->ProgressBar2->setMaximum(int(value));
@@ -487,6 +577,29 @@ void TForm2::progress_message(int code, qint64 value, const QString &text)
     QCoreApplication::processEvents();
 }
 
+void TForm2::received(qint64 bytes, qint64 total)
+{
+    if (m_closing)
+        return;
+    if (!m_numbers) {
+        m_numbers = std::make_unique<ProgressNumbers>(
+            installer_texts(language_from_index(ui->ComboBoxEx1->currentIndex())));
+    }
+    if (!m_runClock.isValid())
+        m_runClock.start();
+    m_numbers->received(m_runClock.elapsed(), bytes, total);
+    show_numbers();
+}
+
+void TForm2::show_numbers()
+{
+    if (!m_numbers)
+        return;
+    const qint64 percent =
+        qint64(ui->ProgressBar2->value()) * 100 / std::max(ui->ProgressBar2->maximum(), 1);
+    ui->Label12->setText(m_numbers->line(percent, m_runClock.elapsed()));
+}
+
 void TForm2::Timer1Timer()
 {
     // Hours wrap at a day, as a time of day does; the words are Bulgarian in every language.
@@ -502,32 +615,57 @@ void TForm2::Button5Click()
         close();
 }
 
-void TForm2::install_terminated()
+void TForm2::install_terminated(const TInstallEnding &ending)
+{
+    m_installProgram = nullptr;
+    m_taskbar.reset();
+    m_numbers.reset();
+    const TInstallerTexts &texts =
+        installer_texts(language_from_index(ui->ComboBoxEx1->currentIndex()));
+    if (ending.outcome == TInstallProgram::Outcome::FolderNotCreated && !m_closing) {
+        // The worker's box has said why; everything chosen is still there to mend and try
+        // again.
+        ui->PageControl1->setCurrentWidget(ui->tb_settings);
+        ui->Edit1->setFocus();
+        return;
+    }
+    m_exitStatus = ::exit_status(ending.outcome);
+    if (ending.outcome != TInstallProgram::Outcome::Installed)
+        show_error_message(ending_report(ending, texts, ui->Edit1->text()),
+                           QStringLiteral("ГРЕШКА"));
+    else if (!m_closing) // asked to stop as it ended: no step more
+        hand_over(texts);
+    close();
+}
+
+void TForm2::hand_over(const TInstallerTexts &texts)
 {
     // The re-installer arrives with the downloaded tree; it is run only when that tree came
     // over a channel that proves where it came from. Otherwise the user is told, once, what
     // was left out (the runtime library's registration too) and which setting allows it.
-    const QString folder = ui->Edit1->text();
-    if (downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url))) {
-        shell_start(elevation_verb(), folder + QStringLiteral("reInstall_firebird.exe"),
-                    QStringLiteral("1000"), folder);
-    } else {
+    if (!downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url))) {
         show_info_message(msg_downloaded_code_not_run, QStringLiteral("ИНФОРМАЦИЯ"), false);
+        return;
     }
-    close();
+    const QString folder = ui->Edit1->text();
+    const QString reinstaller = folder + QStringLiteral("reInstall_firebird.exe");
+    // Said in the suite's box, naming the file, rather than in the system's.
+    if (!QFileInfo(reinstaller).isFile()) {
+        show_error_message(texts.reinstaller_missing.arg(reinstaller), QStringLiteral("ГРЕШКА"));
+        return;
+    }
+    shell_start(elevation_verb(), reinstaller, QStringLiteral("1000"), folder);
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
     if (m_installProgram) {
-        // Stopped by the user: no further step, and no re-installer.
-        disconnect(m_installProgram, &QThread::finished, this, &TForm2::install_terminated);
+        // Stopped at once: no further step, and no re-installer. The window closes once the
+        // worker has ended and what it left has been told.
+        m_closing = true;
         m_installProgram->stop();
-        // A progress report the worker is waiting on is answered (and ignored), so it can end.
-        while (m_installProgram && !m_installProgram->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        event->ignore();
+        return;
     }
-    QCoreApplication::processEvents();
     event->accept();
 }

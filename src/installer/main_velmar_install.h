@@ -3,22 +3,31 @@
 #include "firebird_metadata.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class BoxLanguage;
+class ProgressNumbers;
+class QKeyEvent;
 class QTimer;
 class QTreeWidgetItem;
 class TInstallProgram;
+struct TInstallEnding;
+struct TInstallerTexts;
 namespace Ui {
 class TForm2;
 }
 
 // The installer's window: a settings page (folder, language, server or client, desktop
 // shortcuts) and an install page that follows the worker's progress. It translates itself from
-// its own caption tables. When the worker ends, it starts the suite's database re-installer and
-// closes.
+// its own caption tables, and the suite's boxes it shows follow its language. When the worker
+// has installed everything, it starts the suite's database re-installer and closes; otherwise
+// it says what happened and closes, except when the folder could not be made: then it goes
+// back to the settings page to have it mended. On a screen too small for its design it is
+// scaled down to fit.
 class TForm2 : public QWidget
 {
     Q_OBJECT
@@ -31,10 +40,16 @@ public:
     TActiveShortCuts get_active_shortcuts() const;
     // The running worker, if any.
     TInstallProgram *InstallProgram() const;
+    // The program's exit status once the window has closed (ExitStatus): that of the
+    // installation's outcome, or Cancelled when the window closed without one.
+    int exit_status() const;
 
 public slots:
     // The worker's progress protocol, codes 1 to 9; other codes change nothing.
     void progress_message(int code, qint64 value, const QString &text);
+    // The worker's bytes received so far of `total` (TInstallProgram::received), for the
+    // numbers under the bars.
+    void received(qint64 bytes, qint64 total);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -52,7 +67,11 @@ private:
     void Label10Click();
     void Timer1Timer();
     bool TreeView1MouseDown(QMouseEvent *event);
-    void install_terminated();
+    bool TreeView1KeyDown(QKeyEvent *event);
+    bool Label10Event(QEvent *event);
+    void install_terminated(const TInstallEnding &ending);
+    void hand_over(const TInstallerTexts &texts);
+    void show_numbers();
 
     void set_language(TLanguage language);
     void fill_shortcut_tree();
@@ -74,8 +93,12 @@ private:
     QTimer *Timer1;
     QPointer<TInstallProgram> m_installProgram;
     std::unique_ptr<class TaskbarProgress> m_taskbar; // while it installs
+    std::unique_ptr<ProgressNumbers> m_numbers;       // while it installs
+    QElapsedTimer m_runClock;                         // since it started installing
+    const std::unique_ptr<BoxLanguage> m_boxLanguage;
     QDateTime startInstalation;
-    bool m_closing = false;
+    int m_exitStatus;
+    bool m_closing = false; // asked to close while the worker runs
     bool m_placed = false;
     QString msg_enter_server;
     QString msg_enter_database_path;

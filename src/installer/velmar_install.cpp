@@ -32,5 +32,7 @@ int main(int argc, char *argv[])
     TForm2 form;
     ApplicationMainForm::set(&form);
     form.show();
-    return app.exec();
+    // How the installation ended, for whatever started the installer.
+    const int status = app.exec();
+    return status != 0 ? status : form.exit_status();
 }

@@ -1,9 +1,11 @@
 #include "VsBoxForm.h"
 
+#include "translate/VSCollectConstants.h"
 #include "widgets/FormLook.h"
 #include "widgets/VclColor.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
@@ -11,9 +13,129 @@
 
 #include <algorithm>
 
+namespace {
+
+// Set by setLanguageFolder; boxes are made on the user-interface thread only.
+QString &languageFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isEnter(const QKeyEvent &event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+           && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// -1 for left and up, 1 for right and down, else 0.
+int arrowStep(const QKeyEvent &event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return -1;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 TVsBoxForm::TVsBoxForm(QWidget *parent)
     : TVSForm(parent)
+    , m_fixedTexts(new TVSCollectConstants(this))
 {
+    m_fixedTexts->SetName(QStringLiteral("Texts"));
+    m_fixedTexts->SetConstants(
+        {QStringLiteral("error~ГРЕШКА"), QStringLiteral("information~ИНФОРМАЦИЯ"),
+         QStringLiteral("question~ВЪПРОС"), QStringLiteral("attention~ВНИМАНИЕ !!!!")});
+}
+
+void TVsBoxForm::setLanguageFolder(const QString &folder)
+{
+    languageFolder() = folder;
+}
+
+void TVsBoxForm::PrepareTranslation()
+{
+    if (!languageFolder().isEmpty())
+        SetTranslationPath(languageFolder());
+}
+
+QString TVsBoxForm::fixedText(const QString &text) const
+{
+    for (const QString &line : m_fixedTexts->Constants()) {
+        if (TVSCollectConstants::LineValue(line) == text)
+            return m_fixedTexts->GetValue(TVSCollectConstants::LineKey(line));
+    }
+    return text;
+}
+
+void TVsBoxForm::setButtonRow(std::initializer_list<QPushButton *> row)
+{
+    m_buttonRow = row;
+    for (QPushButton *button : row)
+        button->installEventFilter(this);
+}
+
+bool TVsBoxForm::moveAlongRow(int step)
+{
+    const auto takes = [](const QPushButton *button) {
+        return button->isVisible() && button->isEnabled();
+    };
+    QPushButton *next = nullptr;
+    const qsizetype at = m_buttonRow.indexOf(focusWidget());
+    if (at >= 0) {
+        for (qsizetype i = at + step; !next && i >= 0 && i < m_buttonRow.size(); i += step)
+            next = takes(m_buttonRow.at(i)) ? m_buttonRow.at(i) : nullptr;
+    } else {
+        // Nothing of the row has the focus yet (a box may open without): the arrow takes it
+        // to the default button, else to the first one.
+        for (QPushButton *button : std::as_const(m_buttonRow)) {
+            if (takes(button) && (button->isDefault() || !next))
+                next = button;
+        }
+    }
+    if (!next)
+        return false;
+    // Drawn with its focus frame, as after Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    next->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
+
+bool TVsBoxForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The button's own arrow handling would follow the tab order, which leaves out every
+    // button but one in the question box.
+    if (event->type() == QEvent::KeyPress && m_buttonRow.contains(watched)) {
+        if (const int step = arrowStep(*static_cast<QKeyEvent *>(event))) {
+            moveAlongRow(step);
+            return true;
+        }
+    }
+    return TVSForm::eventFilter(watched, event);
+}
+
+void TVsBoxForm::keyPressEvent(QKeyEvent *event)
+{
+    // Only a button that is no auto-default one lets Enter through to the box.
+    if (isEnter(*event)) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    if (const int step = arrowStep(*event); step != 0 && moveAlongRow(step))
+        return;
+    TVSForm::keyPressEvent(event);
 }
 
 TMonitorInformation TVsBoxForm::get_monitor_information()
@@ -68,7 +190,7 @@ void TVsBoxForm::focusButton(QPushButton *button)
     button->setFocus();
 }
 
-void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines)
+void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines) const
 {
     QTextCursor cursor(edit->document());
     bool first = edit->document()->isEmpty();
@@ -81,7 +203,7 @@ void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines)
         else
             cursor.insertBlock(QTextBlockFormat(), format);
         first = false;
-        QString text = line.text;
+        QString text = fixedText(line.text);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         cursor.insertText(text, format);
     }

@@ -42,6 +42,7 @@ TfmVsInfoMessageBox::TfmVsInfoMessageBox(QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(ui->Button3, &QPushButton::clicked, this, &TfmVsInfoMessageBox::copyToClipboard);
     connect(ui->Button2, &QPushButton::clicked, this, &TfmVsInfoMessageBox::saveToFile);
+    setButtonRow({ui->Button2, ui->Button3, ui->Button1});
 
     DoCreate();
 }
@@ -56,10 +57,10 @@ bool TfmVsInfoMessageBox::execute(const QString &caption_,
     Q_UNUSED(error_image);
     TfmVsInfoMessageBox box;
     box.focus_button = focus_button_;
-    box.ui->Label1->setText(caption_);
+    box.ui->Label1->setText(box.fixedText(caption_));
     box.ui->Button2->setVisible(showAditionalsButtons);
     box.ui->Button3->setVisible(showAditionalsButtons);
-    addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
+    box.addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
     return box.ShowModal() == mrOk;
 }
 

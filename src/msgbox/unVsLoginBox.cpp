@@ -21,6 +21,7 @@ TfmVsLoginBox::TfmVsLoginBox(QWidget *parent)
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    setButtonRow({ui->Button1, ui->Button2});
     // Enter in the user's field goes on to the password; in the password's, logs in.
     connect(ui->Edit1, &QLineEdit::returnPressed, ui->Edit2, qOverload<>(&QWidget::setFocus));
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->Button1, &QPushButton::click);
@@ -44,7 +45,7 @@ TfmVsLoginBox::execute(const Texts &texts, const TVsMessageBoxLines &lines, cons
     box.ui->Button1->setText(texts.log_in);
     box.ui->Button2->setText(texts.cancel);
     box.ui->Edit1->setText(user);
-    addLines(box.ui->RichEdit1, lines);
+    box.addLines(box.ui->RichEdit1, lines);
     if (box.ShowModal() != mrOk)
         return std::nullopt;
     return Login{box.ui->Edit1->text(), box.ui->Edit2->text()};

@@ -46,10 +46,10 @@ bool TfmVsMessageBox::execute(const QString &caption_,
 {
     TfmVsMessageBox box;
     box.focus_button = focus_button_;
-    box.ui->Label1->setText(caption_);
+    box.ui->Label1->setText(box.fixedText(caption_));
     box.ui->Image1->setVisible(!error_image);
     box.ui->Image2->setVisible(error_image);
-    addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
+    box.addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
     return box.ShowModal() == mrYes;
 }
 

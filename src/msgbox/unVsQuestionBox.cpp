@@ -20,6 +20,7 @@ TfmVsQuestionBox::TfmVsQuestionBox(QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(mrIgnore); });
+    setButtonRow({ui->Button3, ui->Button1, ui->Button2});
     // Esc answers "Не", also while the third button is shown.
     auto *escape = new QAction(this);
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -36,10 +37,10 @@ int TfmVsQuestionBox::execute(const QString &caption_,
                               const QString &SpecialLinkText)
 {
     TfmVsQuestionBox box;
-    box.ui->Label1->setText(caption_);
+    box.ui->Label1->setText(box.fixedText(caption_));
     box.ui->Button3->setText(SpecialLinkText);
     box.ui->Button3->setVisible(!SpecialLinkText.isEmpty());
-    addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
+    box.addLines(box.ui->RichEdit1, VsMessageBoxLineInformation);
     return box.ShowModal();
 }
 

@@ -42,3 +42,9 @@ void TAdvGlassButton::paintEvent(QPaintEvent *)
     ButtonFace::drawContent(painter, *this, rect(), text);
     ButtonFace::drawFocusFrame(painter, *this, rect());
 }
+
+void TAdvGlassButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonFace::pressOnEnter(*this, *event))
+        QPushButton::keyPressEvent(event);
+}

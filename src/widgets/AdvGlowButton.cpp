@@ -41,3 +41,9 @@ void TAdvGlowButton::paintEvent(QPaintEvent *)
     ButtonFace::drawContent(painter, *this, rect(), text);
     ButtonFace::drawFocusFrame(painter, *this, rect());
 }
+
+void TAdvGlowButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonFace::pressOnEnter(*this, *event))
+        QPushButton::keyPressEvent(event);
+}

@@ -1,6 +1,7 @@
 #include "ButtonFace.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ButtonFace {
@@ -32,6 +33,15 @@ void drawFocusFrame(QPainter &painter, const QAbstractButton &button, const QRec
     painter.setPen(QPen(button.palette().color(QPalette::ButtonText), 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(face.adjusted(3, 3, -4, -4));
+}
+
+bool pressOnEnter(QAbstractButton &button, const QKeyEvent &event)
+{
+    if ((event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter)
+        || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    button.click();
+    return true;
 }
 
 } // namespace ButtonFace

@@ -2,6 +2,7 @@
 
 class QAbstractButton;
 class QColor;
+class QKeyEvent;
 class QPainter;
 class QRect;
 
@@ -14,5 +15,9 @@ void drawContent(QPainter &painter, const QAbstractButton &button, const QRect &
 
 // The dashed rectangle of a button that has the keyboard focus.
 void drawFocusFrame(QPainter &painter, const QAbstractButton &button, const QRect &face);
+
+// Enter and Return press the focused image button as Space does, also where it is no
+// auto-default button of a dialog. Returns whether the key was taken.
+bool pressOnEnter(QAbstractButton &button, const QKeyEvent &event);
 
 } // namespace ButtonFace

@@ -1,3 +1,4 @@
+#include "installer/InstallEnding.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "installer/main_velmar_install.h"
@@ -5,6 +6,8 @@
 #include "TestProxy.h"
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
+#include "msgbox/MsgBUnit.h"
+#include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -42,6 +48,35 @@ T *part(QWidget *form, const char *name)
     T *widget = form->findChild<T *>(QString::fromLatin1(name));
     Q_ASSERT(widget);
     return widget;
+}
+
+// A caption as it reads: the "&" of its access key shows as an underline.
+QString shown(const QString &caption)
+{
+    return QString(caption).remove(u'&');
+}
+
+// Alt and a letter, which may be no Latin one, as a keyboard of its language gives it.
+void altKey(QWidget *widget, QChar letter)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(letter.toUpper().unicode()), QString(letter),
+                        Qt::AltModifier);
+}
+
+// Saves a picture of the window under `name` when VELMAR_SCREENSHOTS names a folder.
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(name));
+}
+
+// Picks an item of a combo box as the person does.
+void choose(TForm2 &form, const char *box, int index)
+{
+    auto *combo = part<QComboBox>(&form, box);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 QTreeWidgetItem *nodeWithId(TForm2 &form, int id)
@@ -79,6 +114,8 @@ public:
             const auto *text = box->findChild<QTextEdit *>(u"RichEdit1"_qs);
             texts << (text ? text->toPlainText()
                            : QString::fromLatin1(box->metaObject()->className()));
+            const auto *heading = box->findChild<QLabel *>(u"Label1"_qs);
+            headings << (heading ? heading->text() : QString());
             const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
             if (!folder.isEmpty() && !screenshot.isEmpty())
                 box->grab().save(QDir(folder).filePath(screenshot));
@@ -88,6 +125,7 @@ public:
     }
 
     QStringList texts;
+    QStringList headings;
 
 private:
     QTimer m_timer;
@@ -112,7 +150,18 @@ private slots:
     void selectedStatePictureKeepsItsColours();
     void tabGoesRoundTheSettingsPage_data();
     void tabGoesRoundTheSettingsPage();
+    void linkTakesTheKeyboard();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void accessKeysReachTheFields_data();
+    void accessKeysReachTheFields();
+    void accessKeysAreUniqueOnEachPage();
+    void boxesFollowTheLanguage_data();
+    void boxesFollowTheLanguage();
     void centredOnItsScreen();
+    void fitsItsScreen_data();
+    void fitsItsScreen();
+    void fitsThisScreen();
     void defaultShortcuts();
     void defaultDatabasePathSwitch();
     void clientFieldsChecked_data();
@@ -127,6 +176,9 @@ private slots:
     void untrustedTreeIsToldOnce_data();
     void untrustedTreeIsToldOnce();
     void folderCannotBeCreated();
+    void endOfRunIsTold_data();
+    void endOfRunIsTold();
+    void stalledDownloadIsExplained();
     void cancelDuringDownload();
     void closeDuringDownload();
     void screenshots();
@@ -136,6 +188,8 @@ private:
     void useService(const QUrl &url);
     // Presses "install" and waits until the form has closed itself.
     void installAndWait(TForm2 &form);
+    // Shows the form and starts an installation into "target" whose one file never arrives.
+    void startStalledRun(TForm2 &form, FaultServer &server);
 
     std::optional<QTemporaryDir> m_dir;
 };
@@ -173,6 +227,26 @@ void tst_MainVelmarInstall::installAndWait(TForm2 &form)
 {
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
+}
+
+// A listing with one file whose first chunk never completes.
+static void stallFirstChunk(FaultServer &server)
+{
+    using namespace InstallTestSupport;
+    FaultServer::Reply chunk = chunkReply("ABC");
+    chunk.behaviour = FaultServer::Behaviour::StallAfter;
+    chunk.count = chunk.bytes.size() / 2;
+    server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u"big.bin"_qs, 100000000)})),
+                       chunk});
+}
+
+void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server)
+{
+    stallFirstChunk(server);
+    useService(server.url());
+    form.show();
+    part<QLineEdit>(&form, "Edit1")->setText(m_dir->filePath(u"target"_qs));
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
 }
 
 void tst_MainVelmarInstall::captions_data()
@@ -220,15 +294,15 @@ void tst_MainVelmarInstall::captions()
     language->setCurrentIndex(index);
     emit language->activated(index);
 
-    QCOMPARE(part<QPushButton>(&form, "Button2")->text(), button2);
-    QCOMPARE(part<QLabel>(&form, "Label1")->text(), label1);
+    QCOMPARE(shown(part<QPushButton>(&form, "Button2")->text()), button2);
+    QCOMPARE(shown(part<QLabel>(&form, "Label1")->text()), label1);
     QCOMPARE(nodeWithId(form, 9)->text(0), node9);
     QCOMPARE(part<QComboBox>(&form, "ComboBox1")->itemText(0), server);
     // The plain text of a rich edit shows CR as a paragraph break.
     QCOMPARE(part<QTextEdit>(&form, "RichEdit2")->toPlainText(),
              QString(richEdit).replace(u'\r', u'\n'));
     // Never translated.
-    QCOMPARE(part<QLabel>(&form, "Label4")->text(), u"Версия на Firebird"_qs);
+    QCOMPARE(shown(part<QLabel>(&form, "Label4")->text()), u"Версия на Firebird"_qs);
     QCOMPARE(form.windowTitle().endsWith(u" 23.01161047"_qs), true);
 }
 
@@ -249,7 +323,8 @@ void tst_MainVelmarInstall::languageKeepsInstallationKind()
 
 void tst_MainVelmarInstall::shortcutTree_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // node ids; negative: right-click; 100+: on text
+    QTest::addColumn<QList<int>>("clicks"); // node ids; negative: right-click; 100+: on text;
+                                            // 200+: Space on it; 300+: double click on text
     QTest::addColumn<QList<int>>("checked"); // node ids checked afterwards, root included
 
     QTest::newRow("as-created") << QList<int>{} << QList<int>{0, 1, 2, 5};
@@ -261,7 +336,12 @@ void tst_MainVelmarInstall::shortcutTree_data()
         << QList<int>{0, 0} << QList<int>{0, 1, 2, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
     QTest::newRow("checking-a-child-checks-root") << QList<int>{0, 13} << QList<int>{0, 13};
     QTest::newRow("right-click-only-selects") << QList<int>{-12} << QList<int>{0, 1, 2, 5};
-    QTest::newRow("click-on-text-only-selects") << QList<int>{112} << QList<int>{0, 1, 2, 5};
+    QTest::newRow("click-on-text-toggles") << QList<int>{112} << QList<int>{0, 1, 2, 12, 5};
+    QTest::newRow("space-toggles-the-current-node")
+        << QList<int>{212} << QList<int>{0, 1, 2, 12, 5};
+    QTest::newRow("space-on-root-unchecks-all") << QList<int>{200} << QList<int>{};
+    QTest::newRow("space-twice-on-a-child") << QList<int>{202, 202} << QList<int>{0, 1, 2, 5};
+    QTest::newRow("double-click-is-two-clicks") << QList<int>{305} << QList<int>{0, 1, 2, 5};
 }
 
 void tst_MainVelmarInstall::shortcutTree()
@@ -272,8 +352,18 @@ void tst_MainVelmarInstall::shortcutTree()
     TForm2 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tree = part<QTreeWidget>(&form, "TreeView1");
     for (int click : clicks) {
-        if (click < 0)
+        if (click >= 300) {
+            // Through the window system, which gives both presses and then the double click.
+            const QRect cell = tree->visualItemRect(nodeWithId(form, click - 300));
+            const QPoint at(cell.left() + 40, cell.center().y());
+            QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                               tree->viewport()->mapTo(&form, at));
+        } else if (click >= 200) {
+            tree->setCurrentItem(nodeWithId(form, click - 200));
+            QTest::keyClick(tree, Qt::Key_Space);
+        } else if (click < 0)
             clickNode(form, -click, Qt::RightButton);
         else if (click >= 100)
             clickNode(form, click - 100, Qt::LeftButton, true);
@@ -288,8 +378,10 @@ void tst_MainVelmarInstall::shortcutTree()
     QCOMPARE(actual, checked);
     if (!clicks.isEmpty()) {
         const int last = std::abs(clicks.last()) % 100;
-        QCOMPARE(part<QTreeWidget>(&form, "TreeView1")->currentItem(), nodeWithId(form, last));
+        QCOMPARE(tree->currentItem(), nodeWithId(form, last));
     }
+    // A double click on a caption does not close the node's branch either.
+    QVERIFY(nodeWithId(form, 0)->isExpanded());
 }
 
 void tst_MainVelmarInstall::rootExpanderOpensAndCloses()
@@ -316,7 +408,7 @@ void tst_MainVelmarInstall::selectedStatePictureKeepsItsColours()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *tree = part<QTreeWidget>(&form, "TreeView1");
-    clickNode(form, 12, Qt::LeftButton, true); // "Хотел", unchecked, now selected
+    tree->setCurrentItem(nodeWithId(form, 12)); // "Хотел", unchecked, now selected
     QCOMPARE(tree->currentItem(), nodeWithId(form, 12));
     QVERIFY(nodeWithId(form, 12)->isSelected());
 
@@ -344,9 +436,9 @@ void tst_MainVelmarInstall::tabGoesRoundTheSettingsPage_data()
                                                 u"ComboBox2"_qs, u"TreeView1"_qs,   u"Button1"_qs,
                                                 u"Button2"_qs,   u"Edit1"_qs};
     QTest::newRow("client") << 1 << QStringList{u"Button3"_qs,   u"ComboBoxEx1"_qs, u"ComboBox1"_qs,
-                                                u"ComboBox2"_qs, u"Edit2"_qs,       u"Edit3"_qs,
-                                                u"Button6"_qs,   u"TreeView1"_qs,   u"Button1"_qs,
-                                                u"Button2"_qs,   u"Edit1"_qs};
+                                                u"ComboBox2"_qs, u"Edit2"_qs,       u"Label10"_qs,
+                                                u"Edit3"_qs,     u"Button6"_qs,     u"TreeView1"_qs,
+                                                u"Button1"_qs,   u"Button2"_qs,     u"Edit1"_qs};
 }
 
 void tst_MainVelmarInstall::tabGoesRoundTheSettingsPage()
@@ -371,6 +463,214 @@ void tst_MainVelmarInstall::tabGoesRoundTheSettingsPage()
     QCOMPARE(reached, order);
 }
 
+void tst_MainVelmarInstall::linkTakesTheKeyboard()
+{
+    TForm2 form;
+    choose(form, "ComboBox1", 1);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *link = part<QLabel>(&form, "Label10");
+    auto *path = part<QLineEdit>(&form, "Edit3");
+    const QString x86 = u"C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs;
+    const QString plain = u"C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb"_qs;
+    path->setText(u"D:\\data\\login.gdb"_qs);
+
+    // Reached by Tab from the server field, its focus shown as the link's underline.
+    QVERIFY(!link->font().underline());
+    part<QLineEdit>(&form, "Edit2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), link);
+    QVERIFY(link->font().underline());
+    // Space and Enter switch the path as a click does, and so does its access key.
+    QTest::keyClick(link, Qt::Key_Space);
+    QCOMPARE(path->text(), x86);
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(path->text(), plain);
+    path->setFocus();
+    altKey(&form, u'з');
+    QCOMPARE(path->text(), x86);
+    QCOMPARE(QApplication::focusWidget(), link);
+    QTest::keyClick(link, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), path);
+    QVERIFY(!link->font().underline());
+}
+
+void tst_MainVelmarInstall::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("effect");
+
+    // The client's server field is empty, so "install" names it in a box.
+    QTest::newRow("install") << u"Button2"_qs << u"box"_qs;
+    QTest::newRow("cancel") << u"Button1"_qs << u"closed"_qs;
+    QTest::newRow("folder-picker") << u"Button3"_qs << u"QFileDialog"_qs;
+    QTest::newRow("file-picker") << u"Button6"_qs << u"QFileDialog"_qs;
+    // The window has no default button: Enter in a field starts nothing.
+    QTest::newRow("folder-field") << u"Edit1"_qs << u"nothing"_qs;
+    QTest::newRow("shortcut-tree") << u"TreeView1"_qs << u"nothing"_qs;
+}
+
+void tst_MainVelmarInstall::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, effect);
+
+    TForm2 form;
+    choose(form, "ComboBox1", 1);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *target = part<QWidget>(&form, focused.toLatin1().constData());
+    target->setFocus(Qt::TabFocusReason);
+    BoxWatch boxes;
+    QTest::keyClick(target, Qt::Key_Return);
+
+    if (effect == u"box")
+        QCOMPARE(boxes.texts, QStringList{installer_texts(lBulgara).msg_enter_server});
+    else if (effect == u"QFileDialog")
+        QCOMPARE(boxes.texts, QStringList{effect});
+    else
+        QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(form.isVisible(), effect != u"closed");
+    QVERIFY(!form.InstallProgram());
+}
+
+void tst_MainVelmarInstall::accessKeysReachTheFields_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("field");
+
+    const std::initializer_list<std::tuple<int, const char16_t *, const char *>> keys = {
+        {0, u"п", "Edit1"}, {0, u"е", "ComboBoxEx1"}, {0, u"в", "ComboBox1"},
+        {0, u"f", "ComboBox2"}, {0, u"с", "Edit2"}, {0, u"б", "Edit3"},
+        {1, u"o", "Edit1"}, {1, u"l", "ComboBoxEx1"}, {1, u"t", "ComboBox1"},
+        {1, u"f", "ComboBox2"}, {1, u"s", "Edit2"}, {1, u"d", "Edit3"},
+        {2, u"п", "Edit1"}, {2, u"я", "ComboBoxEx1"}, {2, u"т", "ComboBox1"},
+        {2, u"f", "ComboBox2"}, {2, u"с", "Edit2"}, {2, u"б", "Edit3"}};
+    for (const auto &[language, letter, field] : keys) {
+        QTest::addRow("%s-%s", std::array{"bg", "en", "ru"}[language], field)
+            << language << QString::fromUtf16(letter) << QString::fromLatin1(field);
+    }
+}
+
+void tst_MainVelmarInstall::accessKeysReachTheFields()
+{
+    QFETCH(int, language);
+    QFETCH(QString, letter);
+    QFETCH(QString, field);
+
+    TForm2 form;
+    choose(form, "ComboBoxEx1", language);
+    choose(form, "ComboBox1", 1);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    part<QWidget>(&form, "TreeView1")->setFocus();
+    altKey(&form, letter.front());
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+}
+
+void tst_MainVelmarInstall::accessKeysAreUniqueOnEachPage()
+{
+    for (int language : {0, 1, 2}) {
+        TForm2 form;
+        choose(form, "ComboBoxEx1", language);
+        choose(form, "ComboBox1", 1);
+        // Every labelled field and every button with a word has its own letter on its page.
+        for (const char *name : {"tb_settings", "tb_install"}) {
+            auto *page = part<QWidget>(&form, name);
+            QStringList keys;
+            for (QWidget *widget : page->findChildren<QWidget *>()) {
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+                    text = label->text();
+                else if (auto *button = qobject_cast<QPushButton *>(widget))
+                    text = button->text();
+                const auto letter = [](QChar c) { return c.isLetter(); };
+                if (!widget->isVisibleTo(page) || std::none_of(text.cbegin(), text.cend(), letter))
+                    continue;
+                const QString key = QKeySequence::mnemonic(text).toString();
+                QVERIFY2(!key.isEmpty(), qPrintable(widget->objectName() + u": "_qs + text));
+                QVERIFY2(!keys.contains(key), qPrintable(widget->objectName() + u": "_qs + key));
+                keys << key;
+            }
+            QVERIFY(!keys.isEmpty());
+        }
+    }
+}
+
+void tst_MainVelmarInstall::boxesFollowTheLanguage_data()
+{
+    QTest::addColumn<QList<int>>("languages"); // chosen in turn
+    QTest::addColumn<bool>("ownFile"); // an English question box file beside the program
+    QTest::addColumn<QStringList>("question"); // heading, "yes", "no", the window's title
+    QTest::addColumn<QStringList>("error");    // heading, the first line, the button
+
+    const QStringList bulgarianQuestion{u"ВЪПРОС"_qs, u"&Да"_qs, u"&Не"_qs, u"Велмар софт"_qs};
+    const QStringList bulgarianError{u"ГРЕШКА"_qs, u"ВНИМАНИЕ !!!!"_qs, u"&ДОБРЕ"_qs};
+    const QStringList englishError{u"ERROR"_qs, u"ATTENTION !!!!"_qs, u"&OK"_qs};
+    QTest::newRow("bulgarian") << QList<int>{0} << false << bulgarianQuestion << bulgarianError;
+    QTest::newRow("english")
+        << QList<int>{1} << false
+        << QStringList{u"QUESTION"_qs, u"&Yes"_qs, u"&No"_qs, u"Velmar soft"_qs} << englishError;
+    QTest::newRow("russian")
+        << QList<int>{2} << false
+        << QStringList{u"ВОПРОС"_qs, u"&Да"_qs, u"&Нет"_qs, u"Велмар софт"_qs}
+        << QStringList{u"ОШИБКА"_qs, u"ВНИМАНИЕ !!!!"_qs, u"&ОК"_qs};
+    QTest::newRow("back-to-bulgarian")
+        << QList<int>{1, 0} << false << bulgarianQuestion << bulgarianError;
+    // The file replaces the carried one whole: the title it does not give stays as designed.
+    QTest::newRow("file-beside-the-program-wins")
+        << QList<int>{1} << true
+        << QStringList{u"ASKED"_qs, u"&Sure"_qs, u"N&ever"_qs, u"Велмар софт"_qs} << englishError;
+}
+
+void tst_MainVelmarInstall::boxesFollowTheLanguage()
+{
+    QFETCH(QList<int>, languages);
+    QFETCH(bool, ownFile);
+    QFETCH(QStringList, question);
+    QFETCH(QStringList, error);
+
+    if (ownFile) {
+        const QString folder = m_dir->filePath(u"program/Language/en/"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        ProfileIni ini(folder + u"TfmVsQuestionBox.ini"_qs);
+        ini.writeString(u"translate"_qs, u"Button1"_qs, u"&Sure"_qs);
+        ini.writeString(u"translate"_qs, u"Button2"_qs, u"N&ever"_qs);
+        ini.writeString(u"translate"_qs, u"Texts_question"_qs, u"ASKED"_qs);
+        ini.save();
+    }
+    TForm2 form;
+    for (int language : languages)
+        choose(form, "ComboBoxEx1", language);
+    const TInstallerTexts &texts = installer_texts(TLanguage(languages.last()));
+    const QString code = QLatin1String(QTest::currentDataTag());
+
+    // The cancel question and an error, as the window shows them.
+    QStringList shownQuestion;
+    whenShown([&](QWidget *box) {
+        shownQuestion << box->findChild<QLabel *>(u"Label1"_qs)->text()
+                      << box->findChild<QPushButton *>(u"Button1"_qs)->text()
+                      << box->findChild<QPushButton *>(u"Button2"_qs)->text()
+                      << box->windowTitle();
+        screenshot(box, u"form2-box-question-%1.png"_qs.arg(code));
+    });
+    QCOMPARE(show_question_message(texts.msg_confirm_cancel, u"ВЪПРОС"_qs, QString()), 2);
+    QStringList shownError;
+    whenShown([&](QWidget *box) {
+        const QString text = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
+        shownError << box->findChild<QLabel *>(u"Label1"_qs)->text() << text.section(u'\n', 0, 0)
+                   << box->findChild<QPushButton *>(u"Button1"_qs)->text();
+        screenshot(box, u"form2-box-error-%1.png"_qs.arg(code));
+    });
+    show_error_message(texts.end_tree_not_fetched.arg(u"Connection refused"_qs), u"ГРЕШКА"_qs);
+    QCOMPARE(shownQuestion, question);
+    QCOMPARE(shownError, error);
+}
+
 void tst_MainVelmarInstall::centredOnItsScreen()
 {
     TForm2 form;
@@ -380,6 +680,81 @@ void tst_MainVelmarInstall::centredOnItsScreen()
     QVERIFY2(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 1
                  && qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 1,
              qPrintable(u"form at %1,%2"_qs.arg(form.x()).arg(form.y())));
+}
+
+void tst_MainVelmarInstall::fitsItsScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("design"); // "kept" at its size, or "scaled" down
+
+    QTest::newRow("1280x1024-at-200-percent") << QSize(1280, 1024) << u"2"_qs << u"scaled"_qs;
+    QTest::newRow("640x480-at-100-percent") << QSize(640, 480) << u"1"_qs << u"scaled"_qs;
+    QTest::newRow("1920x1080-at-150-percent") << QSize(1920, 1080) << u"1.5"_qs << u"kept"_qs;
+}
+
+// A screen of its own is had by running this program again on one: fitsThisScreen.
+void tst_MainVelmarInstall::fitsItsScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QFETCH(QString, design);
+
+    const QString config = m_dir->filePath(u"screen.json"_qs);
+    const QString screens = u"{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                            u"\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}"_qs;
+    QVERIFY(InstallTestSupport::writeFile(
+        config, screens.arg(screen.width()).arg(screen.height()).toUtf8()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen:configfile="_qs + config);
+    environment.insert(u"QT_SCALE_FACTOR"_qs, scale);
+    environment.insert(u"VELMAR_FIT_CHECK"_qs, design);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"fitsThisScreen"_qs});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(output.contains(u"PASS   : tst_MainVelmarInstall::fitsThisScreen()"_qs),
+             qPrintable(output));
+}
+
+void tst_MainVelmarInstall::fitsThisScreen()
+{
+    const QString design = qEnvironmentVariable("VELMAR_FIT_CHECK");
+    if (design.isEmpty())
+        QSKIP("run by fitsItsScreen on a screen of its own");
+    TForm2 form;
+    choose(form, "ComboBox1", 1); // every field shown
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect room = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    QVERIFY2(room.contains(frame), qPrintable(u"%1x%2 in %3x%4"_qs.arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(room.width())
+                                                  .arg(room.height())));
+    if (design == u"kept")
+        QCOMPARE(form.size(), QSize(734, 457));
+    else
+        QVERIFY(form.width() < 734);
+    // Nothing is cut: every widget shown lies in the window, every label shows its whole text.
+    for (QWidget *widget : form.findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->objectName().isEmpty()
+            || widget->objectName().startsWith(u"qt_"_qs))
+            continue;
+        const QRect placed(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+        QVERIFY2(form.rect().contains(placed), qPrintable(widget->objectName()));
+        if (auto *label = qobject_cast<QLabel *>(widget); label && label->pixmap().isNull())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    }
+    screenshot(&form, u"form2-fit-%1x%2.png"_qs.arg(room.width()).arg(room.height()));
+    // The install button takes its click: the empty server field is named.
+    BoxWatch boxes;
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    QCOMPARE(boxes.texts, QStringList{installer_texts(lBulgara).msg_enter_server});
 }
 
 void tst_MainVelmarInstall::defaultShortcuts()
@@ -417,11 +792,14 @@ void tst_MainVelmarInstall::clientFieldsChecked_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expectedCaption");
+    QTest::addColumn<QString>("field"); // focused once the box is closed
     QTest::newRow("server-blank")
         << 0 << u"   "_qs << u"C:\\db.gdb"_qs
-        << u"Въведете \"Сървър: IP адрес\""_qs;
+        << u"Въведете \"Сървър: IP адрес\""_qs << u"ИНФОРМАЦИЯ"_qs << u"Edit2"_qs;
     QTest::newRow("path-blank-english") << 1 << u"10.0.0.5"_qs << u" "_qs
-                                        << u"Specify database path"_qs;
+                                        << u"Specify database path"_qs << u"INFORMATION"_qs
+                                        << u"Edit3"_qs;
 }
 
 void tst_MainVelmarInstall::clientFieldsChecked()
@@ -430,6 +808,8 @@ void tst_MainVelmarInstall::clientFieldsChecked()
     QFETCH(QString, server);
     QFETCH(QString, path);
     QFETCH(QString, message);
+    QFETCH(QString, expectedCaption);
+    QFETCH(QString, field);
 
     TForm2 form;
     form.show();
@@ -451,10 +831,12 @@ void tst_MainVelmarInstall::clientFieldsChecked()
     });
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
     QCOMPARE(shown, message);
-    QCOMPARE(caption, u"ИНФОРМАЦИЯ"_qs);
+    QCOMPARE(caption, expectedCaption);
     QCOMPARE(part<QTabWidget>(&form, "PageControl1")->currentWidget()->objectName(),
              u"tb_settings"_qs);
     QVERIFY(!form.InstallProgram());
+    // The field the box named is there to be filled in.
+    QCOMPARE(form.focusWidget(), part<QLineEdit>(&form, field.toLatin1().constData()));
 }
 
 void tst_MainVelmarInstall::progressProtocol()
@@ -533,8 +915,16 @@ void tst_MainVelmarInstall::installation()
         part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
     }
     clickNode(form, 1); // "Програма Велмар" off
+    BoxWatch boxes;
     installAndWait(form);
     QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
+    // Installed; the re-installer, which this tree lacks, is named in the suite's box.
+    QCOMPARE(form.exit_status(), ExitStatus::Installed);
+    QCOMPARE(boxes.texts.size(), 1);
+    const QString reinstaller = folder + QDir::separator() + u"reInstall_firebird.exe"_qs;
+    QVERIFY2(boxes.texts.value(0).endsWith(
+                 installer_texts(TLanguage(language)).reinstaller_missing.arg(reinstaller)),
+             qPrintable(boxes.texts.value(0)));
 
     // The tree, byte for byte, with the login database under its drawn name.
     QString loginName;
@@ -596,7 +986,10 @@ void tst_MainVelmarInstall::handsOverToReinstaller()
     TForm2 form;
     form.show();
     part<QLineEdit>(&form, "Edit1")->setText(folder);
+    BoxWatch boxes;
     installAndWait(form);
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(form.exit_status(), ExitStatus::Installed);
     QFile handover(log);
     QTRY_VERIFY_WITH_TIMEOUT(handover.exists() && handover.size() > 0, 10000);
     QVERIFY(handover.open(QIODevice::ReadOnly));
@@ -612,7 +1005,15 @@ void tst_MainVelmarInstall::serviceUnreachable()
     form.show();
     const QString folder = m_dir->filePath(u"target"_qs);
     part<QLineEdit>(&form, "Edit1")->setText(folder);
+    BoxWatch boxes;
     installAndWait(form);
+    // Told, in the suite's error box, and no hand-over: the program ends as failed.
+    QCOMPARE(boxes.headings, QStringList{u"ГРЕШКА"_qs});
+    const QString told = boxes.texts.value(0).section(u'\n', 2);
+    QVERIFY2(told.startsWith(installer_texts(lBulgara).end_tree_not_fetched.arg(QString())),
+             qPrintable(told));
+    QVERIFY(told.size() > installer_texts(lBulgara).end_tree_not_fetched.arg(QString()).size());
+    QCOMPARE(form.exit_status(), ExitStatus::Failed);
     // Only the clock moved: the bars and the file line kept their design values.
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 50);
@@ -660,6 +1061,10 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
 
     const TInstallerTexts &texts = installer_texts(TLanguage(language));
     QStringList asked; // the first line of each box
+    QString ended;     // the box at the end
+    const auto noteEnd = [&ended](QWidget *box) {
+        ended = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
+    };
     std::function<void(QWidget *)> answer = [&](QWidget *box) {
         QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), texts.proxy_login_heading);
         QCOMPARE(box->findChild<QLabel *>(u"Label2"_qs)->text(), texts.proxy_user);
@@ -668,6 +1073,7 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
         const QString shots = qEnvironmentVariable("VELMAR_SCREENSHOTS");
         const QString given = answers.value(asked.size() - 1);
         if (given == u"cancel") {
+            whenShown(noteEnd);
             QTest::mouseClick(box->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
             return;
         }
@@ -684,6 +1090,8 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
                 u"login-box-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag()))));
         if (asked.size() < answers.size())
             whenShown(answer);
+        else
+            whenShown(noteEnd);
         QTest::keyClick(password, Qt::Key_Return);
     };
     whenShown(answer);
@@ -696,6 +1104,11 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
     QCOMPARE(asked, boxes);
     const QString difference = SuiteTree::compare(suite, folder, 2);
     QVERIFY2(difference.isEmpty() == installed, qPrintable(difference));
+    // The end is told in the language chosen: the missing re-installer, or the failure.
+    const QString told = installed ? texts.reinstaller_missing.section(u'%', 0, 0)
+                                   : texts.end_tree_not_fetched.arg(QString());
+    QVERIFY2(ended.contains(told), qPrintable(ended));
+    QCOMPARE(form.exit_status(), installed ? ExitStatus::Installed : ExitStatus::Failed);
 }
 
 void tst_MainVelmarInstall::untrustedTreeIsToldOnce_data()
@@ -704,12 +1117,14 @@ void tst_MainVelmarInstall::untrustedTreeIsToldOnce_data()
     QTest::addColumn<bool>("fromMachineName"); // else from 127.0.0.1
     QTest::addColumn<bool>("allowed");         // allow_insecure=1
     QTest::addColumn<bool>("told");
+    QTest::addColumn<QString>("heading"); // of the one box shown at the end
 
-    QTest::newRow("bulgarian") << 0 << true << false << true;
-    QTest::newRow("english") << 1 << true << false << true;
-    QTest::newRow("russian") << 2 << true << false << true;
-    QTest::newRow("allowed-by-the-site") << 0 << true << true << false;
-    QTest::newRow("this-machine") << 0 << false << false << false;
+    QTest::newRow("bulgarian") << 0 << true << false << true << u"ИНФОРМАЦИЯ"_qs;
+    QTest::newRow("english") << 1 << true << false << true << u"INFORMATION"_qs;
+    QTest::newRow("russian") << 2 << true << false << true << u"ИНФОРМАЦИЯ"_qs;
+    // The hand-over goes on, and finds no re-installer in this tree.
+    QTest::newRow("allowed-by-the-site") << 0 << true << true << false << u"ГРЕШКА"_qs;
+    QTest::newRow("this-machine") << 0 << false << false << false << u"ГРЕШКА"_qs;
 }
 
 void tst_MainVelmarInstall::untrustedTreeIsToldOnce()
@@ -718,11 +1133,14 @@ void tst_MainVelmarInstall::untrustedTreeIsToldOnce()
     QFETCH(bool, fromMachineName);
     QFETCH(bool, allowed);
     QFETCH(bool, told);
+    QFETCH(QString, heading);
 
-    // Nothing answers: the installation ends at once, and the form closes as always.
-    const QUrl url = fromMachineName
-                         ? InstallTestSupport::byMachineName(InstallTestSupport::closedPort())
-                         : InstallTestSupport::closedPort();
+    const QString suite = m_dir->filePath(u"suite"_qs);
+    QCOMPARE(SuiteTree::write(suite), QString());
+    const auto mirror = ServerProcess::mirror(suite);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const QUrl url = fromMachineName ? InstallTestSupport::byMachineName(mirror->url())
+                                     : mirror->url();
     if (url.isEmpty())
         QSKIP("this machine's name does not lead to 127.0.0.1");
     useService(url);
@@ -740,7 +1158,9 @@ void tst_MainVelmarInstall::untrustedTreeIsToldOnce()
     BoxWatch boxes(u"form2-untrusted-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag())));
     installAndWait(form);
     const QString text = installer_texts(TLanguage(language)).msg_downloaded_code_not_run;
-    QCOMPARE(boxes.texts, told ? QStringList{text} : QStringList{});
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.value(0) == text, told);
+    QCOMPARE(boxes.headings, QStringList{heading});
     QVERIFY(text.contains(u"velmar_install.ini [liveupdate] allow_insecure=1"_qs));
 }
 
@@ -750,59 +1170,144 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
     QVERIFY(InstallTestSupport::writeFile(blocker, "a file where the folder should go"));
     useService(QUrl(u"http://127.0.0.1:9/"_qs));
 
+    // In English, for a client, with a shortcut more: all of it is still there afterwards.
     TForm2 form;
     form.show();
+    choose(form, "ComboBoxEx1", 1);
+    choose(form, "ComboBox1", 1);
+    part<QLineEdit>(&form, "Edit2")->setText(u"10.0.0.5"_qs);
+    part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
+    clickNode(form, 12);
     const QString folder = QDir::toNativeSeparators(blocker + u"/Velmar 6/"_qs);
     part<QLineEdit>(&form, "Edit1")->setText(folder);
+    QString heading;
     QString shown;
     whenShown([&](QWidget *box) {
-        QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
+        heading = box->findChild<QLabel *>(u"Label1"_qs)->text();
         shown = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
         QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
     });
-    installAndWait(form);
-    // The folder, then the system's reason.
-    QVERIFY2(shown.contains(u"Не може да се създаде папката "_qs + folder + u": "_qs),
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    auto *pages = part<QTabWidget>(&form, "PageControl1");
+    QTRY_VERIFY_WITH_TIMEOUT(!form.InstallProgram() && pages->currentWidget()->objectName()
+                                                           == u"tb_settings",
+                             10000);
+
+    // Why, in the system's words after the folder.
+    QCOMPARE(heading, u"ERROR"_qs);
+    QVERIFY2(shown.contains(u"Folder could not be created "_qs + folder + u": "_qs),
              qPrintable(shown));
+    QVERIFY(!shown.endsWith(folder + u": "_qs));
+    // Back on the settings page, to mend the folder and try again.
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.focusWidget(), part<QLineEdit>(&form, "Edit1"));
+    QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder);
+    QCOMPARE(part<QComboBox>(&form, "ComboBoxEx1")->currentIndex(), 1);
+    QCOMPARE(part<QComboBox>(&form, "ComboBox1")->currentIndex(), 1);
+    QCOMPARE(part<QLineEdit>(&form, "Edit2")->text(), u"10.0.0.5"_qs);
+    QCOMPARE(part<QLineEdit>(&form, "Edit3")->text(), u"D:\\Velmar\\login.gdb"_qs);
+    QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023 | 1 << 2));
+    QCOMPARE(shown.count(u"Folder could not be created"_qs), 1);
 }
 
-// A listing with one file whose first chunk never completes.
-static void stallFirstChunk(FaultServer &server)
+void tst_MainVelmarInstall::endOfRunIsTold_data()
 {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // how the lines after the first two begin; "*": any
+
+    const TInstallerTexts &texts = installer_texts(lBulgara);
+    QTest::newRow("folder-busy") << u"busy"_qs << ExitStatus::Busy
+                                 << QStringList{texts.end_busy.section(u'%', 0, 0)};
+    // A name the service should not give is left out; the tree has no language file either.
+    QTest::newRow("files-left-out-then-the-failure")
+        << u"refused"_qs << ExitStatus::Failed
+        << QStringList{texts.files_not_installed.arg(1), u"*"_qs, QString(),
+                       texts.end_language.arg(QString())};
+}
+
+void tst_MainVelmarInstall::endOfRunIsTold()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+
+    const QString folder = m_dir->filePath(u"target"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    QLockFile otherRun(QDir(folder).filePath(u".velmar_install.lock"_qs));
+    FaultServer server;
     using namespace InstallTestSupport;
-    FaultServer::Reply chunk = chunkReply("ABC");
-    chunk.behaviour = FaultServer::Behaviour::StallAfter;
-    chunk.count = chunk.bytes.size() / 2;
-    server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u"big.bin"_qs, 100000000)})),
-                       chunk});
+    if (scenario == u"busy") {
+        QVERIFY(otherRun.tryLock());
+        useService(closedPort());
+    } else {
+        server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u".."_qs, 3)}))});
+        useService(server.url());
+    }
+
+    TForm2 form;
+    form.show();
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    BoxWatch boxes(u"form2-end-%1.png"_qs.arg(scenario));
+    installAndWait(form);
+    QCOMPARE(boxes.headings, QStringList{u"ГРЕШКА"_qs});
+    const QStringList told = boxes.texts.value(0).split(u'\n').mid(2);
+    QCOMPARE(told.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool fits = lines[i] == u"*"     ? !told[i].isEmpty()
+                          : lines[i].isEmpty() ? told[i].isEmpty()
+                                               : told[i].startsWith(lines[i]);
+        QVERIFY2(fits, qPrintable(told.join(u'\n')));
+    }
+    QCOMPARE(form.exit_status(), status);
+}
+
+void tst_MainVelmarInstall::stalledDownloadIsExplained()
+{
+    FaultServer server;
+    TForm2 form;
+    startStalledRun(form, server);
+    // The bar stands still; a few seconds later the line under it says why, and what is done.
+    auto *numbers = part<QLabel>(&form, "Label12");
+    const QString stalled = installer_texts(lBulgara).progress_stalled.section(u'%', 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(numbers->text().contains(stalled), 20000);
+    QVERIFY2(numbers->text().contains(u" от 100,0 МБ"_qs), qPrintable(numbers->text()));
+    screenshot(&form, u"form2-install-stalled.png"_qs);
+    BoxWatch boxes;
+    form.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
 }
 
 void tst_MainVelmarInstall::cancelDuringDownload()
 {
     FaultServer server;
-    stallFirstChunk(server);
-    useService(server.url());
-
     TForm2 form;
-    form.show();
-    part<QLineEdit>(&form, "Edit1")->setText(m_dir->filePath(u"target"_qs));
-    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+    startStalledRun(form, server);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
     QPointer<TInstallProgram> worker = form.InstallProgram();
     QVERIFY(worker);
 
-    // "No" keeps it going; "Yes" ends it.
+    // "No" keeps it going, chosen by the keyboard: Right moves to it, Space presses it.
     whenShown([](QWidget *box) {
-        QTest::mouseClick(box->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+        QTest::keyClick(box->focusWidget(), Qt::Key_Right);
+        QCOMPARE(box->focusWidget(), box->findChild<QPushButton *>(u"Button2"_qs));
+        screenshot(box, u"form2-box-question-after-right.png"_qs);
+        QTest::keyClick(box->focusWidget(), Qt::Key_Space);
     });
     QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
     QVERIFY(form.isVisible());
-    whenShown([](QWidget *box) {
-        QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
-    });
+    QVERIFY(worker);
+    // "Yes", the box's default, ends it: the window tells what was left and closes.
+    whenShown([](QWidget *box) { QTest::keyClick(box->focusWidget(), Qt::Key_Return); });
     QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
-    QVERIFY(!form.isVisible());
+    BoxWatch boxes;
     QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+    const QString folder = m_dir->filePath(u"target"_qs) + QDir::separator();
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.value(0).endsWith(installer_texts(lBulgara).end_cancelled.arg(folder)),
+             qPrintable(boxes.texts.value(0)));
+    QCOMPARE(form.exit_status(), ExitStatus::Cancelled);
     QTest::qWait(300);
     QCOMPARE(server.requests().size(), 2);
     QVERIFY(!QFile::exists(m_dir->filePath(u"target/big.bin"_qs)));
@@ -811,17 +1316,17 @@ void tst_MainVelmarInstall::cancelDuringDownload()
 void tst_MainVelmarInstall::closeDuringDownload()
 {
     FaultServer server;
-    stallFirstChunk(server);
-    useService(server.url());
-
     auto form = std::make_unique<TForm2>();
-    form->show();
-    part<QLineEdit>(form.get(), "Edit1")->setText(m_dir->filePath(u"target"_qs));
-    QTest::mouseClick(part<QPushButton>(form.get(), "Button2"), Qt::LeftButton);
+    startStalledRun(*form, server);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
     QPointer<TInstallProgram> worker = form->InstallProgram();
+    BoxWatch boxes;
     form->close();
     QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
+    // It closes once what was left has been told.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(form->exit_status(), ExitStatus::Cancelled);
     form.reset();
     QTest::qWait(300);
     QCOMPARE(server.requests().size(), 2);
@@ -843,7 +1348,7 @@ void tst_MainVelmarInstall::screenshots()
         kind->setCurrentIndex(1);
         emit kind->activated(1);
         // A selected unchecked node, and the focus where Tab goes on from "install".
-        clickNode(form, 12, Qt::LeftButton, true);
+        part<QTreeWidget>(&form, "TreeView1")->setCurrentItem(nodeWithId(form, 12));
         QApplication::setActiveWindow(&form);
         part<QPushButton>(&form, "Button2")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -860,7 +1365,21 @@ void tst_MainVelmarInstall::screenshots()
         form.progress_message(1, 73, QString());
         form.progress_message(4, 0,
                               installer_texts(TLanguage(index)).msg_downloading + u" Velmar.exe"_qs);
+        // The numbers under the bars, with a rate once half a second has been seen.
+        form.received(100000000, 300000000);
+        QTest::qWait(600);
+        form.received(126000000, 300000000);
         form.grab().save(QDir(folder).filePath(u"form2-install-%1.png"_qs.arg(QLatin1String(code))));
+        // The boxes of the end of a run, in the language chosen.
+        const TInstallerTexts &texts = installer_texts(TLanguage(index));
+        const TInstallEnding ending{TInstallProgram::Outcome::TreeIncomplete, u"disk full"_qs,
+                                    {u"Reports/Отчет.fr3: refused"_qs}, 1};
+        const QString shot = u"form2-box-%1-"_qs + QLatin1String(code) + u".png"_qs;
+        whenShown([shot](QWidget *box) { screenshot(box, shot.arg(u"end"_qs)); });
+        show_error_message(ending_report(ending, texts, part<QLineEdit>(&form, "Edit1")->text()),
+                           u"ГРЕШКА"_qs);
+        whenShown([shot](QWidget *box) { screenshot(box, shot.arg(u"untrusted"_qs)); });
+        show_info_message(texts.msg_downloaded_code_not_run, u"ИНФОРМАЦИЯ"_qs, false);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "TransferRate.h"
+#include "installer/TransferRate.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/unVsInfoMessageBox.h"
+#include "msgbox/unVsLoginBox.h"
 #include "msgbox/unVsMessageBox.h"
 #include "msgbox/unVsQuestionBox.h"
 #include "platform/ProfileIni.h"
@@ -34,6 +35,13 @@ namespace {
 QPushButton *button(QWidget *box, const char *name)
 {
     return box->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+// Alt and a letter, which may be no Latin one, as a keyboard of its language gives it.
+void altKey(QWidget *widget, QChar letter)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(letter.toUpper().unicode()),
+                        QString(letter), Qt::AltModifier);
 }
 
 void saveScreenshot(QWidget *box, const QString &name)
@@ -88,6 +96,12 @@ private slots:
     void infoBoxSaveFailureInSuiteBox();
     void questionBoxResults_data();
     void questionBoxResults();
+    void keysPressButtons_data();
+    void keysPressButtons();
+    void focusedCopyButtonTakesEnter();
+    void accessKeysPressButtons();
+    void boxesSpeakTheirLanguageFolder_data();
+    void boxesSpeakTheirLanguageFolder();
     void boxesTitleAndPlace();
     void boxFromWorkerThread();
     void errorHandedOverToMainForm();
@@ -340,6 +354,170 @@ void tst_MsgBox::questionBoxResults()
              expected);
 }
 
+// Shows the box of `kind` ("error", "information", "question", "login"), with the copy and save
+// buttons and a third question button, and returns what it gave: the result, or for the login
+// box mrOk or mrCancel.
+static int showBox(const QString &kind)
+{
+    const TVsMessageBoxLines lines{{u"Текст"_qs, 0}};
+    if (kind == u"error")
+        return TfmVsMessageBox::execute(u"ГРЕШКА"_qs, lines, true, false) ? mrYes : mrCancel;
+    if (kind == u"information")
+        return TfmVsInfoMessageBox::execute(u"ИНФОРМАЦИЯ"_qs, lines, true, false, true) ? mrOk
+                                                                                         : mrCancel;
+    if (kind == u"question")
+        return TfmVsQuestionBox::execute(u"ВЪПРОС"_qs, lines, u"Без бон"_qs);
+    return TfmVsLoginBox::execute({u"Вход"_qs, u"&Потребител"_qs, u"П&арола"_qs, u"&Вход"_qs,
+                                   u"&Откажи"_qs},
+                                  lines, u"user"_qs)
+               ? mrOk
+               : mrCancel;
+}
+
+void tst_MsgBox::keysPressButtons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("keys"); // 1 to 3: ButtonN takes the focus; < and > the arrows,
+                                       // _ Space, = Enter
+    QTest::addColumn<int>("expected");
+
+    // Enter presses the button that has the focus. The error box's button is no tab stop and
+    // no default: it has the focus from a press that was not let go on it.
+    QTest::newRow("enter-error-ok") << u"error"_qs << u"1="_qs << int(mrYes);
+    QTest::newRow("enter-information-ok") << u"information"_qs << u"1="_qs << int(mrOk);
+    QTest::newRow("enter-question-no") << u"question"_qs << u"2="_qs << int(mrNo);
+    QTest::newRow("enter-question-special") << u"question"_qs << u"3="_qs << int(mrIgnore);
+    QTest::newRow("enter-login-cancel") << u"login"_qs << u"2="_qs << int(mrCancel);
+    QTest::newRow("enter-login-log-in") << u"login"_qs << u"1="_qs << int(mrOk);
+    // "Да" has the focus as the question box opens; the arrows go along the row as it is
+    // drawn (the third button, "Да", "Не") and stop at its ends.
+    QTest::newRow("right-then-space-answers-no") << u"question"_qs << u">_"_qs << int(mrNo);
+    QTest::newRow("right-then-enter-answers-no") << u"question"_qs << u">="_qs << int(mrNo);
+    QTest::newRow("no-wrap-at-the-right-end") << u"question"_qs << u">>>_"_qs << int(mrNo);
+    QTest::newRow("there-and-back") << u"question"_qs << u"><_"_qs << int(mrYes);
+    QTest::newRow("left-to-the-third-button") << u"question"_qs << u"<_"_qs << int(mrIgnore);
+    // The information box opens with no button focused: an arrow starts at "Добре".
+    QTest::newRow("information-starts-at-ok") << u"information"_qs << u">_"_qs << int(mrOk);
+    QTest::newRow("login-right-to-cancel") << u"login"_qs << u"1>_"_qs << int(mrCancel);
+}
+
+void tst_MsgBox::keysPressButtons()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, keys);
+    QFETCH(int, expected);
+
+    whenShown([keys](QWidget *box) {
+        for (const QChar key : keys) {
+            QWidget *at = box->focusWidget() ? box->focusWidget() : box;
+            if (key.isDigit())
+                button(box, qPrintable(u"Button"_qs + key))->setFocus(Qt::MouseFocusReason);
+            else if (key == u'<' || key == u'>')
+                QTest::keyClick(at, key == u'<' ? Qt::Key_Left : Qt::Key_Right);
+            else {
+                saveScreenshot(box, u"keys-"_qs + QLatin1String(QTest::currentDataTag()));
+                QTest::keyClick(at, key == u'_' ? Qt::Key_Space : Qt::Key_Return);
+            }
+        }
+        // Ended by the key, not left for the test to close.
+        QVERIFY(!box->isVisible());
+    });
+    QCOMPARE(showBox(kind), expected);
+}
+
+void tst_MsgBox::focusedCopyButtonTakesEnter()
+{
+    // It copies again, and the box stays open.
+    QGuiApplication::clipboard()->clear();
+    bool stayedOpen = false;
+    whenShown([&](QWidget *box) {
+        button(box, "Button3")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(button(box, "Button3"), Qt::Key_Enter, Qt::KeypadModifier);
+        stayedOpen = box->isVisible();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(showBox(u"information"_qs), int(mrCancel));
+    QVERIFY(stayedOpen);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"Текст"_qs);
+}
+
+void tst_MsgBox::accessKeysPressButtons()
+{
+    // Alt and the underlined letter, as a click (which shows the button pressed a moment).
+    whenShown([](QWidget *box) {
+        QCOMPARE(button(box, "Button2")->text(), u"&Не"_qs);
+        altKey(box, u'н');
+        QTRY_VERIFY(!box->isVisible());
+    });
+    QCOMPARE(show_question_message(u"Да продължи ли?"_qs, u"ВЪПРОС"_qs, QString()), int(mrNo));
+    whenShown([](QWidget *box) {
+        altKey(box, u'д');
+        QTRY_VERIFY(!box->isVisible());
+    });
+    QVERIFY(TfmVsMessageBox::execute(u"ГРЕШКА"_qs, {}, true, false));
+}
+
+void tst_MsgBox::boxesSpeakTheirLanguageFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("button1");
+
+    QTest::newRow("question") << u"question"_qs << u"QUESTION"_qs << u"Да продължи ли?"_qs
+                              << u"&Yes"_qs;
+    // The error's first line is a fixed text too; the message itself stays as given.
+    QTest::newRow("error") << u"error"_qs << u"ERROR"_qs << u"ATTENTION !!!!"_qs << u"&OK"_qs;
+    // A heading that is no fixed text is shown as given.
+    QTest::newRow("other-heading") << u"information"_qs << u"Бележка"_qs << u"Да продължи ли?"_qs
+                                   << u"&OK"_qs;
+}
+
+void tst_MsgBox::boxesSpeakTheirLanguageFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, heading);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, button1);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"en"_qs)));
+    ProfileIni::write(dir.filePath(u"information.ini"_qs), u"language"_qs, u"selected"_qs,
+                      u"en"_qs);
+    for (const auto &[box, ok] : {std::pair{u"TfmVsMessageBox"_qs, u"&OK"_qs},
+                                  {u"TfmVsInfoMessageBox"_qs, u"&OK"_qs},
+                                  {u"TfmVsQuestionBox"_qs, u"&Yes"_qs}}) {
+        ProfileIni ini(dir.filePath(u"en/"_qs + box + u".ini"_qs));
+        ini.writeString(u"translate"_qs, u"Button1"_qs, ok);
+        for (const auto &[key, text] : {std::pair{u"Texts_error"_qs, u"ERROR"_qs},
+                                        {u"Texts_question"_qs, u"QUESTION"_qs},
+                                        {u"Texts_attention"_qs, u"ATTENTION !!!!"_qs}})
+            ini.writeString(u"translate"_qs, key, text);
+        ini.save();
+    }
+    TVsBoxForm::setLanguageFolder(dir.path());
+    const auto restore = qScopeGuard([] { TVsBoxForm::setLanguageFolder(QString()); });
+
+    QString shownHeading;
+    QString shownLine;
+    QString shownButton;
+    whenShown([&](QWidget *box) {
+        shownHeading = box->findChild<QLabel *>(u"Label1"_qs)->text();
+        shownLine = paragraphs(box).value(0).first;
+        shownButton = button(box, "Button1")->text();
+        saveScreenshot(box, u"box-in-english-"_qs + kind);
+    });
+    if (kind == u"question")
+        show_question_message(u"Да продължи ли?"_qs, u"ВЪПРОС"_qs, QString());
+    else if (kind == u"error")
+        show_error_message(u"Да продължи ли?"_qs, u"ГРЕШКА"_qs);
+    else
+        show_info_message(u"Да продължи ли?"_qs, u"Бележка"_qs, false);
+    QCOMPARE(shownHeading, heading);
+    QCOMPARE(shownLine, firstLine);
+    QCOMPARE(shownButton, button1);
+}
+
 void tst_MsgBox::boxesTitleAndPlace()
 {
     const int primaryWidth = QGuiApplication::primaryScreen()->geometry().width();
@@ -400,9 +578,9 @@ void tst_MsgBox::editorOpenedFromBox_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("design"); // Button1 as designed
     QTest::addColumn<bool>("englishEditor"); // the editor's own captions in English
-    QTest::newRow("error") << u"error"_qs << u"ДОБРЕ"_qs << false;
-    QTest::newRow("information") << u"information"_qs << u"Добре"_qs << true;
-    QTest::newRow("question") << u"question"_qs << u"Да"_qs << false;
+    QTest::newRow("error") << u"error"_qs << u"&ДОБРЕ"_qs << false;
+    QTest::newRow("information") << u"information"_qs << u"&Добре"_qs << true;
+    QTest::newRow("question") << u"question"_qs << u"&Да"_qs << false;
 }
 
 // Ctrl+Shift+F1 in an open box gives an editor that takes input while the box waits, stands

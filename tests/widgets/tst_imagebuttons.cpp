@@ -1,6 +1,7 @@
 #include "widgets/AdvGlassButton.h"
 #include "widgets/AdvGlowButton.h"
 
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +53,8 @@ private slots:
     void pressedLooksDifferent();
     void clickIsReported_data() { kinds_data(); }
     void clickIsReported();
+    void enterPressesFocusedButton_data() { kinds_data(); }
+    void enterPressesFocusedButton();
 };
 
 void tst_ImageButtons::kinds_data()
@@ -106,6 +109,28 @@ void tst_ImageButtons::clickIsReported()
     QSignalSpy clicks(button.get(), &QPushButton::clicked);
     QTest::mouseClick(button.get(), Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
+}
+
+void tst_ImageButtons::enterPressesFocusedButton()
+{
+    QFETCH(QString, kind);
+    // In a dialog, as the forms place them: no auto-default button, and another one the default.
+    QDialog dialog;
+    auto button = makeButton(kind);
+    button->setParent(&dialog);
+    button->setAutoDefault(false);
+    auto *other = new QPushButton(u"Откажи"_s, &dialog);
+    other->move(0, 50);
+    other->setDefault(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy clicks(button.get(), &QPushButton::clicked);
+    QSignalSpy otherClicks(other, &QPushButton::clicked);
+    button->setFocus();
+    QTest::keyClick(button.get(), Qt::Key_Return);
+    QTest::keyClick(button.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(otherClicks.size(), 0);
 }
 
 QTEST_MAIN(tst_ImageButtons)

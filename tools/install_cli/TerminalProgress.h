@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferRate.h"
+#include "installer/TransferRate.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -3,6 +3,7 @@
 
 #include "InstallOptions.h"
 #include "TerminalProgress.h"
+#include "installer/InstallEnding.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallSteps.h"
@@ -47,14 +48,14 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
     switch (outcome) {
     case Outcome::Installed:
         std::printf(layout ? "Laid out into %s\n" : "Installed into %s\n", qUtf8Printable(folder));
-        return ExitStatus::Installed;
+        break;
     case Outcome::Stopped:
         printError(
             QStringLiteral("Interrupted; the installation in %1 is incomplete.").arg(folder));
-        return ExitStatus::Cancelled;
+        break;
     case Outcome::FolderBusy:
         printError(failure);
-        return ExitStatus::Busy;
+        break;
     case Outcome::FolderNotCreated:
         break; // its error has been shown as the worker reported it
     case Outcome::TreeNotFetched:
@@ -76,7 +77,7 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
         printError(QStringLiteral("The installation ended without a result."));
         break;
     }
-    return ExitStatus::Failed;
+    return exit_status(outcome);
 }
 
 // The log's first lines: what this run was asked to do, and where from.

@@ -7,7 +7,8 @@
 #include <utility>
 
 // The rate of a download over its last few seconds, and the time left at that rate, for the
-// progress line of a terminal. Fed with the bytes received so far and when they were counted.
+// progress line of a terminal or of the installer's window. Fed with the bytes received so far
+// and when they were counted.
 class TransferRate
 {
 public:
@@ -26,10 +27,15 @@ public:
     std::optional<double> bytesPerSecond() const;
     // None while the rate is unknown or nothing moves.
     std::optional<qint64> secondsLeft(qint64 total) const;
+    // At `nowMs`: for how long nothing has arrived, once that is StallMs or more.
+    std::optional<qint64> stalledMs(qint64 nowMs) const;
 
     // At `nowMs`: "12.3 MB/s, 1:05 left", or what of it is known; "stalled 12 s" when nothing
     // has arrived for StallMs; empty when nothing is known.
     QString text(qint64 total, qint64 nowMs) const;
+
+    // A time left as "1:05", or "3:07:05" from an hour on.
+    static QString durationText(qint64 seconds);
 
 private:
     std::deque<std::pair<qint64, qint64>> m_samples; // (ms, bytes), oldest first

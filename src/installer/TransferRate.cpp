@@ -22,7 +22,9 @@ QString rateText(double bytesPerSecond)
         .arg(QLatin1String(units[unit]));
 }
 
-QString durationText(qint64 seconds)
+} // namespace
+
+QString TransferRate::durationText(qint64 seconds)
 {
     const auto twoDigits = [](qint64 value) {
         return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -32,8 +34,6 @@ QString durationText(qint64 seconds)
     return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':'
            + twoDigits(seconds % 60);
 }
-
-} // namespace
 
 void TransferRate::add(qint64 atMs, qint64 bytes)
 {
@@ -72,10 +72,17 @@ std::optional<qint64> TransferRate::secondsLeft(qint64 total) const
     return qint64(std::ceil(left));
 }
 
+std::optional<qint64> TransferRate::stalledMs(qint64 nowMs) const
+{
+    if (m_samples.empty() || nowMs - m_grewAtMs < StallMs)
+        return std::nullopt;
+    return nowMs - m_grewAtMs;
+}
+
 QString TransferRate::text(qint64 total, qint64 nowMs) const
 {
-    if (!m_samples.empty() && nowMs - m_grewAtMs >= StallMs)
-        return QStringLiteral("stalled %1 s").arg((nowMs - m_grewAtMs) / 1000);
+    if (const std::optional<qint64> stalled = stalledMs(nowMs))
+        return QStringLiteral("stalled %1 s").arg(*stalled / 1000);
     // Nothing since the first sample, not yet for long enough to call it a stall.
     const std::optional<double> rate = bytesPerSecond();
     if (!rate || *rate <= 0.0)
