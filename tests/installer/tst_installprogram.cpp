@@ -498,7 +498,9 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
     QTest::addColumn<int>("stopAtTime");         // ...the time it comes with it
     QTest::addColumn<int>("requestsBeforeStop"); // or once the server has seen as many
     QTest::addColumn<int>("requests");           // the most the server sees in all
-    QTest::addColumn<bool>("replaced");          // the file came whole and took the old one's place
+    // The file came whole and took the old one's place (1), or not (0), or either (-1): never
+    // anything half-written.
+    QTest::addColumn<int>("replaced");
 
     const QByteArray chunk = TestSupport::pattern(1000);
     // One chunk shorter than asked for brings the whole file: no request confirms its end.
@@ -510,14 +512,15 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
     const FaultServer::Reply busy = {
         FaultServer::http(500, SoapEnvelope::fault(u"soap:Server"_qs, u"busy"_qs))};
 
-    // The file's request may be on its way by the time its line is shown.
-    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 2 << false;
+    // The file's request may be on its way by the time its line is shown, and its reply may
+    // come before the stop does.
+    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 2 << -1;
     // The file is told complete once it is in its place; nothing comes after it.
-    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2 << true;
+    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2 << 1;
     QTest::newRow("during-a-stalled-request")
-        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2 << false;
+        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2 << 0;
     QTest::newRow("while-retrying")
-        << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1 << false;
+        << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1 << 0;
 }
 
 void tst_InstallProgram::stopEndsTheInstallation()
@@ -528,7 +531,7 @@ void tst_InstallProgram::stopEndsTheInstallation()
     QFETCH(int, stopAtTime);
     QFETCH(int, requestsBeforeStop);
     QFETCH(int, requests);
-    QFETCH(bool, replaced);
+    QFETCH(int, replaced);
 
     FaultServer server;
     server.setReplies(replies);
@@ -571,12 +574,15 @@ void tst_InstallProgram::stopEndsTheInstallation()
             u"%1 requests, %2 at the stop"_qs.arg(server.requests().size()).arg(requestsAtStop)));
     if (requests >= 0)
         QVERIFY(server.requests().size() <= requests);
-    QCOMPARE(readFile(info.install_folder + u"f.bin"_qs),
-             replaced ? TestSupport::pattern(1000) : QByteArray("good"));
+    const QByteArray kept = readFile(info.install_folder + u"f.bin"_qs);
+    const bool came = kept == TestSupport::pattern(1000);
+    QVERIFY2(came || kept == "good", kept.left(16).toHex().constData());
+    if (replaced >= 0)
+        QCOMPARE(came, bool(replaced));
     // Nothing half-written, and no step after the stop: no configuration, no language file. A
     // file that came whole is in the journal, for the next run to keep.
     QStringList left{u"f.bin"_qs};
-    if (replaced)
+    if (came)
         left.prepend(u".velmar_install.journal"_qs);
     QCOMPARE(SuiteTree::entries(info.install_folder), left);
 }
