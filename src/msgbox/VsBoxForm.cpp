@@ -22,12 +22,6 @@ QString &languageFolder()
     return folder;
 }
 
-bool isEnter(const QKeyEvent &event)
-{
-    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
-           && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 // -1 for left and up, 1 for right and down, else 0.
 int arrowStep(const QKeyEvent &event)
 {
@@ -125,14 +119,6 @@ bool TVsBoxForm::eventFilter(QObject *watched, QEvent *event)
 
 void TVsBoxForm::keyPressEvent(QKeyEvent *event)
 {
-    // Only a button that is no auto-default one lets Enter through to the box.
-    if (isEnter(*event)) {
-        auto *button = qobject_cast<QPushButton *>(focusWidget());
-        if (button && button->isVisible() && button->isEnabled()) {
-            button->click();
-            return;
-        }
-    }
     if (const int step = arrowStep(*event); step != 0 && moveAlongRow(step))
         return;
     TVSForm::keyPressEvent(event);

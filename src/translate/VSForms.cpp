@@ -3,10 +3,10 @@
 #include "ApplicationMainForm.h"
 #include "FormComponents.h"
 #include "VSCollectConstants.h"
-#include "unTranslateForm.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
+#include "unTranslateForm.h"
 #include "widgets/FormLook.h"
 #include "widgets/PopupTouchKeyboard.h"
 #include "widgets/TouchKey.h"
@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -192,12 +194,12 @@ void TVSForm::BeforeCreate()
         addAction(action);
         return action;
     };
-    m_actShowTranslateForm = makeAction(QStringLiteral("actShowTranslateForm"),
-                                        QStringLiteral("Ctrl+Shift+F1"),
-                                        &TVSForm::show_translate_form);
-    m_actShowStaticMessages = makeAction(QStringLiteral("actShowStaticMessages"),
-                                         QStringLiteral("Ctrl+Shift+F2"),
-                                         &TVSForm::show_static_messages);
+    m_actShowTranslateForm =
+        makeAction(QStringLiteral("actShowTranslateForm"), QStringLiteral("Ctrl+Shift+F1"),
+                   &TVSForm::show_translate_form);
+    m_actShowStaticMessages =
+        makeAction(QStringLiteral("actShowStaticMessages"), QStringLiteral("Ctrl+Shift+F2"),
+                   &TVSForm::show_static_messages);
     PrepareTranslation();
 }
 
@@ -347,6 +349,20 @@ int TVSForm::ShowModal()
     // The windows get their flag back however the dialog ends.
     const TopMostWindowsNormalised normalised(this);
     return exec();
+}
+
+void TVSForm::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                       && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TVSForm::showEvent(QShowEvent *event)

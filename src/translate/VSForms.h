@@ -100,6 +100,9 @@ protected:
                                                TVSCollectConstants *&TranslatedStaticMessages);
 
     void showEvent(QShowEvent *event) override;
+    // Enter presses the focused button, also one that is no auto-default one (which a dialog
+    // passes over); else it does what a dialog does with it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void BeforeRealCreate();

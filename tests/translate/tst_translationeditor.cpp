@@ -457,6 +457,15 @@ void tst_TranslationEditor::editRowDialog()
     });
     TfmTranslateForm_editRow::execute(u"Оригинал"_qs, text);
     QCOMPARE(text, u"Ред 1\r\nРед 2\r\nРед 3"_qs);
+    // Enter presses the focused button, though it is no default one.
+    whenShown([](QWidget *dialog) {
+        dialog->findChild<QPlainTextEdit *>(u"Memo2"_qs)->setPlainText(u"y"_qs);
+        auto *save = dialog->findChild<QPushButton *>(u"AdvGlowButton1"_qs);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+    });
+    TfmTranslateForm_editRow::execute(u"Оригинал"_qs, text);
+    QCOMPARE(text, u"y"_qs);
 }
 
 void tst_TranslationEditor::editRowKeepsUnchangedText_data()
