@@ -27,19 +27,33 @@ bool is_relative_inside(const QString &path)
                        [](QStringView step) { return is_plain_remote_name(step); });
 }
 
-QString create_folder(const QString &folder)
+QString create_folder(const QString &folder, QStringList *made)
 {
+    // The folders that are not there yet, innermost first.
+    QStringList missing;
+    if (made) {
+        QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        while (!QFileInfo::exists(path)) {
+            missing.append(path);
+            const QString parent = QFileInfo(path).path();
+            if (parent == path)
+                break;
+            path = parent;
+        }
+    }
     // The standard library's, for the system's reason, which Qt's mkpath does not give.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    for (auto it = missing.crbegin(); it != missing.crend() && QFileInfo(*it).isDir(); ++it)
+        made->append(*it);
     if (QFileInfo(folder).isDir())
         return QString();
     return error ? QString::fromStdString(error.message()) : QStringLiteral("not a folder");
 }
 
-void make_directory_path(const QString &folder, const QString &message)
+void make_directory_path(const QString &folder, const QString &message, QStringList *made)
 {
-    const QString why = create_folder(folder);
+    const QString why = create_folder(folder, made);
     if (!why.isEmpty())
         throw VelmarError(message + u' ' + folder + QStringLiteral(": ") + why);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The file steps of an installation. Folders end with the native separator; relative names
 // that the suite writes with "\" ("Options\Languages\bg\information.ini") are joined with the
@@ -15,12 +16,14 @@ QString native_path(const QString &folder, const QString &relative);
 bool is_relative_inside(const QString &path);
 
 // Creates `folder` with every missing parent. Returns an empty string when it is there
-// afterwards, else the system's reason.
-QString create_folder(const QString &folder);
+// afterwards, else the system's reason. `made`, when given, receives the folders this made,
+// outermost first.
+QString create_folder(const QString &folder, QStringList *made = nullptr);
 
 // Creates `folder` with every missing parent. Raises VelmarError with `message`, a space, the
-// folder and the system's reason when it does not exist afterwards.
-void make_directory_path(const QString &folder, const QString &message);
+// folder and the system's reason when it does not exist afterwards. `made` as above.
+void make_directory_path(const QString &folder, const QString &message,
+                         QStringList *made = nullptr);
 
 // Whether `path` is a symbolic link or a junction: a name for something elsewhere, which the
 // installation never writes through.

@@ -296,6 +296,13 @@ void TInstallProgram::run()
     m_client = std::make_unique<LiveUpdateClient>(QUrl(m_service.url), m_service.serviceNamespace,
                                                   m_transport);
     m_clock.start();
+    // A run that did not install leaves none of the folders it made that stayed empty.
+    const auto tidy = qScopeGuard([this] {
+        if (outcome() != Outcome::Installed) {
+            for (auto it = m_made_folders.crbegin(); it != m_made_folders.crend(); ++it)
+                QDir().rmdir(*it);
+        }
+    });
     try {
         send(8);
         try {
@@ -313,7 +320,7 @@ void TInstallProgram::run()
 void TInstallProgram::download_ftp_install_files()
 {
     const QString &install_folder = Instalation_info.install_folder;
-    make_directory_path(install_folder, msg_cannot_create_folder);
+    make_directory_path(install_folder, msg_cannot_create_folder, &m_made_folders);
     // One run at a time into a folder, whichever program runs it. The lock goes with the run,
     // and one that a run left behind when it died is taken over: its process is gone.
     QLockFile lock(QDir(install_folder).filePath(QStringLiteral(".velmar_install.lock")));
@@ -572,7 +579,7 @@ void TInstallProgram::plan_files(const dir_info &dir_info_, const QString &root_
                 made_here = !QFileInfo(folder).isDir();
         }
         if (refused.isEmpty() && made_here) {
-            const QString why = create_folder(folder);
+            const QString why = create_folder(folder, &m_made_folders);
             if (!why.isEmpty())
                 refused = QStringLiteral("Cannot create the folder %1: %2; it was not installed.")
                               .arg(folder, why);
@@ -1031,6 +1038,10 @@ void TInstallProgram::give_up_without_progress(const QString &file_name, const Q
 void TInstallProgram::post_install()
 {
     const QString &install_folder = Instalation_info.install_folder;
+    if (!has_system_folder()) {
+        emit logged(InstallSteps::post_install_not_here());
+        return;
+    }
     try {
         // Registering the library runs downloaded code: only when the tree is authentic.
         if (downloaded_code_may_run(QUrl(m_service.url))) {

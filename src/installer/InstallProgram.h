@@ -237,6 +237,7 @@ private:
     const FileJob *m_current = nullptr;   // the file whose line is shown, while it is
     DownloadJournal *m_journal = nullptr; // while the tree downloads
     bool m_sync_each_file = false;        // the file system cannot be synced as a whole
+    QStringList m_made_folders;           // made by this run, outermost first
 
     std::atomic<bool> m_stopped = false;
     mutable QMutex m_mutex;            // guards the waiter and the result

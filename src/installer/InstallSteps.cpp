@@ -147,4 +147,11 @@ QString post_install_stopped(const QString &why)
     return QStringLiteral("The post-install steps stopped, the later ones did not run: ") + why;
 }
 
+QString post_install_not_here()
+{
+    return QStringLiteral("Skipped the post-install steps (the runtime library in the system "
+                          "folder, the folders' rights): they are Windows's, and no system folder "
+                          "is set here.");
+}
+
 } // namespace InstallSteps

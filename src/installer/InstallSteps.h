@@ -52,5 +52,8 @@ QString untrusted_source(const QUrl &endpoint);
 QString program(const QString &name, const QString &parameters, RunOutcome outcome);
 // A post-install step failed, so the ones after it did not run.
 QString post_install_stopped(const QString &why);
+// The post-install steps are Windows's (the runtime library, the folders' rights) and this
+// system names no folder for them.
+QString post_install_not_here();
 
 } // namespace InstallSteps

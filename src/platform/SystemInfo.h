@@ -36,3 +36,6 @@ QString default_install_folder();
 // "c:\windows\system32\" on Windows; elsewhere the setting "system_folder" of section
 // "installer" in velmar_install.ini beside the program. Raises VelmarError when there is none.
 QString system_folder();
+// Whether there is such a folder: always on Windows; elsewhere only where a site (or a test)
+// names one, since the Windows steps that use it have no meaning there otherwise.
+bool has_system_folder();

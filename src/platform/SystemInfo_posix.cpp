@@ -21,12 +21,26 @@ QString default_install_folder()
     return QStringLiteral("/opt/Velmar Soft/Velmar 6/");
 }
 
+namespace {
+
+QString system_folder_setting()
+{
+    return ProfileIni::read(ProgramFolder::path() + QStringLiteral("velmar_install.ini"),
+                            QStringLiteral("installer"), QStringLiteral("system_folder"));
+}
+
+} // namespace
+
+bool has_system_folder()
+{
+    return !system_folder_setting().isEmpty();
+}
+
 QString system_folder()
 {
     // There is no system folder for Windows libraries here: a site (or a test) names one.
     const QString settings = ProgramFolder::path() + QStringLiteral("velmar_install.ini");
-    const QString folder =
-        ProfileIni::read(settings, QStringLiteral("installer"), QStringLiteral("system_folder"));
+    const QString folder = system_folder_setting();
     if (folder.isEmpty()) {
         throw VelmarError(
             QStringLiteral("No system folder is set (\"system_folder\" in section \"installer\" "

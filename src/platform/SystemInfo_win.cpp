@@ -7,12 +7,11 @@
 namespace {
 
 // GetProcAddress returns a generic function pointer; the entry's real type is known here.
-template<typename Function>
-Function entry(const wchar_t *module, const char *name)
+template <typename Function> Function entry(const wchar_t *module, const char *name)
 {
     const HMODULE handle = GetModuleHandleW(module);
-    return handle ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
-                        GetProcAddress(handle, name)))
+    return handle ? reinterpret_cast<Function>(
+               reinterpret_cast<void (*)()>(GetProcAddress(handle, name)))
                   : nullptr;
 }
 
@@ -45,8 +44,7 @@ bool is_wow64()
 {
     // Looked up at run time: systems before XP SP2 lack the entry, and are never 64-bit.
     using IsWow64ProcessFunction = BOOL(WINAPI *)(HANDLE, PBOOL);
-    const auto isWow64Process =
-        entry<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
+    const auto isWow64Process = entry<IsWow64ProcessFunction>(L"kernel32.dll", "IsWow64Process");
     if (!isWow64Process)
         return false;
     BOOL wow64 = FALSE;
@@ -64,4 +62,9 @@ QString default_install_folder()
 QString system_folder()
 {
     return QStringLiteral("c:\\windows\\system32\\");
+}
+
+bool has_system_folder()
+{
+    return true;
 }

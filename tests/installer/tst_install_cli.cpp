@@ -637,6 +637,12 @@ void tst_InstallCli::untrustedServiceIsTold()
     const QUrl url = byMachineName(m_served.url());
     if (url.isEmpty())
         QSKIP("this machine's name does not lead to 127.0.0.1");
+    // A system folder, so that the post-install steps are reached here too.
+    const QString system = m_work->filePath(u"system"_qs);
+    QVERIFY(QDir().mkpath(system));
+    if (QSysInfo::productType() != u"windows")
+        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+                          "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
     const QString log = m_work->filePath(u"install.log"_qs);
     const Run result =
         run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, url);
@@ -648,6 +654,7 @@ void tst_InstallCli::untrustedServiceIsTold()
     QCOMPARE(lines.filter(setting).size(), 1);
     QVERIFY(lines.filter(u"regsvr32"_qs).isEmpty());
     QVERIFY(!QFile::exists(m_program + u"/midas.dll"_qs));
+    QVERIFY(!QFile::exists(system + u"/midas.dll"_qs));
 }
 
 void tst_InstallCli::installsOverHttps_data()

@@ -451,15 +451,17 @@ void tst_InstallProgram::keepsOtherKeysOfTheStartFiles()
 
 void tst_InstallProgram::unreachableServiceEndsQuietly()
 {
-    const TInstalation_info info = serverInstallation();
+    TInstalation_info info = serverInstallation();
+    info.install_folder = m_work->filePath(u"new/parents/inst"_qs) + u'/';
     Installation installation(info, closedPort());
     QVERIFY(installation.run());
     QCOMPARE(installation.codes(), (QList<int>{8, 9}));
     QCOMPARE(installation.outcome, Outcome::TreeNotFetched);
     QVERIFY(!installation.failure.isEmpty());
-    // Only the installation folder, which comes first, is there.
-    QVERIFY(QFileInfo(info.install_folder).isDir());
-    QCOMPARE(SuiteTree::entries(info.install_folder), QStringList());
+    // The installation folder, which comes first, goes again, and its parents the run made,
+    // up to the folder that was there.
+    QVERIFY(!QFileInfo::exists(info.install_folder));
+    QCOMPARE(SuiteTree::entries(m_work->path()), QStringList());
     QVERIFY(!QFile::exists(m_program + u"/velmarsoft.conf"_qs));
 }
 
@@ -1229,7 +1231,8 @@ void tst_InstallProgram::postInstallSteps_data()
 {
     QTest::addColumn<bool>("systemFolderSet");
     QTest::newRow("system-folder-set") << true;
-    // The library cannot be placed, which skips the steps after it.
+    // Without one the Windows steps have no meaning here: skipped with a line in the log, and
+    // nothing the person must be told.
     QTest::newRow("no-system-folder") << false;
 }
 
@@ -1279,12 +1282,8 @@ void tst_InstallProgram::postInstallSteps()
         QVERIFY(installation.notRun.isEmpty());
         QCOMPARE(installation.logged.filter(u"Ran: "_qs).size(), 3);
     } else {
-        QCOMPARE(installation.notRun.size(), 1);
-        QVERIFY2(
-            installation.notRun[0].startsWith(
-                u"The post-install steps stopped, the later ones did not run: No system folder"_qs),
-            qPrintable(installation.notRun[0]));
-        QVERIFY(installation.logged.contains(installation.notRun[0]));
+        QVERIFY(installation.notRun.isEmpty());
+        QCOMPARE(installation.logged.filter(u"Skipped the post-install steps"_qs).size(), 1);
     }
     QCOMPARE(QFile::exists(system + u"/midas.dll"_qs), systemFolderSet);
     if (systemFolderSet)

@@ -1018,8 +1018,8 @@ void tst_MainVelmarInstall::serviceUnreachable()
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 50);
     QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на login.gdb"_qs);
-    QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(SuiteTree::entries(folder), QStringList());
+    // The folder the run made, empty, goes again.
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_MainVelmarInstall::proxyLoginIsAskedFor_data()
