@@ -53,9 +53,16 @@ FileSystemSync::FileSystemSync(const QString &folder)
     if (root.size() != 3 || root.at(1) != u':')
         return;
     const QString device = QStringLiteral("\\\\.\\") + root.left(2);
-    m_handle = qintptr(CreateFileW(reinterpret_cast<const wchar_t *>(device.utf16()),
-                                   GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    const HANDLE volume =
+        CreateFileW(reinterpret_cast<const wchar_t *>(device.utf16()), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    // A volume that opens but cannot be flushed (Wine's, some drivers') leaves it to each file:
+    // known now, before any file is written unsynced.
+    if (volume != INVALID_HANDLE_VALUE && !FlushFileBuffers(volume)) {
+        CloseHandle(volume);
+        return;
+    }
+    m_handle = qintptr(volume);
 }
 
 FileSystemSync::~FileSystemSync()

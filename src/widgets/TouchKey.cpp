@@ -25,13 +25,18 @@ QColor drawn(quint32 color, const QColor &fallback)
 // layout's caption ("Backspace") may be longer than its key.
 QFont fitted(QFont font, const QString &text, int width, QPaintDevice *device)
 {
-    int wide = QFontMetrics(font, device).horizontalAdvance(text);
+    // Some fonts' ink reaches past their advance (bearings): whichever is wider counts.
+    const auto wideness = [&text, device](const QFont &f) {
+        const QFontMetrics metrics(f, device);
+        return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+    };
+    int wide = wideness(font);
     int pixels = QFontInfo(font).pixelSize();
     // The width follows the size closely but not exactly (hinting): a few steps at most.
     for (int step = 0; step < 8 && wide > width && pixels > LeastCaptionPixels; ++step) {
         pixels = std::max(LeastCaptionPixels, std::min(pixels - 1, pixels * width / wide));
         font.setPixelSize(pixels);
-        wide = QFontMetrics(font, device).horizontalAdvance(text);
+        wide = wideness(font);
     }
     return font;
 }

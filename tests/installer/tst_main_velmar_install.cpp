@@ -705,16 +705,21 @@ void tst_MainVelmarInstall::fitsItsScreen()
                             u"\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}"_qs;
     QVERIFY(InstallTestSupport::writeFile(
         config, screens.arg(screen.width()).arg(screen.height()).toUtf8()));
+    // Names relative to the child's folder: the platform's arguments are split at colons, which
+    // a Windows path has; and the child's results go to a file, which Wine keeps where it loses
+    // what a redirected standard output says.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen:configfile="_qs + config);
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen:configfile=screen.json"_qs);
     environment.insert(u"QT_SCALE_FACTOR"_qs, scale);
     environment.insert(u"VELMAR_FIT_CHECK"_qs, design);
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {u"fitsThisScreen"_qs});
+    child.setWorkingDirectory(m_dir->path());
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"fitsThisScreen"_qs, u"-o"_qs, u"fit-check.txt,txt"_qs});
     QVERIFY(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAll());
+    const QString output =
+        QString::fromUtf8(InstallTestSupport::readFile(m_dir->filePath(u"fit-check.txt"_qs)));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output));
     QVERIFY2(output.contains(u"PASS   : tst_MainVelmarInstall::fitsThisScreen()"_qs),
