@@ -45,11 +45,11 @@ FileSystemSync::FileSystemSync(const QString &folder)
 {
     // The volume is flushed as a whole through a handle of its own ("\\.\C:"), which takes an
     // administrator's rights; a network share has none.
-    wchar_t volume[MAX_PATH + 1] = {};
+    wchar_t mount[MAX_PATH + 1] = {};
     const QString path = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
-    if (!GetVolumePathNameW(reinterpret_cast<const wchar_t *>(path.utf16()), volume, MAX_PATH))
+    if (!GetVolumePathNameW(reinterpret_cast<const wchar_t *>(path.utf16()), mount, MAX_PATH))
         return;
-    QString root = QString::fromWCharArray(volume);
+    const QString root = QString::fromWCharArray(mount);
     if (root.size() != 3 || root.at(1) != u':')
         return;
     const QString device = QStringLiteral("\\\\.\\") + root.left(2);
