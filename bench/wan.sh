@@ -25,7 +25,7 @@
 #   installer, defaults           the installer as a person runs it, without --connections: the
 #                                 headline, and the figure every goal is about
 #   installer, 1 / 4 connections  the same with --connections 1 and 4, to show what the number of
-#                                 connections does ("n/a" while the program has no such option)
+#                                 connections does
 #   curl, 1 connection, installer's requests
 #                                 one request after the other over one kept-alive connection,
 #                                 replies to /dev/null
@@ -187,20 +187,15 @@ run_curl() { # work requests-folder [option...]
   measure "$work_name" "$ms"
 }
 
-connections=no
-"$work/program/velmar_install_cli" --connections 1 --help >/dev/null 2>&1 && connections=yes
-works=("$defaults")
-[ "$connections" = no ] || works+=("installer, 1 connection" "installer, 4 connections")
-works+=("$curl_one" "$curl_eight" "$curl_naive")
+works=("$defaults" "installer, 1 connection" "installer, 4 connections"
+  "$curl_one" "$curl_eight" "$curl_naive")
 [ "$mode" = wan ] || works+=("$curl_stored")
 [ "$mode" != small ] || works+=("$curl_eight_stored")
 
 for ((round = 1; round <= rounds; round++)); do
   run_installer "$defaults"
-  if [ "$connections" = yes ]; then
-    run_installer "installer, 1 connection" --connections 1
-    run_installer "installer, 4 connections" --connections 4
-  fi
+  run_installer "installer, 1 connection" --connections 1
+  run_installer "installer, 4 connections" --connections 4
   run_curl "$curl_one" "$work/requests"
   run_curl "$curl_eight" "$work/requests" --parallel --parallel-max 8
   run_curl "$curl_naive" "$work/naive" --parallel --parallel-max 8
@@ -232,8 +227,6 @@ for work_name in "${works[@]}"; do
   fi
   row "$work_name" "$(awk -v t="$(median_of "$work_name")" 'BEGIN { printf "%.2f s", t / 1000 }')" \
     "$memory"
-  [ "$work_name" != "$defaults" ] || [ "$connections" = yes ] \
-    || row "installer, 1 and 4 connections" "n/a" "no --connections option"
 done
 
 ratio() { # work note

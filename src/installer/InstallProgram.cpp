@@ -227,16 +227,17 @@ void TInstallProgram::check_stopped() const
         throw Stopped();
 }
 
-void TInstallProgram::send(int code, qint64 value, const QString &text)
+void TInstallProgram::send(ProgressCode code, qint64 value, const QString &text)
 {
     check_stopped();
-    if (code == 1 || code == 2) {
-        (code == 1 ? m_shown_file : m_shown_overall) = value;
+    if (code == ProgressCode::FilePercent || code == ProgressCode::OverallPercent) {
+        (code == ProgressCode::FilePercent ? m_shown_file : m_shown_overall) = value;
         m_last_shown.start();
     }
     m_outbox.push_back({code, value, text});
     // A failure is shown before anything goes on, and the clock starts and stops on time.
-    if (code == 5 || code == 8 || code == 9)
+    if (code == ProgressCode::Error || code == ProgressCode::ClockStart
+        || code == ProgressCode::ClockStop)
         deliver(Delivery::Handled);
 }
 
@@ -304,14 +305,14 @@ void TInstallProgram::run()
         }
     });
     try {
-        send(8);
+        send(ProgressCode::ClockStart);
         try {
             download_ftp_install_files();
         } catch (const std::exception &failure) {
             finish(Outcome::FolderNotCreated, message_of(failure));
-            send(5, 0, message_of(failure));
+            send(ProgressCode::Error, 0, message_of(failure));
         }
-        send(9);
+        send(ProgressCode::ClockStop);
     } catch (const Stopped &) {
         finish(Outcome::Stopped, QString());
     }
@@ -358,8 +359,8 @@ void TInstallProgram::download_ftp_install_files()
         reached = Outcome::TreeIncomplete;
         calculate_all_file_size(tree);
         emit logged(InstallSteps::tree(file_count(tree), all_files_size));
-        send(2, 0);
-        send(3, 100);
+        send(ProgressCode::OverallPercent, 0);
+        send(ProgressCode::OverallMaximum, 100);
         std::vector<std::unique_ptr<FileJob>> jobs;
         plan_files(tree, install_folder, false, login_name, jobs);
         const LayoutManifest manifest = m_layout ? read_manifest() : LayoutManifest();
@@ -715,8 +716,8 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         for (; shown < jobs.size(); ++shown) {
             FileJob &job = *jobs[shown];
             if (!job.told && job.refused.isEmpty()) {
-                send(4, 0, msg_downloading + u' ' + job.name.toString());
-                send(1, 0);
+                send(ProgressCode::FileText, 0, msg_downloading + u' ' + job.name.toString());
+                send(ProgressCode::FilePercent, 0);
             }
             job.told = true;
             m_current = &job;
@@ -732,11 +733,11 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                 report(job.result);
                 job.result.line = QString(); // logged: of a large tree, most of what it holds
                 if (job.result.miss.isEmpty())
-                    send(1, 100);
+                    send(ProgressCode::FilePercent, 100);
             }
             const qint64 overall = percent(done_file_size, all_files_size);
             if (overall > m_shown_overall)
-                send(2, overall);
+                send(ProgressCode::OverallPercent, overall);
         }
         if (shown == jobs.size())
             break;
@@ -1009,10 +1010,10 @@ void TInstallProgram::show_unfinished(qint64 file)
     // 100 is for a file in its place, and for the whole tree once the last one is.
     file = std::min<qint64>(file, 99);
     if (file > m_shown_file)
-        send(1, file);
+        send(ProgressCode::FilePercent, file);
     const qint64 overall = std::min<qint64>(percent(done_file_size, all_files_size), 99);
     if (overall > m_shown_overall)
-        send(2, overall);
+        send(ProgressCode::OverallPercent, overall);
 }
 
 void TInstallProgram::show_arrival(qint64 file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgressCode.h"
 #include "firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
 
@@ -145,7 +146,7 @@ public:
     QStringList steps_not_run() const;
 
 signals:
-    void progress(int code, qint64 value, const QString &text);
+    void progress(ProgressCode code, qint64 value, const QString &text);
     // One line per step for an install log (InstallLog), emitted in the worker's thread as
     // the step is done or skipped: connect with Qt::DirectConnection.
     void logged(const QString &line);
@@ -191,7 +192,7 @@ private:
     void step_not_run(const QString &why);
 
     // Gathers a message for the holder, to be delivered in order with the others of the moment.
-    void send(int code, qint64 value = 0, const QString &text = QString());
+    void send(ProgressCode code, qint64 value = 0, const QString &text = QString());
     enum class Delivery {
         Posted, // on its way
         Handled // handled by the holder
@@ -245,7 +246,7 @@ private:
     Outcome m_outcome = Outcome::Running;
     struct Message
     {
-        int code;
+        ProgressCode code;
         qint64 value;
         QString text;
     };

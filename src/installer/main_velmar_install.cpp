@@ -530,44 +530,44 @@ void TForm2::step_to(QProgressBar *bar, qint64 position)
     bar->setValue(bar->value() + delta);
 }
 
-void TForm2::progress_message(int code, qint64 value, const QString &text)
+void TForm2::progress_message(ProgressCode code, qint64 value, const QString &text)
 {
     if (m_closing)
         return;
     switch (code) {
-    case 1:
+    case ProgressCode::FilePercent:
         step_to(ui->ProgressBar1, value);
         break;
-    case 2:
+    case ProgressCode::OverallPercent:
         step_to(ui->ProgressBar2, value);
         if (m_taskbar)
             m_taskbar->setValue(int(value * 100 / std::max(ui->ProgressBar2->maximum(), 1)));
         show_numbers();
         break;
-    case 3:
+    case ProgressCode::OverallMaximum:
         ui->ProgressBar2->setMaximum(int(value));
         break;
-    case 4:
+    case ProgressCode::FileText:
         ui->Label6->setText(text);
         fit_labels();
         break;
-    case 5:
+    case ProgressCode::Error:
         if (m_taskbar)
             m_taskbar->setFailed();
         show_error_message(text, QStringLiteral("ГРЕШКА"));
         break;
-    case 6:
+    case ProgressCode::OverallText:
         ui->Label5->setText(text);
         fit_labels();
         break;
-    case 7:
+    case ProgressCode::Caption:
         setWindowTitle(text);
         break;
-    case 8:
+    case ProgressCode::ClockStart:
         startInstalation = QDateTime::currentDateTime();
         Timer1->start();
         return;
-    case 9:
+    case ProgressCode::ClockStop:
         startInstalation = QDateTime::currentDateTime();
         Timer1->stop();
         return;

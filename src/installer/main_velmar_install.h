@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgressCode.h"
 #include "firebird_metadata.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ public:
 
 public slots:
     // The worker's progress protocol, codes 1 to 9; other codes change nothing.
-    void progress_message(int code, qint64 value, const QString &text);
+    void progress_message(ProgressCode code, qint64 value, const QString &text);
     // The worker's bytes received so far of `total` (TInstallProgram::received), for the
     // numbers under the bars.
     void received(qint64 bytes, qint64 total);

@@ -36,7 +36,7 @@ namespace {
 
 struct Message
 {
-    int code;
+    ProgressCode code;
     qint64 value;
     QString text;
 
@@ -46,7 +46,7 @@ struct Message
 char *toString(const Message &message)
 {
     return QTest::toString(
-        QStringLiteral("(%1, %2, \"%3\")").arg(message.code).arg(message.value).arg(message.text));
+        QStringLiteral("(%1, %2, \"%3\")").arg(int(message.code)).arg(message.value).arg(message.text));
 }
 
 // Every key of an INI file as "section/key=value", in the file's order.
@@ -112,10 +112,10 @@ answerFromNames(const dir_info &tree)
 // file's line, its bar from 0 to 100, the overall bar never going back and ending full.
 void checkProgress(const QList<Message> &messages, const QStringList &lines)
 {
-    QCOMPARE(messages.first(), (Message{8, 0, QString()}));
-    QCOMPARE(messages.at(1), (Message{2, 0, QString()}));
-    QCOMPARE(messages.at(2), (Message{3, 100, QString()}));
-    QCOMPARE(messages.last(), (Message{9, 0, QString()}));
+    QCOMPARE(messages.first(), (Message{ProgressCode::ClockStart, 0, QString()}));
+    QCOMPARE(messages.at(1), (Message{ProgressCode::OverallPercent, 0, QString()}));
+    QCOMPARE(messages.at(2), (Message{ProgressCode::OverallMaximum, 100, QString()}));
+    QCOMPARE(messages.last(), (Message{ProgressCode::ClockStop, 0, QString()}));
 
     QStringList shown;
     qint64 overall = 0;
@@ -123,18 +123,18 @@ void checkProgress(const QList<Message> &messages, const QStringList &lines)
     for (qsizetype i = 3; i + 1 < messages.size(); ++i) {
         const Message &message = messages[i];
         switch (message.code) {
-        case 4:
+        case ProgressCode::FileText:
             // Each file starts at 0 and the one before it ended at 100.
             if (file >= 0)
                 QCOMPARE(file, 100);
             shown << message.text;
-            QCOMPARE(messages.at(i + 1), (Message{1, 0, QString()}));
+            QCOMPARE(messages.at(i + 1), (Message{ProgressCode::FilePercent, 0, QString()}));
             break;
-        case 1:
+        case ProgressCode::FilePercent:
             QVERIFY(message.value >= 0 && message.value <= 100);
             file = message.value;
             break;
-        case 2:
+        case ProgressCode::OverallPercent:
             QVERIFY(message.value >= overall);
             overall = message.value;
             break;
@@ -221,9 +221,9 @@ public:
         return waitForEnd();
     }
 
-    QList<int> codes() const
+    QList<ProgressCode> codes() const
     {
-        QList<int> codes;
+        QList<ProgressCode> codes;
         for (const Message &message : messages)
             codes << message.code;
         return codes;
@@ -243,7 +243,7 @@ signals:
     void ended();
 
 private slots:
-    void record(int code, qint64 value, const QString &text)
+    void record(ProgressCode code, qint64 value, const QString &text)
     {
         messages.append({code, value, text});
         if (onMessage)
@@ -455,7 +455,7 @@ void tst_InstallProgram::unreachableServiceEndsQuietly()
     info.install_folder = m_work->filePath(u"new/parents/inst"_qs) + u'/';
     Installation installation(info, closedPort());
     QVERIFY(installation.run());
-    QCOMPARE(installation.codes(), (QList<int>{8, 9}));
+    QCOMPARE(installation.codes(), (QList{ProgressCode::ClockStart, ProgressCode::ClockStop}));
     QCOMPARE(installation.outcome, Outcome::TreeNotFetched);
     QVERIFY(!installation.failure.isEmpty());
     // The installation folder, which comes first, goes again, and its parents the run made,
@@ -485,7 +485,7 @@ void tst_InstallProgram::folderThatCannotBeCreated()
     Installation installation(info, m_served.url());
     QVERIFY(installation.run());
     // The folder, then the system's reason.
-    QCOMPARE(installation.codes(), (QList<int>{8, 5, 9}));
+    QCOMPARE(installation.codes(), (QList{ProgressCode::ClockStart, ProgressCode::Error, ProgressCode::ClockStop}));
     const QString said = installation.messages[1].text;
     const QString prefix = message + u' ' + info.install_folder + u": "_qs;
     QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
@@ -495,7 +495,7 @@ void tst_InstallProgram::folderThatCannotBeCreated()
 void tst_InstallProgram::stopEndsTheInstallation_data()
 {
     QTest::addColumn<QList<FaultServer::Reply>>("replies");
-    QTest::addColumn<int>("stopAtCode");         // stop from the handler of this message...
+    QTest::addColumn<ProgressCode>("stopAt");    // stop from the handler of this message...
     QTest::addColumn<qint64>("stopAtValue");     // ...with this value...
     QTest::addColumn<int>("stopAtTime");         // ...the time it comes with it
     QTest::addColumn<int>("requestsBeforeStop"); // or once the server has seen as many
@@ -516,19 +516,19 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
 
     // The file's request may be on its way by the time its line is shown, and its reply may
     // come before the stop does.
-    QTest::newRow("at-the-file-line") << complete << 4 << qint64(0) << 1 << 0 << 2 << -1;
+    QTest::newRow("at-the-file-line") << complete << ProgressCode::FileText << qint64(0) << 1 << 0 << 2 << -1;
     // The file is told complete once it is in its place; nothing comes after it.
-    QTest::newRow("at-the-end-of-the-file") << complete << 2 << qint64(100) << 1 << 0 << 2 << 1;
+    QTest::newRow("at-the-end-of-the-file") << complete << ProgressCode::OverallPercent << qint64(100) << 1 << 0 << 2 << 1;
     QTest::newRow("during-a-stalled-request")
-        << QList{complete[0], stalled} << 0 << qint64(0) << 0 << 2 << 2 << 0;
+        << QList{complete[0], stalled} << ProgressCode() << qint64(0) << 0 << 2 << 2 << 0;
     QTest::newRow("while-retrying")
-        << QList{complete[0], busy} << 0 << qint64(0) << 0 << 3 << -1 << 0;
+        << QList{complete[0], busy} << ProgressCode() << qint64(0) << 0 << 3 << -1 << 0;
 }
 
 void tst_InstallProgram::stopEndsTheInstallation()
 {
     QFETCH(QList<FaultServer::Reply>, replies);
-    QFETCH(int, stopAtCode);
+    QFETCH(ProgressCode, stopAt);
     QFETCH(qint64, stopAtValue);
     QFETCH(int, stopAtTime);
     QFETCH(int, requestsBeforeStop);
@@ -546,9 +546,9 @@ void tst_InstallProgram::stopEndsTheInstallation()
     qsizetype messagesAtStop = -1;
     qsizetype requestsAtStop = -1;
     int seen = 0; // read by the message handler until the installation ends
-    if (stopAtCode > 0) {
+    if (stopAt != ProgressCode()) {
         installation.onMessage = [&](const Message &message) {
-            if (message.code == stopAtCode && message.value == stopAtValue
+            if (message.code == stopAt && message.value == stopAtValue
                 && ++seen == stopAtTime) {
                 installation.worker->stop();
                 messagesAtStop = installation.messages.size();
@@ -692,11 +692,11 @@ void tst_InstallProgram::barsMoveWhileAChunkArrives()
     QList<qint64> overall;
     QStringList shown;
     for (const Message &message : installation.messages) {
-        if (message.code == 1)
+        if (message.code == ProgressCode::FilePercent)
             file << message.value;
-        else if (message.code == 2)
+        else if (message.code == ProgressCode::OverallPercent)
             overall << message.value;
-        shown << u"%1:%2"_qs.arg(message.code).arg(message.value);
+        shown << u"%1:%2"_qs.arg(int(message.code)).arg(message.value);
     }
     QVERIFY2(std::any_of(file.cbegin(), file.cend(), [](qint64 v) { return v > 0 && v < 100; }),
              qPrintable(shown.join(u' ')));

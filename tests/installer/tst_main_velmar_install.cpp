@@ -851,30 +851,30 @@ void tst_MainVelmarInstall::progressProtocol()
     auto *overall = part<QProgressBar>(&form, "ProgressBar2");
     auto *label11 = part<QLabel>(&form, "Label11");
 
-    form.progress_message(3, 200, QString());
+    form.progress_message(ProgressCode::OverallMaximum, 200, QString());
     QCOMPARE(overall->maximum(), 200);
-    form.progress_message(2, 150, QString());
+    form.progress_message(ProgressCode::OverallPercent, 150, QString());
     QCOMPARE(overall->value(), 150);
-    form.progress_message(1, 37, QString());
+    form.progress_message(ProgressCode::FilePercent, 37, QString());
     QCOMPARE(file->value(), 37);
-    form.progress_message(4, 0, u"Сваляне на Velmar.exe"_qs);
+    form.progress_message(ProgressCode::FileText, 0, u"Сваляне на Velmar.exe"_qs);
     QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на Velmar.exe"_qs);
-    form.progress_message(6, 0, u"Почти готово"_qs);
+    form.progress_message(ProgressCode::OverallText, 0, u"Почти готово"_qs);
     QCOMPARE(part<QLabel>(&form, "Label5")->text(), u"Почти готово"_qs);
-    form.progress_message(7, 0, u"Нов надпис"_qs);
+    form.progress_message(ProgressCode::Caption, 0, u"Нов надпис"_qs);
     QCOMPARE(form.windowTitle(), u"Нов надпис"_qs);
     for (int ignored : {0, 10, 1524})
-        form.progress_message(ignored, 99, u"x"_qs);
+        form.progress_message(ProgressCode(ignored), 99, u"x"_qs);
     QCOMPARE(file->value(), 37);
     QCOMPARE(overall->value(), 150);
     QCOMPARE(form.windowTitle(), u"Нов надпис"_qs);
 
     // The clock runs between 8 and 9, in Bulgarian whatever the language.
-    form.progress_message(8, 0, QString());
+    form.progress_message(ProgressCode::ClockStart, 0, QString());
     QTRY_VERIFY_WITH_TIMEOUT(label11->text().contains(
                                  QRegularExpression(u"^Изминало време 00:00:0\\d$"_qs)),
                              3000);
-    form.progress_message(9, 0, QString());
+    form.progress_message(ProgressCode::ClockStop, 0, QString());
     const QString stopped = label11->text();
     QTest::qWait(1200);
     QCOMPARE(label11->text(), stopped);
@@ -883,7 +883,7 @@ void tst_MainVelmarInstall::progressProtocol()
         QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
         QTest::mouseClick(box->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
     });
-    form.progress_message(5, 0, u"Грешка при сваляне"_qs);
+    form.progress_message(ProgressCode::Error, 0, u"Грешка при сваляне"_qs);
 }
 
 void tst_MainVelmarInstall::installation_data()
@@ -1365,10 +1365,10 @@ void tst_MainVelmarInstall::screenshots()
         form.grab().save(
             QDir(folder).filePath(u"form2-tree-collapsed-%1.png"_qs.arg(QLatin1String(code))));
         part<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
-        form.progress_message(3, 100, QString());
-        form.progress_message(2, 42, QString());
-        form.progress_message(1, 73, QString());
-        form.progress_message(4, 0,
+        form.progress_message(ProgressCode::OverallMaximum, 100, QString());
+        form.progress_message(ProgressCode::OverallPercent, 42, QString());
+        form.progress_message(ProgressCode::FilePercent, 73, QString());
+        form.progress_message(ProgressCode::FileText, 0,
                               installer_texts(TLanguage(index)).msg_downloading + u" Velmar.exe"_qs);
         // The numbers under the bars, with a rate once half a second has been seen.
         form.received(100000000, 300000000);

@@ -152,31 +152,31 @@ void TerminalProgress::showReceived(qint64 bytes, qint64 total)
         std::fflush(m_stream);
 }
 
-void TerminalProgress::show(int code, qint64 value, const QString &text)
+void TerminalProgress::show(ProgressCode code, qint64 value, const QString &text)
 {
     switch (code) {
-    case 1:
+    case ProgressCode::FilePercent:
         m_file = value;
         break;
-    case 2:
+    case ProgressCode::OverallPercent:
         m_overall = value;
         break;
-    case 3:
+    case ProgressCode::OverallMaximum:
         m_overallMaximum = value;
         break;
-    case 4:
+    case ProgressCode::FileText:
         m_fileLine = text;
         if (!m_terminal)
             print(QStringLiteral("[%1%] %2").arg(m_overall, 3).arg(text));
         break;
-    case 5:
+    case ProgressCode::Error:
         print(QStringLiteral("ГРЕШКА: %1").arg(text));
         std::fflush(m_stream);
         return;
-    case 8:
+    case ProgressCode::ClockStart:
         m_clock.start();
         return;
-    case 9:
+    case ProgressCode::ClockStop:
         m_finished = true;
         m_refresh.stop();
         // The bar's last state, when there is a bar: a run that ended before the tree came

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/ProgressCode.h"
 #include "installer/TransferRate.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ public:
 
 public slots:
     // The worker's progress codes; see TInstallProgram.
-    void show(int code, qint64 value, const QString &text);
+    void show(ProgressCode code, qint64 value, const QString &text);
     // The bytes received so far of `total`; see TInstallProgram::received.
     void showReceived(qint64 bytes, qint64 total);
 
