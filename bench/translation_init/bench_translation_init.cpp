@@ -9,8 +9,8 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "translate/StringList.h"
+#include "translate/TranslationCodec.h"
 #include "translate/unStaticMessageLoader.h"
-#include "translate/unTranslateForm.h"
 #include "translate/unTranslate_core.h"
 
 #include <QCoreApplication>

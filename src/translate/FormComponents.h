@@ -4,6 +4,8 @@
 #include <QObjectList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TVSForm;
 struct TComponentInfo;
@@ -24,5 +26,11 @@ bool takesFontSwitch(const QWidget &component);
 // The form's translatable items: the form itself first, then each component's texts under
 // their keys, in component order.
 QList<TComponentInfo> registerTexts(const TVSForm *form);
+
+// The new text of the item under `key`, given its present text.
+using Translation = std::function<QString(const QString &key, const QString &current)>;
+// Puts new texts onto one component's items, keyed as registerTexts() keys them from the
+// items' present texts; a component of no known kind is left as it is.
+void translate(QObject *component, const Translation &translated);
 
 } // namespace FormComponents

@@ -1,6 +1,6 @@
 #include "TranslationRows.h"
 
-#include "unTranslateForm.h"
+#include "TranslationCodec.h"
 #include "widgets/GridColumnsModel.h"
 
 #include <QLocale>

@@ -2,6 +2,7 @@
 
 #include "ApplicationMainForm.h"
 #include "FormComponents.h"
+#include "TranslationCodec.h"
 #include "VSCollectConstants.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
@@ -92,7 +93,7 @@ TTranslateInformation::TTranslateInformation(const QList<TComponentInfo> &listCo
 {
     try {
         const ProfileIni ini(Language_iniFileName);
-        const QString section = TTranslate::TranslateSection.toString();
+        const QString section = TranslateSection.toString();
         for (const TComponentInfo &item : listComponents) {
             list_words.append({item.Name,
                                ReadTranslation(ini, section, item.Name, item.DefaultCaption),

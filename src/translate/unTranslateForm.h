@@ -1,15 +1,14 @@
 #pragma once
 
+#include "Translator.h"
 #include "VSForms.h"
 
 #include <QPointer>
 #include <QString>
-#include <QStringView>
 
 #include <memory>
 #include <optional>
 
-class ProfileIni;
 class QTimer;
 class TTranslationRowsFilter;
 class TTranslationRowsModel;
@@ -17,19 +16,6 @@ class TVSCollectConstants;
 namespace Ui {
 class TTranslate;
 }
-
-// Translation files store keys and values with line breaks and "=" replaced by marker words,
-// so that both survive the line-oriented INI format.
-QString EncodeIniText(const QString &text);
-QString DecodeIniText(const QString &text);
-
-// True when nothing but spaces and control characters is left after trimming both ends.
-bool IsBlankText(QStringView text);
-
-// The one read rule of translation files: the decoded translation, or `defaultValue` when the
-// key is missing or holds only blanks, so a stored translation never makes a text blank.
-QString ReadTranslation(const ProfileIni &ini, const QString &section, const QString &key,
-                        const QString &defaultValue);
 
 // One language the translation editor knows: the base language (position 0, blank folder)
 // or a folder under the language folder whose information.ini names it.
@@ -44,9 +30,9 @@ struct TLanguageInfo
 
 // The translation editor: a window in which the texts of one form, or the words of one
 // constant list, are translated from a source language into a target language and saved into
-// the target language's file. Its class routines put the selected language onto live objects
-// and need no window.
-class TTranslate : public TVSForm
+// the target language's file. Its class routines, those of TTranslator, put the selected
+// language onto live objects and need no window.
+class TTranslate : public TVSForm, public TTranslator
 {
     Q_OBJECT
 
@@ -64,32 +50,15 @@ public:
     explicit TTranslate(QWidget *parent = nullptr);
     ~TTranslate() override;
 
+    // Both bases have a LanguageFolder: on the editor the name means the class routine, which
+    // works the folder out of a given path; the editor's own is TVSForm::LanguageFolder().
+    using TTranslator::LanguageFolder;
+
     // The list holding the messages "001" and "002"; none is attached in the installer.
     TVSCollectConstants *Constant = nullptr;
 
     const QList<TLanguageInfo> &list_Language() const { return m_languages; }
     TTranslationRowsFilter *rows() const { return m_filter; }
-
-    // The language folder: "Language" beside the program when `LanguagePath` is blank, else
-    // `LanguagePath` with a trailing separator.
-    static QString LanguageFolder(const QString &LanguagePath);
-    // The selected language's file `fileName`, or an empty string when no language is
-    // selected or the file does not exist.
-    static QString TranslationFile(const QString &LanguagePath, const QString &fileName);
-
-    // Puts the selected language's texts onto the form's registered items, from the file named
-    // after the form's class. Silent: an error stops it, keeping what was translated before.
-    static void Translate_form(TVSForm *form, const QString &LanguagePath);
-    // Replaces, in place, every word of the list that has a translation in the selected
-    // language's file (`TranslatedWordsFile`, or the list's name + ".ini"). Lets errors pass.
-    static void Translate_CollectConstants(TVSCollectConstants *TranslateVSCollectConstants,
-                                           const QString &LanguagePath,
-                                           const QString &TranslatedWordsFile);
-    // The same from one named file, for words whose key is present there.
-    static void TranslateExcelTemplateMessages(TVSCollectConstants *TranslateVSCollectConstants,
-                                               const QString &IniFileName);
-
-    static constexpr QStringView TranslateSection = u"translate";
 
 protected:
     void PrepareTranslation() override;

@@ -2,7 +2,7 @@
 
 #include "ui_unTranslateForm_addLanguage.h"
 #include "widgets/FormLook.h"
-#include "unTranslateForm.h"
+#include "TranslationCodec.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"

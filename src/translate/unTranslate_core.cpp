@@ -1,5 +1,6 @@
 #include "unTranslate_core.h"
 
+#include "TranslationCodec.h"
 #include "VSCollectConstants.h"
 #include "unStaticMessageLoader.h"
 #include "unTranslateForm.h"

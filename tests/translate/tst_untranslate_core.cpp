@@ -1,6 +1,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
+#include "translate/TranslationCodec.h"
 #include "translate/unTranslateForm.h"
 #include "translate/unTranslate_core.h"
 #include "translate/TranslationRows.h"

@@ -2,6 +2,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "translate/ApplicationMainForm.h"
+#include "translate/TranslationCodec.h"
 #include "translate/VSCollectConstants.h"
 #include "translate/VSForms.h"
 #include "translate/unTranslateForm.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <climits>
@@ -143,6 +145,85 @@ Items itemsOf(const QList<TComponentInfo> &list)
     return items;
 }
 
+// Every text the form shows or gives out, gathered class by class on a walk of its own, so that
+// it shares nothing with the kinds the framework registers and translates.
+QStringList textsOf(const TVSForm &form)
+{
+    QStringList texts{form.windowTitle()};
+    for (QObject *c : form.Components()) {
+        if (auto *label = qobject_cast<QLabel *>(c))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(c))
+            texts << button->text();
+        if (auto *group = qobject_cast<QGroupBox *>(c))
+            texts << group->title();
+        if (auto *radioGroup = qobject_cast<TRadioGroup *>(c))
+            texts << radioGroup->items();
+        if (auto *edit = qobject_cast<QLineEdit *>(c))
+            texts << edit->text() << edit->toolTip();
+        if (auto *combo = qobject_cast<QComboBox *>(c)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        }
+        if (auto *tabs = qobject_cast<QTabBar *>(c)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        }
+        if (auto *pages = qobject_cast<QTabWidget *>(c)) {
+            for (int i = 0; i < pages->count(); ++i)
+                texts << pages->tabText(i);
+        }
+        if (auto *action = qobject_cast<QAction *>(c))
+            texts << action->text();
+        if (auto *grid = qobject_cast<TDBGridEh *>(c)) {
+            for (int i = 0; i < grid->columnCount(); ++i)
+                texts << grid->columnTitle(i);
+        }
+        if (auto *constants = qobject_cast<TVSCollectConstants *>(c)) {
+            for (qsizetype i = 0; i < constants->Words().count(); ++i)
+                texts << constants->Words().valueAt(i);
+        }
+        if (auto *dialog = qobject_cast<TOpenDialog *>(c))
+            texts << dialog->title() << dialog->filter();
+        if (auto *tree = qobject_cast<QTreeWidget *>(c)) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                texts << (*it)->text(0);
+        }
+        if (auto *treeCombo = qobject_cast<TTreeCombo *>(c))
+            texts << treeCombo->text() << treeCombo->filterText();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(c))
+            texts << memo->toPlainText();
+        if (auto *rich = qobject_cast<QTextEdit *>(c))
+            texts << rich->toPlainText();
+        if (auto *list = qobject_cast<QListWidget *>(c)) {
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+        }
+        if (auto *listView = qobject_cast<TListView *>(c)) {
+            for (int i = 0; i < listView->itemCount(); ++i)
+                texts << listView->itemCaption(i);
+            for (int i = 0; i < listView->groupCount(); ++i)
+                texts << listView->groupHeader(i);
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// A translation of its own for every registered key, which names the key it was stored under.
+QString translationOf(const QString &key)
+{
+    return u"en:"_qs + key;
+}
+
+Items translationsOf(const QList<TComponentInfo> &registered)
+{
+    Items translations;
+    for (const TComponentInfo &item : registered)
+        translations.append({item.Name, translationOf(item.Name)});
+    return translations;
+}
+
 // Copies a keyboard layout of the product (built into the test) into place, writable as any
 // file the suite's setup leaves there.
 bool copyLayout(const QString &name, const QString &target)
@@ -163,6 +244,9 @@ private slots:
     void registersEveryKind();
     void keepsDesignTextsWithoutLanguageFiles();
     void translatesEveryKind();
+    void everyRegisteredKeyReachesAText_data();
+    void everyRegisteredKeyReachesAText();
+    void onlyUnregisteredTextsStayUntranslated();
     void secondTranslationUsesTranslatedItemTexts();
     void readsBaseLanguageTexts();
     void fontSwitch_data();
@@ -181,6 +265,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     QString m_savedCurrent;
+    QList<TComponentInfo> m_registered; // the fixture's items, from its designed texts
 };
 
 void tst_VSForms::init()
@@ -360,6 +445,63 @@ void tst_VSForms::translatesEveryKind()
     QCOMPARE(listView->groupHeader(2), u"Other"_qs);
     // Rich text areas are no kind the translation knows.
     QCOMPARE(form.findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText(), u"богат текст"_qs);
+}
+
+void tst_VSForms::everyRegisteredKeyReachesAText_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shown");
+
+    // Registered where no language folder is found, so the keys come from the designed texts.
+    {
+        QTemporaryDir empty;
+        ProgramFolder::setOverride(empty.path());
+        m_registered = TfmKinds().listComponents();
+        ProgramFolder::setOverride(QString());
+    }
+    // A component that holds items registers its bare name too, as a heading for its items;
+    // no text of it shows that key.
+    const QStringList headings{u"DBGridEh1"_qs,   u"Constants1"_qs, u"ComboBox1"_qs,
+                               u"ComboBox2"_qs,   u"TabControl1"_qs, u"TreeView1"_qs,
+                               u"ListBox1"_qs,    u"ListView1"_qs};
+    for (const TComponentInfo &item : std::as_const(m_registered))
+        QTest::newRow(item.Name.toUtf8().constData())
+            << item.Name << !headings.contains(item.Name);
+}
+
+// What the editor offers under a key must reach the form: a kind registered but left out of the
+// translation would keep its text whatever the file says.
+void tst_VSForms::everyRegisteredKeyReachesAText()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, shown);
+
+    writeEnglish(translationsOf(m_registered));
+    TfmKinds form;
+    const QStringList texts = textsOf(form);
+    QVERIFY2(texts.contains(translationOf(key)) == shown,
+             qPrintable(u"%1 %2 among: %3"_qs.arg(translationOf(key),
+                                                   shown ? u"missing"_qs : u"found"_qs,
+                                                   texts.join(u" | "_qs))));
+}
+
+// The reverse: with every registered key translated, a text keeps its design only when nothing
+// registers it. A kind translated but never registered would show here too.
+void tst_VSForms::onlyUnregisteredTextsStayUntranslated()
+{
+    const QList<TComponentInfo> registered = TfmKinds().listComponents();
+    writeEnglish(translationsOf(registered));
+    TfmKinds form;
+
+    QStringList untranslated;
+    for (const QString &text : textsOf(form)) {
+        if (!text.startsWith(u"en:"_qs))
+            untranslated.append(text);
+    }
+    // The caption that only repeats its label's name, the tagged combo box's item, the edit
+    // without a hint, the group with a negative id, and the rich text area, which is no kind.
+    QCOMPARE(untranslated, (QStringList{u"Label2"_qs, u"A4"_qs, u"без подсказка"_qs,
+                                        u"Скрита"_qs, u"богат текст"_qs}));
 }
 
 void tst_VSForms::secondTranslationUsesTranslatedItemTexts()

@@ -1,7 +1,8 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
+#include "translate/TranslationCodec.h"
+#include "translate/Translator.h"
 #include "translate/VSCollectConstants.h"
-#include "translate/unTranslateForm.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,17 +12,13 @@
 
 using Pairs = QList<QPair<QString, QString>>;
 
-class tst_unTranslateForm : public QObject
+class tst_Translator : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
     void cleanup();
-    void encoding_data();
-    void encoding();
-    void readTranslation_data();
-    void readTranslation();
     void languageFolder_data();
     void languageFolder();
     void translateCollectConstants_data();
@@ -41,26 +38,26 @@ private:
     std::optional<QTemporaryDir> m_dir;
 };
 
-void tst_unTranslateForm::init()
+void tst_Translator::init()
 {
     m_dir.emplace();
     QVERIFY(QDir().mkpath(languageRoot() + u"en"_qs));
     ProgramFolder::setOverride(m_dir->path());
 }
 
-void tst_unTranslateForm::cleanup()
+void tst_Translator::cleanup()
 {
     ProgramFolder::setOverride(QString());
     m_dir.reset();
 }
 
-void tst_unTranslateForm::select(const QString &language)
+void tst_Translator::select(const QString &language)
 {
     ProfileIni::write(languageRoot() + u"information.ini"_qs, u"language"_qs, u"selected"_qs,
                       language);
 }
 
-void tst_unTranslateForm::writeTranslations(const QString &file, const Pairs &pairs)
+void tst_Translator::writeTranslations(const QString &file, const Pairs &pairs)
 {
     ProfileIni ini(file);
     for (const auto &[key, value] : pairs)
@@ -68,8 +65,8 @@ void tst_unTranslateForm::writeTranslations(const QString &file, const Pairs &pa
     ini.save();
 }
 
-TVSCollectConstants *tst_unTranslateForm::makeList(QObject *owner, const QString &name,
-                                                   const QStringList &texts)
+TVSCollectConstants *tst_Translator::makeList(QObject *owner, const QString &name,
+                                              const QStringList &texts)
 {
     auto *list = new TVSCollectConstants(owner);
     list->SetName(name);
@@ -77,94 +74,26 @@ TVSCollectConstants *tst_unTranslateForm::makeList(QObject *owner, const QString
     return list;
 }
 
-void tst_unTranslateForm::encoding_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("encoded");
-    QTest::addColumn<QString>("decoded");
-
-    QTest::newRow("crlf") << u"a\r\nb"_qs << u"avsnewrowb"_qs << u"a\r\nb"_qs;
-    QTest::newRow("lone-cr-comes-back-as-crlf") << u"a\rb"_qs << u"avsnewrowb"_qs << u"a\r\nb"_qs;
-    QTest::newRow("lone-lf-untouched") << u"a\nb"_qs << u"a\nb"_qs << u"a\nb"_qs;
-    QTest::newRow("equals") << u"x=y=z"_qs << u"xvsravnoyvsravnoz"_qs << u"x=y=z"_qs;
-    QTest::newRow("cr-crlf-mix") << u"\r\r\n="_qs << u"vsnewrowvsnewrowvsravno"_qs
-                                 << u"\r\n\r\n="_qs;
-    QTest::newRow("markers-case-sensitive") << u"VSNEWROW"_qs << u"VSNEWROW"_qs << u"VSNEWROW"_qs;
-    QTest::newRow("v-before-marker") << u"ev=v"_qs << u"evvsravnov"_qs << u"ev=v"_qs;
-    QTest::newRow("marker-at-end") << u"Save\r"_qs << u"Savevsnewrow"_qs << u"Save\r\n"_qs;
-    QTest::newRow("vs-without-marker") << u"vs vsx"_qs << u"vs vsx"_qs << u"vs vsx"_qs;
-}
-
-void tst_unTranslateForm::encoding()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, encoded);
-    QFETCH(QString, decoded);
-    QCOMPARE(EncodeIniText(text), encoded);
-    QCOMPARE(DecodeIniText(encoded), decoded);
-}
-
-void tst_unTranslateForm::readTranslation_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("dflt");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("translated") << QByteArray("Печат=Print") << u"Печат"_qs << u"Печат"_qs
-                                << u"Print"_qs;
-    QTest::newRow("missing") << QByteArray("Друг=x") << u"Печат"_qs << u"Печат"_qs << u"Печат"_qs;
-    QTest::newRow("empty") << QByteArray("Печат=") << u"Печат"_qs << u"Печат"_qs << u"Печат"_qs;
-    QTest::newRow("blanks") << QByteArray("Печат=\"  \"") << u"Печат"_qs << u"Печат"_qs
-                            << u"Печат"_qs;
-    QTest::newRow("line-break-marker")
-        << QByteArray("Ред 1vsnewrowРед 2=Line 1vsnewrowLine 2") << u"Ред 1\r\nРед 2"_qs
-        << u"x"_qs << u"Line 1\r\nLine 2"_qs;
-    QTest::newRow("equals-marker") << QByteArray("avsravnob=cvsravnod") << u"a=b"_qs << u"x"_qs
-                                   << u"c=d"_qs;
-    QTest::newRow("result-not-trimmed")
-        << QByteArray("k=\" Print \"") << u"k"_qs << u"x"_qs << u" Print "_qs;
-    // A missing translation gives the text back as it was, lone CR included.
-    QTest::newRow("default-kept-exactly")
-        << QByteArray("Друг=x") << u"Ред 1\rРед 2"_qs << u"Ред 1\rРед 2"_qs << u"Ред 1\rРед 2"_qs;
-}
-
-void tst_unTranslateForm::readTranslation()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QString, key);
-    QFETCH(QString, dflt);
-    QFETCH(QString, expected);
-
-    const QString file = m_dir->filePath(u"t.ini"_qs);
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("[translate]\r\n" + line + "\r\n");
-    out.close();
-
-    QCOMPARE(ReadTranslation(ProfileIni(file), u"translate"_qs, key, dflt), expected);
-}
-
-void tst_unTranslateForm::languageFolder_data()
+void tst_Translator::languageFolder_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    const QString program = ProgramFolder::withTrailingSeparator(QDir::toNativeSeparators(
-        QCoreApplication::applicationDirPath()));
+    const QString program = ProgramFolder::withTrailingSeparator(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
     QTest::newRow("blank") << u" \t"_qs << program + u"Language"_qs + QDir::separator();
     QTest::newRow("with-separator") << u"/data/lang/"_qs << u"/data/lang/"_qs;
     QTest::newRow("without-separator") << u"/data/lang"_qs << u"/data/lang"_qs + QDir::separator();
 }
 
-void tst_unTranslateForm::languageFolder()
+void tst_Translator::languageFolder()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
     ProgramFolder::setOverride(QString());
-    QCOMPARE(TTranslate::LanguageFolder(path), expected);
+    QCOMPARE(TTranslator::LanguageFolder(path), expected);
 }
 
-void tst_unTranslateForm::translateCollectConstants_data()
+void tst_Translator::translateCollectConstants_data()
 {
     QTest::addColumn<QString>("selected"); // empty: no information.ini at all
     QTest::addColumn<bool>("withFile");
@@ -179,7 +108,7 @@ void tst_unTranslateForm::translateCollectConstants_data()
     QTest::newRow("selected-folder-missing") << u"de"_qs << true << bulgarian;
 }
 
-void tst_unTranslateForm::translateCollectConstants()
+void tst_Translator::translateCollectConstants()
 {
     QFETCH(QString, selected);
     QFETCH(bool, withFile);
@@ -198,18 +127,18 @@ void tst_unTranslateForm::translateCollectConstants()
     QObject owner;
     TVSCollectConstants *list =
         makeList(&owner, u"fList"_qs, {u"Печат"_qs, u"Изход"_qs, u"Ред 1\rРед 2"_qs});
-    TTranslate::Translate_CollectConstants(list, QString(), QString());
+    TTranslator::Translate_CollectConstants(list, QString(), QString());
 
     QStringList values;
     for (qsizetype i = 0; i < list->Words().count(); ++i) {
         values.append(list->Words().valueAt(i));
-        QCOMPARE(list->Words().keyAt(i), (QStringList{u"Печат"_qs, u"Изход"_qs,
-                                                      u"Ред 1\rРед 2"_qs}.at(i)));
+        QCOMPARE(list->Words().keyAt(i),
+                 (QStringList{u"Печат"_qs, u"Изход"_qs, u"Ред 1\rРед 2"_qs}.at(i)));
     }
     QCOMPARE(values, expected);
 }
 
-void tst_unTranslateForm::translateFromNamedFile()
+void tst_Translator::translateFromNamedFile()
 {
     // An explicit language path and file name: the list's own name picks only the keys.
     const QString folder = m_dir->filePath(u"elsewhere"_qs);
@@ -220,12 +149,12 @@ void tst_unTranslateForm::translateFromNamedFile()
 
     QObject owner;
     TVSCollectConstants *list = makeList(&owner, u"fList"_qs, {u"Печат"_qs});
-    TTranslate::Translate_CollectConstants(list, folder, u"words.ini"_qs);
+    TTranslator::Translate_CollectConstants(list, folder, u"words.ini"_qs);
     QCOMPARE(list->GetValue(u"Печат"_qs), u"Печать"_qs);
 }
 
 // Each word is looked up under its own key, whatever the length of the word before it.
-void tst_unTranslateForm::everyWordOfALongList()
+void tst_Translator::everyWordOfALongList()
 {
     select(u"en"_qs);
     QStringList texts;
@@ -241,31 +170,31 @@ void tst_unTranslateForm::everyWordOfALongList()
 
     QObject owner;
     TVSCollectConstants *list = makeList(&owner, u"fList"_qs, texts);
-    TTranslate::Translate_CollectConstants(list, QString(), QString());
+    TTranslator::Translate_CollectConstants(list, QString(), QString());
     for (const auto &[key, value] : std::as_const(translations))
         QCOMPARE(list->GetValue(key.sliced(6)), value);
     QCOMPARE(list->GetValue(u"Дълъг"_qs), u"Дълъг"_qs);
 }
 
-void tst_unTranslateForm::excelTemplateMessages()
+void tst_Translator::excelTemplateMessages()
 {
     const QString file = m_dir->filePath(u"excel.ini"_qs);
-    writeTranslations(file, {{u"fExcel_ПАРТИДЕН №"_qs, u"BATCH No"_qs},
-                             {u"fExcel_Бензинов"_qs, u"   "_qs}});
+    writeTranslations(
+        file, {{u"fExcel_ПАРТИДЕН №"_qs, u"BATCH No"_qs}, {u"fExcel_Бензинов"_qs, u"   "_qs}});
 
     QObject owner;
     TVSCollectConstants *list =
         makeList(&owner, u"fExcel"_qs, {u"ПАРТИДЕН №"_qs, u"Бензинов"_qs, u"Хечбек"_qs});
-    TTranslate::TranslateExcelTemplateMessages(list, file);
+    TTranslator::TranslateExcelTemplateMessages(list, file);
     QCOMPARE(list->GetValue(u"ПАРТИДЕН №"_qs), u"BATCH No"_qs);
     QCOMPARE(list->GetValue(u"Бензинов"_qs), u"Бензинов"_qs);
     QCOMPARE(list->GetValue(u"Хечбек"_qs), u"Хечбек"_qs);
 
     // A blank or missing file name changes nothing and raises nothing.
-    TTranslate::TranslateExcelTemplateMessages(list, u" "_qs);
-    TTranslate::TranslateExcelTemplateMessages(list, m_dir->filePath(u"none.ini"_qs));
+    TTranslator::TranslateExcelTemplateMessages(list, u" "_qs);
+    TTranslator::TranslateExcelTemplateMessages(list, m_dir->filePath(u"none.ini"_qs));
     QCOMPARE(list->GetValue(u"ПАРТИДЕН №"_qs), u"BATCH No"_qs);
 }
 
-QTEST_GUILESS_MAIN(tst_unTranslateForm)
-#include "tst_untranslateform.moc"
+QTEST_GUILESS_MAIN(tst_Translator)
+#include "tst_translator.moc"
