@@ -1,7 +1,6 @@
 #include "DownloadTrust.h"
 
 #include "liveupdate/LiveUpdateSettings.h"
-#include "platform/ProfileIni.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -17,10 +16,7 @@ bool downloaded_code_may_run(const QUrl &endpoint, bool allow_insecure)
     return !address.isNull() && address.isLoopback();
 }
 
-bool downloaded_code_may_run(const QUrl &endpoint)
+bool downloaded_code_may_run(const LiveUpdateSettings &service)
 {
-    const QString setting =
-        ProfileIni::read(LiveUpdateSettings::settingsFile(), QStringLiteral("liveupdate"),
-                         QStringLiteral("allow_insecure"));
-    return downloaded_code_may_run(endpoint, setting == u"1");
+    return downloaded_code_may_run(QUrl(service.url), service.allowInsecure);
 }

@@ -11,6 +11,10 @@ inline const QString DatabasePathX86 =
 inline const QString DatabasePath =
     QStringLiteral("C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb");
 
+// The Firebird version whose login database an installation keeps: the window always installs
+// this one.
+constexpr int FirebirdVersion = 2;
+
 // DatabasePathX86 for a 32-bit process on 64-bit Windows (is_wow64), else DatabasePath.
 // Raises VelmarError "Invalid handle" as is_wow64 does.
 QString database_path();

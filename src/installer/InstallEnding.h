@@ -12,8 +12,9 @@ struct TInstallEnding
 {
     TInstallProgram::Outcome outcome = TInstallProgram::Outcome::Running;
     QString failure;
-    QStringList misses;       // the first files or folders not installed, each with why
-    qsizetype miss_count = 0; // how many were not
+    QStringList misses;        // the first files or folders not installed, each with why
+    qsizetype miss_count = 0;  // how many were not
+    bool code_may_run = false; // TInstallProgram::code_may_run()
 
     // Read in the worker's thread as it finishes (a slot of finished(), DirectConnection).
     static TInstallEnding of(const TInstallProgram &worker);

@@ -4,7 +4,7 @@
 #include "DownloadTrust.h"
 #include "InstallConfiguration.h"
 #include "InstallFiles.h"
-#include "InstallSteps.h"
+#include "InstallLogLines.h"
 #include "LayoutManifest.h"
 #include "RemoteNames.h"
 #include "TargetFile.h"
@@ -140,7 +140,6 @@ TInstallProgram::TInstallProgram(const TInstalation_info &Instalation_info_,
     , firebird_version(firebird_version_)
     , msg_downloading(std::move(msg_downloading_))
     , msg_cannot_create_folder(std::move(msg_cannot_create_folder_))
-    , m_service(LiveUpdateSettings::load())
     , m_transport(std::make_shared<HttpTransport>())
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -158,6 +157,7 @@ void TInstallProgram::set_service(const LiveUpdateSettings &service)
 {
     Q_ASSERT(!isRunning());
     m_service = service;
+    m_code_may_run = downloaded_code_may_run(service);
 }
 
 void TInstallProgram::set_proxy_login(const ProxyLogin &login)
@@ -358,7 +358,7 @@ void TInstallProgram::download_ftp_install_files()
         const dir_info tree = get_download_list_B();
         reached = Outcome::TreeIncomplete;
         calculate_all_file_size(tree);
-        emit logged(InstallSteps::tree(file_count(tree), all_files_size));
+        emit logged(InstallLogLines::tree(file_count(tree), all_files_size));
         send(ProgressCode::OverallPercent, 0);
         send(ProgressCode::OverallMaximum, 100);
         std::vector<std::unique_ptr<FileJob>> jobs;
@@ -390,10 +390,10 @@ void TInstallProgram::download_ftp_install_files()
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
         write_configuration(conf, install_folder, firebird_version,
                             login_db(Instalation_info, login_name), ActiveShortCuts);
-        emit logged(InstallSteps::configuration(conf, install_folder));
+        emit logged(InstallLogLines::configuration(conf, install_folder));
         reached = Outcome::LanguageNotWritten;
         select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
-        emit logged(InstallSteps::language(install_folder));
+        emit logged(InstallLogLines::language(install_folder));
     } catch (const std::exception &failure) {
         check_stopped(); // a request cut short by stop() is no failure
         finish(reached, message_of(failure));
@@ -436,7 +436,7 @@ dir_info TInstallProgram::get_download_list_B()
                 throw;
             m_proxy_user = login->user;
             m_transport->setProxyLogin(login->user, login->password);
-            emit logged(InstallSteps::proxy_login(failure.proxy(), login->user));
+            emit logged(InstallLogLines::proxy_login(failure.proxy(), login->user));
         } catch (const VelmarError &error) {
             check_stopped();
             const auto *fault = dynamic_cast<const ServiceFault *>(&error);
@@ -445,7 +445,7 @@ dir_info TInstallProgram::get_download_list_B()
                 throw;
             give_up_without_progress(QStringLiteral("the list of the suite's files"),
                                      error.message());
-            emit logged(InstallSteps::listing_asked_again(error.message()));
+            emit logged(InstallLogLines::listing_asked_again(error.message()));
             m_waiter->wait(QDeadlineTimer(pause));
             check_stopped();
             pause = std::min(pause * 2, LongestRetryPause);
@@ -466,7 +466,7 @@ void TInstallProgram::not_installed(const QString &why)
             m_missed.append(why);
         ++m_missed_count;
     }
-    emit logged(InstallSteps::not_installed(why));
+    emit logged(InstallLogLines::not_installed(why));
 }
 
 // What became of one file's download.
@@ -612,7 +612,7 @@ void TInstallProgram::take_up(FileJob &job)
         if (finished->remote == *file.file_name && finished->length == file.length
             && target.isFile() && !target.isSymLink() && target.size() == file.length) {
             job.fetched = true;
-            job.result.line = InstallSteps::kept(job.target(), file.length);
+            job.result.line = InstallLogLines::kept(job.target(), file.length);
         }
         return;
     }
@@ -796,11 +796,11 @@ void TInstallProgram::check_resumed(Fetch &fetch, qint64 chunk)
     fetch.check.clear();
     if (same && out.seek(fetch.received)) {
         arrive(fetch.job, fetch.received);
-        emit logged(InstallSteps::resumed(fetch.job.target(), fetch.received));
+        emit logged(InstallLogLines::resumed(fetch.job.target(), fetch.received));
         return;
     }
     start_over(fetch);
-    emit logged(InstallSteps::started_over(fetch.job.target()));
+    emit logged(InstallLogLines::started_over(fetch.job.target()));
 }
 
 // Empties the file's temporary file, to be fetched again from its first byte.
@@ -886,7 +886,7 @@ bool TInstallProgram::advance(Fetch &fetch)
             return true;
         }
         start_over(fetch);
-        emit logged(InstallSteps::changed_while_fetched(job.target()));
+        emit logged(InstallLogLines::changed_while_fetched(job.target()));
     } else if (!version.isEmpty()) {
         fetch.version = version;
     }
@@ -932,7 +932,7 @@ bool TInstallProgram::advance(Fetch &fetch)
         job.sha256 = fetch.hash ? fetch.hash->result().toHex() : sha256_of(job.target());
         job.fetched_at = QDateTime::currentDateTimeUtc();
     }
-    job.result.line = InstallSteps::file(job.target(), fetch.received, fetch.retries, job.keep);
+    job.result.line = InstallLogLines::file(job.target(), fetch.received, fetch.retries, job.keep);
     return true;
 }
 
@@ -1040,20 +1040,20 @@ void TInstallProgram::post_install()
 {
     const QString &install_folder = Instalation_info.install_folder;
     if (!has_system_folder()) {
-        emit logged(InstallSteps::post_install_not_here());
+        emit logged(InstallLogLines::post_install_not_here());
         return;
     }
     try {
         // Registering the library runs downloaded code: only when the tree is authentic.
-        if (downloaded_code_may_run(QUrl(m_service.url))) {
+        if (m_code_may_run) {
             const QString from = native_path(install_folder, QStringLiteral("midas.dll"));
             const QString midas = system_folder() + QStringLiteral("midas.dll");
             copy_file_replacing(from, midas);
-            emit logged(InstallSteps::copied(from, midas));
+            emit logged(InstallLogLines::copied(from, midas));
             check_stopped();
             run_post_install_step(QStringLiteral("regsvr32"), u' ' + midas);
         } else {
-            step_not_run(InstallSteps::untrusted_source(QUrl(m_service.url)));
+            step_not_run(InstallLogLines::untrusted_source(QUrl(m_service.url)));
         }
         check_stopped();
         const QString folder =
@@ -1064,7 +1064,7 @@ void TInstallProgram::post_install()
                               grant_everyone(QStringLiteral("c:\\temp")));
     } catch (const std::exception &failure) {
         // A failed step skips the steps after it, and nothing else: the suite is in place.
-        step_not_run(InstallSteps::post_install_stopped(message_of(failure)));
+        step_not_run(InstallLogLines::post_install_stopped(message_of(failure)));
     }
 }
 
@@ -1073,7 +1073,7 @@ void TInstallProgram::post_install()
 void TInstallProgram::run_post_install_step(const QString &program, const QString &parameters)
 {
     const RunOutcome ran = run_elevated_and_wait(program, parameters);
-    const QString line = InstallSteps::program(program, parameters, ran);
+    const QString line = InstallLogLines::program(program, parameters, ran);
     if (ran == RunOutcome::Ended)
         emit logged(line);
     else
@@ -1110,7 +1110,7 @@ LayoutManifest TInstallProgram::read_manifest()
     try {
         return LayoutManifest::read(Instalation_info.install_folder);
     } catch (const VelmarError &error) {
-        emit logged(InstallSteps::manifest_ignored(error.message()));
+        emit logged(InstallLogLines::manifest_ignored(error.message()));
         return {};
     }
 }
@@ -1133,7 +1133,7 @@ void TInstallProgram::keep_laid_out(const std::vector<std::unique_ptr<FileJob>> 
             || target.size() != known->length)
             continue;
         if (m_verify && sha256_of(job->target()) != known->sha256) {
-            emit logged(InstallSteps::differs_from_manifest(job->target()));
+            emit logged(InstallLogLines::differs_from_manifest(job->target()));
             job->fetched = false;
             job->result = {};
             continue;
@@ -1141,7 +1141,7 @@ void TInstallProgram::keep_laid_out(const std::vector<std::unique_ptr<FileJob>> 
         job->fetched = true;
         job->sha256 = known->sha256;
         job->fetched_at = known->fetched;
-        job->result.line = InstallSteps::up_to_date(job->target());
+        job->result.line = InstallLogLines::up_to_date(job->target());
     }
 }
 
@@ -1152,7 +1152,7 @@ void TInstallProgram::finish_layout(const std::vector<std::unique_ptr<FileJob>> 
 {
     const QString &folder = Instalation_info.install_folder;
     LayoutManifest updated;
-    updated.service = InstallSteps::address(QUrl(m_service.url));
+    updated.service = InstallLogLines::address(QUrl(m_service.url));
     QSet<QString> listed;
     for (const std::unique_ptr<FileJob> &job : jobs) {
         if (!job->file || !job->refused.isEmpty())
@@ -1170,9 +1170,9 @@ void TInstallProgram::finish_layout(const std::vector<std::unique_ptr<FileJob>> 
     }
     for (auto it = manifest.files.cbegin(); it != manifest.files.cend(); ++it) {
         if (!listed.contains(it.key()) && QFile::remove(folder + it.key()))
-            emit logged(InstallSteps::no_longer_listed(folder + it.key()));
+            emit logged(InstallLogLines::no_longer_listed(folder + it.key()));
     }
     updated.write(folder);
     emit logged(
-        InstallSteps::manifest_written(folder + LayoutManifest::FileName, updated.files.size()));
+        InstallLogLines::manifest_written(folder + LayoutManifest::FileName, updated.files.size()));
 }

@@ -89,8 +89,12 @@ public:
                     QString msg_cannot_create_folder);
     ~TInstallProgram() override;
 
-    // Another service than the settings' one; call before start().
+    // The service to install from, with the site's settings (LiveUpdateSettings::load(), read
+    // once by the front end); call before start().
     void set_service(const LiveUpdateSettings &service);
+    // Whether code that came with the tree may run (downloaded_code_may_run): decided with the
+    // service, for the post-install steps and the holder's hand-over alike.
+    bool code_may_run() const { return m_code_may_run; }
 
     // A proxy's login, given before the run; its password is never logged.
     struct ProxyLogin
@@ -141,7 +145,7 @@ public:
     QStringList files_not_installed() const;
     qsizetype files_not_installed_count() const;
     static constexpr qsizetype MaxMissesKept = 100;
-    // The post-install steps that did not run, each with why (InstallSteps), to be told to
+    // The post-install steps that did not run, each with why (InstallLogLines), to be told to
     // the person installing once; read like outcome().
     QStringList steps_not_run() const;
 
@@ -216,6 +220,7 @@ private:
     const QString msg_downloading;
     const QString msg_cannot_create_folder;
     LiveUpdateSettings m_service;
+    bool m_code_may_run = false;
     // One transport for every client, so that stop() can abort whichever request is in flight.
     const std::shared_ptr<HttpTransport> m_transport;
     std::unique_ptr<LiveUpdateClient> m_client; // the service's, made as the run starts

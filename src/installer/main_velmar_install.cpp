@@ -1,7 +1,6 @@
 #include "main_velmar_install.h"
 
 #include "BoxLanguage.h"
-#include "DownloadTrust.h"
 #include "FormFit.h"
 #include "InstallDefaults.h"
 #include "InstallEnding.h"
@@ -12,6 +11,7 @@
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/unVsLoginBox.h"
 #include "platform/ExitStatus.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
 #include "platform/TaskbarProgress.h"
@@ -467,8 +467,7 @@ void TForm2::Button2Click()
         ui->PageControl1->setCurrentWidget(ui->tb_install);
         QCoreApplication::processEvents();
 
-        if (!ui->Edit1->text().endsWith(QDir::separator()))
-            ui->Edit1->setText(ui->Edit1->text() + QDir::separator());
+        ui->Edit1->setText(ProgramFolder::withTrailingSeparator(ui->Edit1->text()));
 
         TInstalation_info info;
         info.install_folder = ui->Edit1->text();
@@ -479,8 +478,10 @@ void TForm2::Button2Click()
             info.Instalation_mode_info.Database_path = ui->Edit3->text();
         }
 
-        auto *worker = new TInstallProgram(info, get_active_shortcuts(), 2, msg_downloading,
-                                           msg_cannot_create_folder);
+        auto *worker =
+            new TInstallProgram(info, get_active_shortcuts(), InstallDefaults::FirebirdVersion,
+                                msg_downloading, msg_cannot_create_folder);
+        worker->set_service(LiveUpdateSettings::load());
         connect(worker, &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
         worker->set_proxy_login_asker([&texts = installer_texts(info.Language)](
@@ -634,16 +635,16 @@ void TForm2::install_terminated(const TInstallEnding &ending)
         show_error_message(ending_report(ending, texts, ui->Edit1->text()),
                            QStringLiteral("ГРЕШКА"));
     else if (!m_closing) // asked to stop as it ended: no step more
-        hand_over(texts);
+        hand_over(ending, texts);
     close();
 }
 
-void TForm2::hand_over(const TInstallerTexts &texts)
+void TForm2::hand_over(const TInstallEnding &ending, const TInstallerTexts &texts)
 {
     // The re-installer arrives with the downloaded tree; it is run only when that tree came
     // over a channel that proves where it came from. Otherwise the user is told, once, what
     // was left out (the runtime library's registration too) and which setting allows it.
-    if (!downloaded_code_may_run(QUrl(LiveUpdateSettings::load().url))) {
+    if (!ending.code_may_run) {
         show_info_message(msg_downloaded_code_not_run, QStringLiteral("ИНФОРМАЦИЯ"), false);
         return;
     }

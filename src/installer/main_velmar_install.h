@@ -71,7 +71,7 @@ private:
     bool TreeView1KeyDown(QKeyEvent *event);
     bool Label10Event(QEvent *event);
     void install_terminated(const TInstallEnding &ending);
-    void hand_over(const TInstallerTexts &texts);
+    void hand_over(const TInstallEnding &ending, const TInstallerTexts &texts);
     void show_numbers();
 
     void set_language(TLanguage language);

@@ -82,6 +82,7 @@ LiveUpdateSettings LiveUpdateSettings::load()
                                               "bytes a second, or a number with K, M or G.")
                                    .arg(settingsFile(), maxRate);
     }
+    settings.allowInsecure = ini.readString(section, QStringLiteral("allow_insecure")) == u"1";
     try {
         settings.proxy = ProxySetting::parse(ini.readString(section, QStringLiteral("proxy")));
     } catch (const VelmarError &error) {

@@ -21,6 +21,8 @@
 //                           connections together (parseRate); absent or 0, none
 //   proxy=proxy.example:3128  the proxy to go through (ProxySetting::parse): none for none;
 //                           absent, the system's settings. Its login is never kept here.
+//   allow_insecure=1        code that came with the tree may run even when the tree came over
+//                           plain http from another machine (see downloaded_code_may_run)
 struct LiveUpdateSettings
 {
     QString url;
@@ -30,6 +32,7 @@ struct LiveUpdateSettings
     int connections = DefaultConnections;
     qint64 maxRate = 0; // bytes a second; 0: no cap
     ProxySetting proxy;
+    bool allowInsecure = false;
     QString problem; // why a setting could not be taken, for the run to fail with
 
     // The service description: the endpoint with the query "wsdl".

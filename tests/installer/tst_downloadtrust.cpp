@@ -1,4 +1,5 @@
 #include "installer/DownloadTrust.h"
+#include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
@@ -66,9 +67,10 @@ void tst_DownloadTrust::settingAllowsInsecure()
         file.write(settings);
     }
     ProgramFolder::setOverride(program.path());
-    const bool actual = downloaded_code_may_run(QUrl(u"http://updates.example/x.asmx"_qs));
+    LiveUpdateSettings service = LiveUpdateSettings::load();
     ProgramFolder::setOverride(QString());
-    QCOMPARE(actual, mayRun);
+    service.url = u"http://updates.example/x.asmx"_qs;
+    QCOMPARE(downloaded_code_may_run(service), mayRun);
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadTrust)

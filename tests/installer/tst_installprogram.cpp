@@ -46,7 +46,10 @@ struct Message
 char *toString(const Message &message)
 {
     return QTest::toString(
-        QStringLiteral("(%1, %2, \"%3\")").arg(int(message.code)).arg(message.value).arg(message.text));
+        QStringLiteral("(%1, %2, \"%3\")")
+            .arg(int(message.code))
+            .arg(message.value)
+            .arg(message.text));
 }
 
 // Every key of an INI file as "section/key=value", in the file's order.
@@ -292,8 +295,8 @@ private slots:
     void givesUpWithoutProgress();
     void listingIsAskedForAgain_data();
     void listingIsAskedForAgain();
-    void postInstallSteps_data();
-    void postInstallSteps();
+    void postInstallLogLines_data();
+    void postInstallLogLines();
 
 private:
     TInstalation_info serverInstallation(TLanguage language = lBulgara) const;
@@ -485,7 +488,8 @@ void tst_InstallProgram::folderThatCannotBeCreated()
     Installation installation(info, m_served.url());
     QVERIFY(installation.run());
     // The folder, then the system's reason.
-    QCOMPARE(installation.codes(), (QList{ProgressCode::ClockStart, ProgressCode::Error, ProgressCode::ClockStop}));
+    QCOMPARE(installation.codes(),
+             (QList{ProgressCode::ClockStart, ProgressCode::Error, ProgressCode::ClockStop}));
     const QString said = installation.messages[1].text;
     const QString prefix = message + u' ' + info.install_folder + u": "_qs;
     QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
@@ -516,9 +520,11 @@ void tst_InstallProgram::stopEndsTheInstallation_data()
 
     // The file's request may be on its way by the time its line is shown, and its reply may
     // come before the stop does.
-    QTest::newRow("at-the-file-line") << complete << ProgressCode::FileText << qint64(0) << 1 << 0 << 2 << -1;
+    QTest::newRow("at-the-file-line")
+        << complete << ProgressCode::FileText << qint64(0) << 1 << 0 << 2 << -1;
     // The file is told complete once it is in its place; nothing comes after it.
-    QTest::newRow("at-the-end-of-the-file") << complete << ProgressCode::OverallPercent << qint64(100) << 1 << 0 << 2 << 1;
+    QTest::newRow("at-the-end-of-the-file")
+        << complete << ProgressCode::OverallPercent << qint64(100) << 1 << 0 << 2 << 1;
     QTest::newRow("during-a-stalled-request")
         << QList{complete[0], stalled} << ProgressCode() << qint64(0) << 0 << 2 << 2 << 0;
     QTest::newRow("while-retrying")
@@ -1227,7 +1233,7 @@ void tst_InstallProgram::listingIsAskedForAgain()
     }
 }
 
-void tst_InstallProgram::postInstallSteps_data()
+void tst_InstallProgram::postInstallLogLines_data()
 {
     QTest::addColumn<bool>("systemFolderSet");
     QTest::newRow("system-folder-set") << true;
@@ -1236,7 +1242,7 @@ void tst_InstallProgram::postInstallSteps_data()
     QTest::newRow("no-system-folder") << false;
 }
 
-void tst_InstallProgram::postInstallSteps()
+void tst_InstallProgram::postInstallLogLines()
 {
     QFETCH(bool, systemFolderSet);
     if (QSysInfo::productType() == u"windows")

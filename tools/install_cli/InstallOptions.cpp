@@ -164,9 +164,10 @@ InstallRequest parse_install_request(const QStringList &arguments)
     const QCommandLineOption firebirdVersion(
         QStringLiteral("firebird-version"),
         QStringLiteral("The Firebird version of the suite's login database: 2 keeps the "
-                       "service's LOGIN.GDB, 4 its LOGIN.FB4 (default: 2, as velmar_install "
-                       "installs)."),
-        QStringLiteral("2|4"), QStringLiteral("2"));
+                       "service's LOGIN.GDB, 4 its LOGIN.FB4 (default: %1, as velmar_install "
+                       "installs).")
+            .arg(InstallDefaults::FirebirdVersion),
+        QStringLiteral("2|4"), QString::number(InstallDefaults::FirebirdVersion));
     const QCommandLineOption url(QStringLiteral("url"),
                                  QStringLiteral("The live-update service's address (default: "
                                                 "the setting in velmar_install.ini, else %1).")

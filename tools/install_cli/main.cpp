@@ -5,8 +5,8 @@
 #include "TerminalProgress.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallLog.h"
+#include "installer/InstallLogLines.h"
 #include "installer/InstallProgram.h"
-#include "installer/InstallSteps.h"
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/StopSignals.h"
@@ -103,9 +103,9 @@ void log_request(InstallLog &log, const InstallOptions &options)
                          : QStringLiteral("server"),
                      shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
     log.write(QStringLiteral("Service: %1 (namespace %2). %3")
-                  .arg(InstallSteps::address(QUrl(options.service.url)),
+                  .arg(InstallLogLines::address(QUrl(options.service.url)),
                        options.service.serviceNamespace,
-                       InstallSteps::proxy(options.service.proxy.shown(), options.proxy_user)));
+                       InstallLogLines::proxy(options.service.proxy.shown(), options.proxy_user)));
 }
 
 } // namespace

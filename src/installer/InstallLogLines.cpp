@@ -1,11 +1,11 @@
-#include "InstallSteps.h"
+#include "InstallLogLines.h"
 
 #include "InstallFiles.h"
 
 #include <QDir>
 #include <QUrl>
 
-namespace InstallSteps {
+namespace InstallLogLines {
 
 QString address(const QUrl &url)
 {
@@ -154,4 +154,4 @@ QString post_install_not_here()
                           "is set here.");
 }
 
-} // namespace InstallSteps
+} // namespace InstallLogLines

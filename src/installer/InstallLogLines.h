@@ -9,7 +9,7 @@ class QUrl;
 // The lines an installation's steps leave in an install log (InstallLog), and the notes on
 // post-install steps that did not run, which a person installing should read. They name files
 // and programs as the system sees them, so they are in English like the system's own errors.
-namespace InstallSteps {
+namespace InstallLogLines {
 
 // An address as it is logged, shown or stored: without the user and password it may hold.
 QString address(const QUrl &url);
@@ -56,4 +56,4 @@ QString post_install_stopped(const QString &why);
 // system names no folder for them.
 QString post_install_not_here();
 
-} // namespace InstallSteps
+} // namespace InstallLogLines
