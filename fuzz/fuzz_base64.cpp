@@ -2,7 +2,8 @@
 // however the text is split; and a text it accepts is one that Qt's strict decoder accepts
 // too, with the same bytes. Long runs of the alphabet take the decoder's fast paths, the rest
 // its exact one, so the two must agree wherever a run is cut. Text fed up to each "&", which
-// the caller takes itself, decodes as the text without them.
+// the caller takes itself, decodes as the text without them. The vector path, where the
+// processor has one, and the portable path decode or refuse alike.
 
 #include "FuzzSplit.h"
 #include "liveupdate/Base64Decoder.h"
@@ -63,5 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzCheck(bool(qt));
         fuzzCheck(*qt == *decoded);
     }
+
+    Base64Decoder::setVectorised(false);
+    const std::optional<QByteArray> portable = decodeInPieces(data[0], input);
+    Base64Decoder::setVectorised(true);
+    fuzzCheck(portable == decodeInPieces(data[0], input));
     return 0;
 }

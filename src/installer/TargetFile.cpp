@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 namespace {
+
+std::atomic<qint64> SpaceLeft = -1; // negative: as much as the disk has
 
 // A dangling link counts as there.
 bool exists(const QString &path)
@@ -81,6 +87,15 @@ QFileDevice &TargetFile::device()
 
 bool TargetFile::write(QByteArrayView bytes)
 {
+    bool full = false;
+    for (qint64 left = SpaceLeft; left >= 0;) {
+        const qint64 taken = std::min<qint64>(left, bytes.size());
+        if (SpaceLeft.compare_exchange_weak(left, left - taken)) {
+            full = taken < bytes.size();
+            bytes = bytes.first(taken);
+            break;
+        }
+    }
     // A write that the system takes only in part says nothing of why; the next one, of the
     // rest, fails with the reason.
     while (!bytes.isEmpty()) {
@@ -91,7 +106,14 @@ bool TargetFile::write(QByteArrayView bytes)
         }
         bytes = bytes.sliced(written);
     }
-    return true;
+    if (full)
+        m_error = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return !full;
+}
+
+void TargetFile::set_space_left(qint64 bytes)
+{
+    SpaceLeft = bytes;
 }
 
 bool TargetFile::commit()

@@ -52,6 +52,11 @@ public:
     bool commit();
     QString errorString() const;
 
+    // A full disk on demand, for tests: from now on all targets together take `bytes` more
+    // bytes, and then every write fails as it does on a full disk. A negative number gives
+    // the disk its room back.
+    static void set_space_left(qint64 bytes);
+
 private:
     QString m_target;
     bool m_in_new_folder;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -99,6 +100,7 @@ const bool HasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+std::atomic<bool> UseAvx2 = HasAvx2;
 #endif
 
 [[noreturn]] void fail(QStringView reason)
@@ -116,6 +118,17 @@ Base64Decoder::Base64Decoder(Sink sink)
 }
 
 Base64Decoder::~Base64Decoder() = default;
+
+bool Base64Decoder::setVectorised(bool on)
+{
+#ifdef VELMAR_BASE64_AVX2
+    UseAvx2 = on && HasAvx2;
+    return UseAvx2;
+#else
+    Q_UNUSED(on);
+    return false;
+#endif
+}
 
 void Base64Decoder::feed(QByteArrayView text)
 {
@@ -139,7 +152,7 @@ qsizetype Base64Decoder::feed(QByteArrayView text, int stop)
             char *out = m_out.get() + m_outSize;
             const char *const outEnd = m_out.get() + m_capacity - 3;
 #ifdef VELMAR_BASE64_AVX2
-            if (HasAvx2) {
+            if (UseAvx2.load(std::memory_order_relaxed)) {
                 const qsizetype room = (m_capacity - m_outSize - 8) / 24;
                 const qsizetype blocks =
                     decodeBlocksAvx2(p, std::min<qsizetype>((end - p) / 32, room), out);

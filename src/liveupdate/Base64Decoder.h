@@ -34,6 +34,12 @@ public:
     // Decodes a whole text at once.
     static QByteArray decode(QByteArrayView text);
 
+    // Whether whole runs of the alphabet are decoded with the processor's vector instructions
+    // where it has them (the default). Off, every machine takes the portable path, so that
+    // tests can check both on a machine that has the instructions. Returns whether the vector
+    // path is in use now.
+    static bool setVectorised(bool on);
+
 private:
     // -1: no stop.
     qsizetype feed(QByteArrayView text, int stop);

@@ -5,6 +5,7 @@
 #include "installer/InstallFiles.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
+#include "installer/TargetFile.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/liveUpdate.h"
@@ -16,12 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -179,6 +183,7 @@ public:
             [this, w = worker.data()] {
                 outcome = w->outcome();
                 failure = w->failure();
+                misses = w->files_not_installed();
                 notRun = w->steps_not_run();
                 // Marked done in this object's thread, which cannot end the test before.
                 QMetaObject::invokeMethod(
@@ -239,6 +244,7 @@ public:
     bool finished = false;
     Outcome outcome = Outcome::Running;
     QString failure;
+    QStringList misses; // files_not_installed()
     QStringList notRun;
     QStringList logged;
 
@@ -292,6 +298,8 @@ private slots:
     void fileThatChangesWhileFetchedStartsOver();
     void fileOfAnotherLengthIsNotInstalled_data();
     void fileOfAnotherLengthIsNotInstalled();
+    void fullDiskLeavesNoHalfFile_data();
+    void fullDiskLeavesNoHalfFile();
     void givesUpWithoutProgress();
     void listingIsAskedForAgain_data();
     void listingIsAskedForAgain();
@@ -1167,6 +1175,48 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
     QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
     // Nothing of it is left beside the installed files either.
     QCOMPARE(SuiteTree::entries(info.install_folder).filter(u"f.bin"_qs), QStringList());
+}
+
+void tst_InstallProgram::fullDiskLeavesNoHalfFile_data()
+{
+    QTest::addColumn<bool>("replacing"); // a good f.bin was there before
+    QTest::newRow("new-file") << false;
+    QTest::newRow("replacing-a-good-file") << true;
+}
+
+void tst_InstallProgram::fullDiskLeavesNoHalfFile()
+{
+    QFETCH(bool, replacing);
+
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"good.txt"_qs, 4),
+                                                             remoteFile(u"f.bin"_qs, 1000)})),
+                       chunkReply("good"), chunkReply(TestSupport::pattern(1000))});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    if (replacing)
+        QVERIFY(writeFile(info.install_folder + u"f.bin"_qs, "old"));
+    Installation installation(info, server.url());
+    installation.setConnections(1);
+    // Room for the first file and half of the second.
+    TargetFile::set_space_left(4 + 500);
+    const auto roomBack = qScopeGuard([] { TargetFile::set_space_left(-1); });
+    QVERIFY(installation.run());
+
+    // The disk stays full: the run goes on to the language file, which cannot be written
+    // either.
+    QCOMPARE(installation.outcome, Outcome::LanguageNotWritten);
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QCOMPARE(installation.misses.size(), 1);
+    QVERIFY2(installation.misses[0].contains(u"f.bin: "_qs + full),
+             qPrintable(installation.misses[0]));
+    QVERIFY2(installation.failure.contains(full), qPrintable(installation.failure));
+    QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
+    if (replacing)
+        QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("old"));
+    else
+        QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+    QCOMPARE(SuiteTree::entries(info.install_folder).filter(u".part"_qs), QStringList());
 }
 
 void tst_InstallProgram::givesUpWithoutProgress()

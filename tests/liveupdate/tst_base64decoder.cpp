@@ -9,6 +9,11 @@ class tst_Base64Decoder : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test runs on each path: the vector one, where the processor has it, and the
+    // portable one, which other machines take.
+    void initTestCase_data();
+    void init();
+    void cleanupTestCase();
     void decodesValidText_data();
     void decodesValidText();
     void anySplitGivesTheSameBytes();
@@ -19,6 +24,25 @@ private slots:
     void refusesInvalidText_data();
     void refusesInvalidText();
 };
+
+void tst_Base64Decoder::initTestCase_data()
+{
+    QTest::addColumn<bool>("vectorised");
+    QTest::newRow("vectorised") << true;
+    QTest::newRow("portable") << false;
+}
+
+void tst_Base64Decoder::init()
+{
+    QFETCH_GLOBAL(bool, vectorised);
+    if (Base64Decoder::setVectorised(vectorised) != vectorised)
+        QSKIP("this processor has no vector path");
+}
+
+void tst_Base64Decoder::cleanupTestCase()
+{
+    Base64Decoder::setVectorised(true);
+}
 
 void tst_Base64Decoder::decodesValidText_data()
 {
