@@ -6,7 +6,7 @@
 TInstallEnding TInstallEnding::of(const TInstallProgram &worker)
 {
     return {worker.outcome(), worker.failure(), worker.files_not_installed(),
-            worker.files_not_installed_count(), worker.code_may_run()};
+            worker.files_not_installed_count(), worker.code_may_run(), worker.steps_not_run()};
 }
 
 int exit_status(TInstallProgram::Outcome outcome)

@@ -7,7 +7,7 @@
 
 struct TInstallerTexts;
 
-// How an installation ended, read from the worker as it finishes (see TInstallProgram).
+// How an installation ended, read from the worker once it has finished (see TInstallProgram).
 struct TInstallEnding
 {
     TInstallProgram::Outcome outcome = TInstallProgram::Outcome::Running;
@@ -15,8 +15,8 @@ struct TInstallEnding
     QStringList misses;        // the first files or folders not installed, each with why
     qsizetype miss_count = 0;  // how many were not
     bool code_may_run = false; // TInstallProgram::code_may_run()
+    QStringList steps_not_run; // the post-install steps that did not run, each with why
 
-    // Read in the worker's thread as it finishes (a slot of finished(), DirectConnection).
     static TInstallEnding of(const TInstallProgram &worker);
 };
 

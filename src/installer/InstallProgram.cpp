@@ -48,9 +48,8 @@ struct Stopped
 // seconds, so a service that is down is not flooded and one that is back is soon used.
 constexpr std::chrono::milliseconds FirstRetryPause = 250ms;
 constexpr std::chrono::milliseconds LongestRetryPause = 4s;
-// How often the bars move while a chunk arrives: often enough to look alive, seldom enough
-// that the messages, each waited on by the worker, cost nothing worth measuring.
-constexpr std::chrono::milliseconds ArrivalInterval = 100ms;
+// How often a worker waiting for its holder looks whether it has been stopped.
+constexpr std::chrono::milliseconds StopPoll = 50ms;
 // How much of a file is written before the disk is asked to take it: the sync before a file
 // replaces its target then waits for the last few megabytes, not for all of a large file, and
 // new files reach the disk as they arrive instead of all at once some time after.
@@ -142,14 +141,11 @@ TInstallProgram::TInstallProgram(const TInstalation_info &Instalation_info_,
     , msg_cannot_create_folder(std::move(msg_cannot_create_folder_))
     , m_transport(std::make_shared<HttpTransport>())
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
 TInstallProgram::~TInstallProgram()
 {
-    // deleteLater() can run in the holder's thread while slots connected directly to
-    // finished() still run in this one and read the result: let them end first. The worker
-    // only deletes itself once run() has returned, so this waits for no progress message.
+    // A stopped run ends without its holder, which may be waiting here on its own thread.
     wait();
 }
 
@@ -230,10 +226,7 @@ void TInstallProgram::check_stopped() const
 void TInstallProgram::send(ProgressCode code, qint64 value, const QString &text)
 {
     check_stopped();
-    if (code == ProgressCode::FilePercent || code == ProgressCode::OverallPercent) {
-        (code == ProgressCode::FilePercent ? m_shown_file : m_shown_overall) = value;
-        m_last_shown.start();
-    }
+    m_pacing.sent(code, value);
     m_outbox.push_back({code, value, text});
     // A failure is shown before anything goes on, and the clock starts and stops on time.
     if (code == ProgressCode::Error || code == ProgressCode::ClockStart
@@ -248,7 +241,7 @@ void TInstallProgram::send(ProgressCode code, qint64 value, const QString &text)
 void TInstallProgram::deliver(Delivery delivery)
 {
     if (!m_outbox.empty()) {
-        m_delivery_slot.acquire();
+        acquire_unless_stopped(m_delivery_slot);
         QMetaObject::invokeMethod(
             this,
             [this, messages = std::exchange(m_outbox, {})] {
@@ -262,11 +255,43 @@ void TInstallProgram::deliver(Delivery delivery)
             Qt::QueuedConnection);
     }
     if (delivery == Delivery::Handled) {
-        m_delivery_slot.acquire();
+        acquire_unless_stopped(m_delivery_slot);
         m_delivery_slot.release();
     }
     // The holder may have stopped the worker while it handled them.
     check_stopped();
+}
+
+void TInstallProgram::acquire_unless_stopped(QSemaphore &semaphore) const
+{
+    while (!semaphore.tryAcquire(1, int(StopPoll.count())))
+        check_stopped();
+}
+
+// Asks the holder's asker on the holder's thread and waits for the answer, unless the run is
+// stopped meanwhile. The question and its answer are shared with the call on the holder's
+// side, which may come after this run has ended.
+std::optional<TInstallProgram::ProxyLogin>
+TInstallProgram::ask_proxy_login(const ProxyLoginQuestion &question)
+{
+    struct Asked
+    {
+        std::atomic<bool> abandoned = false;
+        std::optional<ProxyLogin> login;
+        QSemaphore answered;
+    };
+    const auto asked = std::make_shared<Asked>();
+    QMetaObject::invokeMethod(
+        this,
+        [asker = m_ask_proxy_login, asked, question] {
+            if (!asked->abandoned)
+                asked->login = asker(question);
+            asked->answered.release();
+        },
+        Qt::QueuedConnection);
+    const auto abandon = qScopeGuard([&asked] { asked->abandoned = true; });
+    acquire_unless_stopped(asked->answered);
+    return asked->login;
 }
 
 void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
@@ -277,18 +302,14 @@ void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
 
 void TInstallProgram::run()
 {
-    // Made here, where it waits. With several connections this thread moves its requests on
-    // itself while it waits for them: the replies of the others wait in the kernel while it
-    // writes one, and no thread switch comes between. With one, the transport's network thread
-    // receives while this one decodes and writes, which keeps a single large file streaming.
-    std::optional<RequestWaiter> waiter;
-    if (m_service.connections > 1)
-        waiter.emplace(*m_transport);
-    else
-        waiter.emplace();
+    // Made here, where it waits: this thread moves its requests on itself while it waits for
+    // them, however many there are, so that what they bring is decoded, written, counted and
+    // told on this thread alone. The replies of the others wait in the kernel while it writes
+    // one, and no thread switch comes between.
+    RequestWaiter waiter(*m_transport);
     {
         QMutexLocker lock(&m_mutex);
-        m_waiter = &*waiter;
+        m_waiter = &waiter;
     }
     const auto forgetWaiter = qScopeGuard([this] {
         QMutexLocker lock(&m_mutex);
@@ -421,16 +442,9 @@ dir_info TInstallProgram::get_download_list_B()
             if (failure.kind() == ProxyFailure::Kind::Unreachable || !m_ask_proxy_login
                 || asked++ == MaxProxyLoginAsks)
                 throw;
-            std::optional<ProxyLogin> login;
-            QMetaObject::invokeMethod(
-                this,
-                [this, &login, &failure] {
-                    if (!m_stopped)
-                        login = m_ask_proxy_login(
-                            {failure.proxy(), failure.kind() == ProxyFailure::Kind::LoginRefused,
-                             failure.message(), m_proxy_user});
-                },
-                Qt::BlockingQueuedConnection);
+            const std::optional<ProxyLogin> login = ask_proxy_login(
+                {failure.proxy(), failure.kind() == ProxyFailure::Kind::LoginRefused,
+                 failure.message(), m_proxy_user});
             check_stopped();
             if (!login)
                 throw;
@@ -736,7 +750,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                     send(ProgressCode::FilePercent, 100);
             }
             const qint64 overall = percent(done_file_size, all_files_size);
-            if (overall > m_shown_overall)
+            if (m_pacing.moves(ProgressCode::OverallPercent, overall))
                 send(ProgressCode::OverallPercent, overall);
         }
         if (shown == jobs.size())
@@ -747,7 +761,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
             continue;
         // While a file arrives its bars move about ten times a second.
         if (!jobs[shown]->fetched)
-            wake = std::min(wake, QDeadlineTimer(ArrivalInterval));
+            wake = std::min(wake, QDeadlineTimer(ProgressPacing::Interval));
         deliver();
         m_waiter->wait(wake);
     }
@@ -1009,20 +1023,18 @@ void TInstallProgram::show_unfinished(qint64 file)
 {
     // 100 is for a file in its place, and for the whole tree once the last one is.
     file = std::min<qint64>(file, 99);
-    if (file > m_shown_file)
+    if (m_pacing.moves(ProgressCode::FilePercent, file))
         send(ProgressCode::FilePercent, file);
     const qint64 overall = std::min<qint64>(percent(done_file_size, all_files_size), 99);
-    if (overall > m_shown_overall)
+    if (m_pacing.moves(ProgressCode::OverallPercent, overall))
         send(ProgressCode::OverallPercent, overall);
 }
 
 void TInstallProgram::show_arrival(qint64 file)
 {
-    if (!m_last_received.isValid() || m_last_received.hasExpired(ArrivalInterval.count())) {
-        m_last_received.start();
+    if (m_pacing.take_count_due())
         emit received(done_file_size, all_files_size);
-    }
-    if (m_last_shown.hasExpired(ArrivalInterval.count()))
+    if (m_pacing.bars_due())
         show_unfinished(file);
 }
 

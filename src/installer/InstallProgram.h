@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgressCode.h"
+#include "ProgressPacing.h"
 #include "firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
 
@@ -48,10 +49,10 @@ class file_information;
 //     cannot be created, the only failure the user is shown
 //   8 the installation starts (start the clock)   9 it ends, also after a failure
 //
-// Create it, connect it and start() it. It deletes itself once it has finished (never delete
-// it yourself): keep a QPointer. What became of the installation can be read from outcome() and
-// failure() in a slot connected to finished() with Qt::DirectConnection, which runs in the worker's
-// thread as it ends; a queued slot may find the worker already gone.
+// Its holder owns it: create it, connect it and start() it. What became of the installation is
+// read (TInstallEnding::of) in the holder's slot for finished(), queued like the rest; the
+// holder deletes it after that. A holder that goes while it runs stop()s it first: deleting
+// it waits until it has ended, which a stopped worker does without the holder's help.
 class TInstallProgram : public QThread
 {
     Q_OBJECT
@@ -202,6 +203,10 @@ private:
         Handled // handled by the holder
     };
     void deliver(Delivery delivery = Delivery::Posted);
+    // Takes `semaphore` once the holder has released it, or raises Stopped once stop() has
+    // been called: a holder that stops the worker may not handle anything more.
+    void acquire_unless_stopped(QSemaphore &semaphore) const;
+    std::optional<ProxyLogin> ask_proxy_login(const ProxyLoginQuestion &question);
     // Codes 1 and 2 while a file arrives, about ten times a second: the file's percentage and
     // the overall bytes' one.
     void show_arrival(qint64 file);
@@ -234,12 +239,9 @@ private:
     QStringList m_missed;         // why the first files or folders were not installed
     qsizetype m_missed_count = 0; // how many were not
     std::chrono::seconds m_give_up_after{0};
-    QElapsedTimer m_clock;                // since the run started
-    qint64 m_last_progress_at = 0;        // m_clock's time of the last chunk received
-    QElapsedTimer m_last_shown;           // since code 1 or 2 was last sent
-    QElapsedTimer m_last_received;        // since received() was last emitted
-    qint64 m_shown_file = 0;              // the last code 1 sent
-    qint64 m_shown_overall = 0;           // the last code 2 sent
+    QElapsedTimer m_clock;         // since the run started
+    qint64 m_last_progress_at = 0; // m_clock's time of the last chunk received
+    ProgressPacing m_pacing;
     const FileJob *m_current = nullptr;   // the file whose line is shown, while it is
     DownloadJournal *m_journal = nullptr; // while the tree downloads
     bool m_sync_each_file = false;        // the file system cannot be synced as a whole

@@ -129,6 +129,7 @@ TForm2::TForm2(QWidget *parent)
 
 TForm2::~TForm2()
 {
+    // Deleting the worker waits for it to end, which a stopped one does on its own.
     if (m_installProgram)
         m_installProgram->stop();
 }
@@ -170,7 +171,7 @@ void TForm2::showEvent(QShowEvent *event)
 
 TInstallProgram *TForm2::InstallProgram() const
 {
-    return m_installProgram;
+    return m_installProgram.get();
 }
 
 int TForm2::exit_status() const
@@ -478,11 +479,11 @@ void TForm2::Button2Click()
             info.Instalation_mode_info.Database_path = ui->Edit3->text();
         }
 
-        auto *worker =
-            new TInstallProgram(info, get_active_shortcuts(), InstallDefaults::FirebirdVersion,
-                                msg_downloading, msg_cannot_create_folder);
+        auto worker = std::make_unique<TInstallProgram>(info, get_active_shortcuts(),
+                                                        InstallDefaults::FirebirdVersion,
+                                                        msg_downloading, msg_cannot_create_folder);
         worker->set_service(LiveUpdateSettings::load());
-        connect(worker, &TInstallProgram::progress, this, &TForm2::progress_message,
+        connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
         worker->set_proxy_login_asker([&texts = installer_texts(info.Language)](
                                           const TInstallProgram::ProxyLoginQuestion &question)
@@ -500,21 +501,21 @@ void TForm2::Button2Click()
                 return std::nullopt;
             return TInstallProgram::ProxyLogin{login->user, login->password};
         });
-        connect(worker, &TInstallProgram::received, this, &TForm2::received, Qt::QueuedConnection);
-        // Read in the worker's thread as it ends, for the queued handler: by the time that runs
-        // the worker may have deleted itself.
-        const auto ending = std::make_shared<TInstallEnding>();
+        connect(worker.get(), &TInstallProgram::received, this, &TForm2::received,
+                Qt::QueuedConnection);
         connect(
-            worker, &QThread::finished, worker,
-            [worker, ending] { *ending = TInstallEnding::of(*worker); }, Qt::DirectConnection);
-        connect(
-            worker, &QThread::finished, this, [this, ending] { install_terminated(*ending); },
+            worker.get(), &QThread::finished, this,
+            [this] {
+                const TInstallEnding ending = TInstallEnding::of(*m_installProgram);
+                m_installProgram.reset();
+                install_terminated(ending);
+            },
             Qt::QueuedConnection);
-        m_installProgram = worker;
         m_taskbar = std::make_unique<TaskbarProgress>(window()->winId());
         m_numbers.reset();
         m_runClock.start();
-        worker->start();
+        m_installProgram = std::move(worker);
+        m_installProgram->start();
     } catch (const VelmarError &error) {
         ui->PageControl1->setCurrentWidget(ui->tb_settings);
         show_info_message(error.message(), QStringLiteral("ИНФОРМАЦИЯ"), false);
@@ -618,7 +619,6 @@ void TForm2::Button5Click()
 
 void TForm2::install_terminated(const TInstallEnding &ending)
 {
-    m_installProgram = nullptr;
     m_taskbar.reset();
     m_numbers.reset();
     const TInstallerTexts &texts =

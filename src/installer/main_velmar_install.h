@@ -92,7 +92,7 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     QTimer *Timer1;
-    QPointer<TInstallProgram> m_installProgram;
+    std::unique_ptr<TInstallProgram> m_installProgram;
     std::unique_ptr<class TaskbarProgress> m_taskbar; // while it installs
     std::unique_ptr<ProgressNumbers> m_numbers;       // while it installs
     QElapsedTimer m_runClock;                         // since it started installing

@@ -24,10 +24,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace InstallTestSupport;
@@ -154,8 +156,8 @@ void checkProgress(const QList<Message> &messages, const QStringList &lines)
     QCOMPARE(overall, 100);
 }
 
-// One worker run as the main form runs it: progress through a blocking queued connection to
-// this thread, and the outcome taken as the worker ends.
+// One worker run as the main form runs it: progress handled on this thread, and the outcome
+// read once the worker has finished.
 class Installation : public QObject
 {
     Q_OBJECT
@@ -166,40 +168,35 @@ public:
                  std::chrono::milliseconds timeout = 10s)
     {
         const TInstallerTexts &texts = installer_texts(info.Language);
-        worker = new TInstallProgram(info, shortcuts, firebird_version, texts.msg_downloading,
-                                     texts.msg_cannot_create_folder);
+        worker = std::make_unique<TInstallProgram>(info, shortcuts, firebird_version,
+                                                   texts.msg_downloading,
+                                                   texts.msg_cannot_create_folder);
         service = LiveUpdateSettings::defaults();
         service.url = url.toString();
         service.idleTimeout = timeout;
         worker->set_service(service);
-        connect(worker, &TInstallProgram::progress, this, &Installation::record,
+        connect(worker.get(), &TInstallProgram::progress, this, &Installation::record,
                 Qt::DirectConnection);
         // Queued like the end below, so every line is in before the end is marked.
         connect(
-            worker, &TInstallProgram::logged, this,
+            worker.get(), &TInstallProgram::logged, this,
             [this](const QString &line) { logged.append(line); }, Qt::QueuedConnection);
         connect(
-            worker, &QThread::finished, worker,
-            [this, w = worker.data()] {
-                outcome = w->outcome();
-                failure = w->failure();
-                misses = w->files_not_installed();
-                notRun = w->steps_not_run();
-                // Marked done in this object's thread, which cannot end the test before.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        finished = true;
-                        emit ended();
-                    },
-                    Qt::QueuedConnection);
+            worker.get(), &QThread::finished, this,
+            [this] {
+                outcome = worker->outcome();
+                failure = worker->failure();
+                misses = worker->files_not_installed();
+                notRun = worker->steps_not_run();
+                finished = true;
+                emit ended();
             },
-            Qt::DirectConnection);
+            Qt::QueuedConnection);
     }
 
     ~Installation() override
     {
-        if (worker && !finished) {
+        if (!finished) {
             worker->stop();
             if (!waitForEnd())
                 qFatal("the worker does not end after stop()");
@@ -238,7 +235,7 @@ public:
     }
 
     LiveUpdateSettings service;
-    QPointer<TInstallProgram> worker;
+    std::unique_ptr<TInstallProgram> worker;
     QList<Message> messages;
     std::function<void(const Message &)> onMessage;
     bool finished = false;
@@ -286,6 +283,7 @@ private slots:
     void requestsInFlight_data();
     void requestsInFlight();
     void stopWithRequestsInFlight();
+    void holderMayDeleteAStoppedWorker();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
     void collidingNamesAreNotInstalled_data();
@@ -792,6 +790,35 @@ void tst_InstallProgram::requestsInFlight()
             before << name;
     }
     QVERIFY2(before.size() >= 4, qPrintable(before.join(u' ')));
+}
+
+void tst_InstallProgram::holderMayDeleteAStoppedWorker()
+{
+    // A holder that goes while the worker runs stops it and deletes it on its own thread,
+    // which then handles none of the messages the worker waits to see handled: the worker
+    // must end all the same.
+    const TInstalation_info info = serverInstallation();
+    const TInstallerTexts &texts = installer_texts(info.Language);
+    auto worker = std::make_unique<TInstallProgram>(info, default_active_shortcuts(), 2,
+                                                    texts.msg_downloading,
+                                                    texts.msg_cannot_create_folder);
+    LiveUpdateSettings service = LiveUpdateSettings::defaults();
+    service.url = m_served.url().toString();
+    worker->set_service(service);
+    worker->start();
+    // Its first message, the clock's start, is now on its way and waited on.
+    QTest::qSleep(100);
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&ended] {
+        for (int i = 0; i < 200 && !ended; ++i)
+            std::this_thread::sleep_for(100ms);
+        if (!ended)
+            qFatal("a stopped worker does not end while its holder waits for it");
+    });
+    worker->stop();
+    worker.reset();
+    ended = true;
+    watchdog.join();
 }
 
 void tst_InstallProgram::stopWithRequestsInFlight()

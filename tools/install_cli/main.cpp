@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QMetaEnum>
-#include <QPointer>
 #include <QUrl>
 
 #include <cstdio>
@@ -149,9 +148,9 @@ int main(int argc, char *argv[])
         }
     }
     const TInstallerTexts &texts = installer_texts(options.info.Language);
-    QPointer<TInstallProgram> worker =
-        new TInstallProgram(options.info, options.shortcuts, options.firebird_version,
-                            texts.msg_downloading, texts.msg_cannot_create_folder);
+    const auto worker =
+        std::make_unique<TInstallProgram>(options.info, options.shortcuts, options.firebird_version,
+                                          texts.msg_downloading, texts.msg_cannot_create_folder);
     worker->set_service(options.service);
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
@@ -160,53 +159,42 @@ int main(int argc, char *argv[])
         worker->set_proxy_login({options.proxy_user, options.proxy_password});
 
     TerminalProgress progress(stderr);
-    QObject::connect(worker, &TInstallProgram::progress, &progress, &TerminalProgress::show,
+    QObject::connect(worker.get(), &TInstallProgram::progress, &progress, &TerminalProgress::show,
                      Qt::DirectConnection);
-    QObject::connect(worker, &TInstallProgram::received, &progress, &TerminalProgress::showReceived,
-                     Qt::QueuedConnection);
+    QObject::connect(worker.get(), &TInstallProgram::received, &progress,
+                     &TerminalProgress::showReceived, Qt::QueuedConnection);
     if (log) {
         QObject::connect(
-            worker, &TInstallProgram::logged, worker,
+            worker.get(), &TInstallProgram::logged, worker.get(),
             [&log](const QString &line) { log->write(line); }, Qt::DirectConnection);
     }
-    // Read in the worker's thread as it finishes: by the time a queued slot ran, the worker
-    // could have deleted itself.
     int status = ExitStatus::Failed;
     QObject::connect(
-        worker, &QThread::finished, worker,
-        [&status, &progress, &options, &log, worker = worker.data()] {
-            const TInstallProgram::Outcome outcome = worker->outcome();
-            const QString failure = worker->failure();
-            const QStringList notRun = worker->steps_not_run();
-            const QStringList misses = worker->files_not_installed();
-            const qsizetype missCount = worker->files_not_installed_count();
-            QMetaObject::invokeMethod(&progress, [&status, &progress, &options, &log, outcome,
-                                                  failure, notRun, misses, missCount] {
-                progress.finishLine();
-                report_misses(misses, missCount);
-                for (const QString &step : notRun)
-                    printError(step);
-                status =
-                    report(outcome, failure, misses, options.info.install_folder, options.layout);
-                if (log) {
-                    const char *name =
-                        QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(outcome));
-                    log->write(QStringLiteral("Finished: %1%2; exit status %3.")
-                                   .arg(QLatin1String(name),
-                                        failure.isEmpty() ? QString()
-                                                          : QStringLiteral(" (") + failure + u')')
-                                   .arg(status));
-                }
-                QCoreApplication::quit();
-            });
+        worker.get(), &QThread::finished, &progress,
+        [&status, &progress, &options, &log, &worker] {
+            const TInstallEnding ending = TInstallEnding::of(*worker);
+            progress.finishLine();
+            report_misses(ending.misses, ending.miss_count);
+            for (const QString &step : ending.steps_not_run)
+                printError(step);
+            status = report(ending.outcome, ending.failure, ending.misses,
+                            options.info.install_folder, options.layout);
+            if (log) {
+                const char *name =
+                    QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(ending.outcome));
+                log->write(QStringLiteral("Finished: %1%2; exit status %3.")
+                               .arg(QLatin1String(name),
+                                    ending.failure.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (") + ending.failure + u')')
+                               .arg(status));
+            }
+            QCoreApplication::quit();
         },
-        Qt::DirectConnection);
+        Qt::QueuedConnection);
 
     // Ctrl+C or SIGTERM stops the worker, which then ends as stopped.
-    StopSignals::watch(&app, [&worker] {
-        if (worker)
-            worker->stop();
-    });
+    StopSignals::watch(&app, [&worker] { worker->stop(); });
 
     worker->start();
     app.exec();
