@@ -1,6 +1,7 @@
 #include "TransferDriver.h"
 
 #include "HttpTransport.h"
+#include "LiveUpdateSettings.h"
 #include "RequestWaiter.h"
 #include "platform/TlsPeerCheck.h"
 
@@ -30,10 +31,12 @@ namespace {
 
 // libcurl's receive buffer: few reads where the network is fast, little memory per handle.
 constexpr long ReceiveBuffer = 256 * 1024;
-// Easy handles kept for later calls: one for each call in flight is the most that is needed.
-constexpr size_t KeptHandles = 20;
-// Connections kept alive for later calls, beside those in use.
-constexpr long KeptConnections = 20;
+// Easy handles, and connections kept alive, for later calls: one for each call in flight is the
+// most that is needed, and an installation has at most as many in flight as the setting allows,
+// with a few more of its own (the listing, a proxy's login).
+constexpr int CallsBesideTheFiles = 4;
+constexpr size_t KeptHandles = LiveUpdateSettings::MaxConnections + CallsBesideTheFiles;
+constexpr long KeptConnections = LiveUpdateSettings::MaxConnections + CallsBesideTheFiles;
 // The longest a connection (through a proxy: with its tunnel) may take to be made, a good
 // deal less than the idle timeout so that a proxy that does not answer is named as such.
 constexpr std::chrono::milliseconds LongestConnect = 30s;
