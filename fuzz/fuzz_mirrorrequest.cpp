@@ -3,10 +3,10 @@
 // SOAP reader that takes their bodies.
 
 #include "FuzzSplit.h"
-#include "HttpRequestReader.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/SoapXml.h"
+#include "liveupdate_mirror/HttpRequestReader.h"
 #include "platform/VelmarError.h"
 
 #include <QList>

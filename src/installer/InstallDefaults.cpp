@@ -10,3 +10,12 @@ QString database_path()
 }
 
 } // namespace InstallDefaults
+
+QString default_install_folder()
+{
+    // Joined with the separator the system's folder ends with: native on either system.
+    const QString programs = program_files_folder();
+    const QChar separator = programs.back();
+    return programs + QStringLiteral("Velmar Soft") + separator + QStringLiteral("Velmar 6")
+           + separator;
+}

@@ -11,6 +11,10 @@ inline const QString DatabasePathX86 =
 inline const QString DatabasePath =
     QStringLiteral("C:\\Program Files\\Velmar Soft\\Velmar 6\\DataBases\\Login.gdb");
 
+// The window program's file name without the system's suffix for programs: the elevated copy
+// that the program entry relaunches, whatever the running file is called.
+inline const QString WindowProgram = QStringLiteral("velmar_install");
+
 // The Firebird version whose login database an installation keeps: the window always installs
 // this one.
 constexpr int FirebirdVersion = 2;
@@ -20,3 +24,9 @@ constexpr int FirebirdVersion = 2;
 QString database_path();
 
 } // namespace InstallDefaults
+
+// The installation folder offered before the user picks one, ending with a separator: the
+// suite's folder below the system's program folder, "C:\Program Files (x86)\Velmar Soft\Velmar 6\"
+// under is_wow64(), else "C:\Program Files\Velmar Soft\Velmar 6\"; "/opt/Velmar Soft/Velmar 6/"
+// on other systems. Raises VelmarError "Invalid handle" as is_wow64 does.
+QString default_install_folder();

@@ -1,6 +1,7 @@
 // The installer's program entry: either start an elevated copy of the installer and end, or
 // show the installer's window until it closes.
 
+#include "InstallDefaults.h"
 #include "main_velmar_install.h"
 #include "platform/Relaunch.h"
 #include "platform/SystemInfo.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     if (relaunch_needed(arguments, windows_version_class())) {
         // The relauncher creates no window: a core application is enough to find the program.
         QCoreApplication app(argc, argv);
-        start_relaunch();
+        start_relaunch(InstallDefaults::WindowProgram);
         return 0;
     }
 

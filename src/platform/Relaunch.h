@@ -15,12 +15,12 @@ inline const QString RelaunchArgument = QStringLiteral("1");
 // `arguments` is the command line as QCoreApplication::arguments() gives it.
 bool relaunch_needed(const QStringList &arguments, quint8 version_class);
 
-// The file the relaunch starts: "velmar_install.exe" on Windows, "velmar_install" elsewhere,
-// in the running program's folder, whatever the running file itself is called. Needs the
-// application object (ProgramFolder).
-QString relaunch_program();
+// The file the relaunch starts: `program_name` with the system's suffix for programs (".exe"
+// on Windows), in the running program's folder, whatever the running file itself is called.
+// Needs the application object (ProgramFolder).
+QString relaunch_program(const QString &program_name);
 
-// Starts relaunch_program() with the elevation verb, the argument "1" and the program's folder
-// as working folder, in a normal window, without waiting. Returns whether it started; the
-// relauncher ends either way and shows nothing.
-bool start_relaunch();
+// Starts relaunch_program(program_name) with the elevation verb, the argument "1" and the
+// program's folder as working folder, in a normal window, without waiting. Returns whether it
+// started; the relauncher ends either way and shows nothing.
+bool start_relaunch(const QString &program_name);

@@ -27,10 +27,10 @@ QString elevation_verb();
 // system cannot answer for this process.
 bool is_wow64();
 
-// The installation folder offered before the user picks one, ending with a separator:
-// "C:\Program Files (x86)\Velmar Soft\Velmar 6\" under is_wow64(), else
-// "C:\Program Files\Velmar Soft\Velmar 6\"; "/opt/Velmar Soft/Velmar 6/" on other systems.
-QString default_install_folder();
+// The folder that programs are installed below, ending with a separator:
+// "C:\Program Files (x86)\" under is_wow64(), else "C:\Program Files\"; "/opt/" on other
+// systems.
+QString program_files_folder();
 
 // The folder that receives the suite's runtime library, ending with a separator:
 // "c:\windows\system32\" on Windows; elsewhere the setting "system_folder" of section

@@ -16,17 +16,23 @@ bool is_wow64()
     return false;
 }
 
-QString default_install_folder()
+QString program_files_folder()
 {
-    return QStringLiteral("/opt/Velmar Soft/Velmar 6/");
+    return QStringLiteral("/opt/");
 }
 
 namespace {
 
+// The installer's settings beside the program, where a site or a test names the folder.
+QString settings_file()
+{
+    return ProgramFolder::path() + QStringLiteral("velmar_install.ini");
+}
+
 QString system_folder_setting()
 {
-    return ProfileIni::read(ProgramFolder::path() + QStringLiteral("velmar_install.ini"),
-                            QStringLiteral("installer"), QStringLiteral("system_folder"));
+    return ProfileIni::read(settings_file(), QStringLiteral("installer"),
+                            QStringLiteral("system_folder"));
 }
 
 } // namespace
@@ -39,13 +45,12 @@ bool has_system_folder()
 QString system_folder()
 {
     // There is no system folder for Windows libraries here: a site (or a test) names one.
-    const QString settings = ProgramFolder::path() + QStringLiteral("velmar_install.ini");
     const QString folder = system_folder_setting();
     if (folder.isEmpty()) {
         throw VelmarError(
             QStringLiteral("No system folder is set (\"system_folder\" in section \"installer\" "
                            "of %1).")
-                .arg(settings));
+                .arg(settings_file()));
     }
     return ProgramFolder::withTrailingSeparator(QDir::toNativeSeparators(folder));
 }

@@ -53,10 +53,10 @@ bool is_wow64()
     return wow64 != FALSE;
 }
 
-QString default_install_folder()
+QString program_files_folder()
 {
-    return is_wow64() ? QStringLiteral("C:\\Program Files (x86)\\Velmar Soft\\Velmar 6\\")
-                      : QStringLiteral("C:\\Program Files\\Velmar Soft\\Velmar 6\\");
+    return is_wow64() ? QStringLiteral("C:\\Program Files (x86)\\")
+                      : QStringLiteral("C:\\Program Files\\");
 }
 
 QString system_folder()

@@ -7,12 +7,12 @@
 #include "ui_unTranslateForm.h"
 #include "unTranslateForm_addLanguage.h"
 #include "unTranslateForm_editRow.h"
+#include "gridexport/GridExport.h"
 #include "platform/ProfileIni.h"
 #include "platform/VelmarError.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormLook.h"
-#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "DBGridEh.h"
 
 #include "GridColumnsModel.h"
-#include "GridTable.h"
+#include "gridexport/GridTable.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridExport.h"
+#include "gridexport/GridExport.h"
 
 #include <QColor>
 #include <QPointer>

@@ -114,4 +114,25 @@ QUrl ServedSuite::url() const
     return m_mirror ? m_mirror->url() : QUrl();
 }
 
+void ServedSuite::renew()
+{
+    const QString configuration = m_program + QStringLiteral("/velmarsoft.conf");
+    QDir(configuration).removeRecursively();
+    QFile::remove(configuration);
+    QFile::remove(m_program + QStringLiteral("/velmar_install.ini"));
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+QString ServedSuite::workFolder() const
+{
+    Q_ASSERT(m_work);
+    return m_work->path();
+}
+
+QString ServedSuite::workPath(const QString &relative) const
+{
+    Q_ASSERT(m_work);
+    return m_work->filePath(relative);
+}
+
 } // namespace SuiteTree

@@ -32,7 +32,9 @@ QString compare(const QString &root, const QString &installed, int firebird_vers
 QStringList entries(const QString &folder);
 
 // The suite written into a temporary folder and served by the mirror, with an empty folder
-// beside it for the installer program's own files.
+// beside it for the installer program's own files, and a temporary folder of each test's own
+// for it to install into. Served once for all the tests of a program (initTestCase), renewed
+// for each (init).
 class ServedSuite
 {
 public:
@@ -41,16 +43,27 @@ public:
 
     // Writes and serves the suite; returns a description of what failed, or an empty string.
     QString start();
+    // Readies the next test: a new temporary folder, and the program's folder rid of the
+    // settings and the configuration an earlier test left there (or of a folder in their way).
+    void renew();
 
     const QString &root() const { return m_root; }
     const QString &programFolder() const { return m_program; }
     QUrl url() const;
+
+    // The current test's temporary folder, and a path in it.
+    QString workFolder() const;
+    QString workPath(const QString &relative) const;
+    // Where the current test installs: "inst" in its temporary folder, without a separator at
+    // the end.
+    QString installFolder() const { return workPath(QStringLiteral("inst")); }
 
 private:
     QTemporaryDir m_dir;
     QString m_root;
     QString m_program;
     std::unique_ptr<ServerProcess> m_mirror;
+    std::unique_ptr<QTemporaryDir> m_work;
 };
 
 } // namespace SuiteTree

@@ -20,7 +20,6 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -310,18 +309,13 @@ private:
     QString folderWithLanguages() const;
 
     SuiteTree::ServedSuite m_served;
-    QString m_suite;
-    QString m_program;
-    std::unique_ptr<QTemporaryDir> m_work;
 };
 
 void tst_InstallProgram::initTestCase()
 {
     const QString failure = m_served.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_suite = m_served.root();
-    m_program = m_served.programFolder();
-    ProgramFolder::setOverride(m_program);
+    ProgramFolder::setOverride(m_served.programFolder());
 }
 
 void tst_InstallProgram::cleanupTestCase()
@@ -331,22 +325,20 @@ void tst_InstallProgram::cleanupTestCase()
 
 void tst_InstallProgram::init()
 {
-    QFile::remove(m_program + u"/velmarsoft.conf"_qs);
-    QFile::remove(m_program + u"/velmar_install.ini"_qs);
-    m_work = std::make_unique<QTemporaryDir>();
+    m_served.renew();
 }
 
 TInstalation_info tst_InstallProgram::serverInstallation(TLanguage language) const
 {
     TInstalation_info info;
-    info.install_folder = m_work->filePath(u"inst"_qs) + u'/';
+    info.install_folder = m_served.installFolder() + u'/';
     info.Language = language;
     return info;
 }
 
 QString tst_InstallProgram::folderWithLanguages() const
 {
-    const QString folder = m_work->filePath(u"inst"_qs) + u'/';
+    const QString folder = m_served.installFolder() + u'/';
     writeFile(folder + u"Options/Languages/bg/information.ini"_qs, "[settings]\nlanguage=bg\n");
     return folder;
 }
@@ -385,7 +377,7 @@ void tst_InstallProgram::installsTheSuite()
     TInstalation_info info;
     // A folder whose parents do not exist yet, with a space in its name.
     // As the form passes it: native separators, ending with one.
-    info.install_folder = QDir::toNativeSeparators(m_work->filePath(u"Program Files/Velmar 6"_qs))
+    info.install_folder = QDir::toNativeSeparators(m_served.workPath(u"Program Files/Velmar 6"_qs))
                           + QDir::separator();
     info.Language = TLanguage(language);
     info.Instalation_mode_info = {TInstall_mode(mode), server, databasePath};
@@ -397,13 +389,14 @@ void tst_InstallProgram::installsTheSuite()
     QVERIFY2(installation.failure.isEmpty(), qPrintable(installation.failure));
 
     QString login;
-    const QString difference = SuiteTree::compare(m_suite, info.install_folder, firebird, &login);
+    const QString difference =
+        SuiteTree::compare(m_served.root(), info.install_folder, firebird, &login);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     const QString loginDb = mode == imServer
                                 ? info.install_folder + u"DataBases"_qs + QDir::separator() + login
                                 : server + u':' + databasePath;
-    QCOMPARE(keysOf(m_program + u"/velmarsoft.conf"_qs),
+    QCOMPARE(keysOf(m_served.programFolder() + u"/velmarsoft.conf"_qs),
              QStringList{u"Configuration/Firebird_version="_qs + QString::number(firebird)});
     const QStringList loginKeys = {u"Settings/LoginDB_1="_qs + loginDb.trimmed(),
                                    u"Settings/LoginDB="_qs + loginDb.trimmed(),
@@ -423,7 +416,7 @@ void tst_InstallProgram::installsTheSuite()
 
     const QString code = language_code(TLanguage(language));
     QCOMPARE(readFile(info.install_folder + u"Language/information.ini"_qs),
-             readFile(m_suite + u"/Options/Languages/"_qs + code + u"/information.ini"_qs));
+             readFile(m_served.root() + u"/Options/Languages/"_qs + code + u"/information.ini"_qs));
 }
 
 void tst_InstallProgram::progressFollowsTheProtocol()
@@ -461,7 +454,7 @@ void tst_InstallProgram::keepsOtherKeysOfTheStartFiles()
 void tst_InstallProgram::unreachableServiceEndsQuietly()
 {
     TInstalation_info info = serverInstallation();
-    info.install_folder = m_work->filePath(u"new/parents/inst"_qs) + u'/';
+    info.install_folder = m_served.workPath(u"new/parents/inst"_qs) + u'/';
     Installation installation(info, closedPort());
     QVERIFY(installation.run());
     QCOMPARE(installation.codes(), (QList{ProgressCode::ClockStart, ProgressCode::ClockStop}));
@@ -470,8 +463,8 @@ void tst_InstallProgram::unreachableServiceEndsQuietly()
     // The installation folder, which comes first, goes again, and its parents the run made,
     // up to the folder that was there.
     QVERIFY(!QFileInfo::exists(info.install_folder));
-    QCOMPARE(SuiteTree::entries(m_work->path()), QStringList());
-    QVERIFY(!QFile::exists(m_program + u"/velmarsoft.conf"_qs));
+    QCOMPARE(SuiteTree::entries(m_served.workFolder()), QStringList());
+    QVERIFY(!QFile::exists(m_served.programFolder() + u"/velmarsoft.conf"_qs));
 }
 
 void tst_InstallProgram::folderThatCannotBeCreated_data()
@@ -488,9 +481,9 @@ void tst_InstallProgram::folderThatCannotBeCreated()
     QFETCH(QString, message);
 
     // A file where a parent folder should be stops even an administrator.
-    QVERIFY(writeFile(m_work->filePath(u"file"_qs), "x"));
+    QVERIFY(writeFile(m_served.workPath(u"file"_qs), "x"));
     TInstalation_info info = serverInstallation(TLanguage(language));
-    info.install_folder = m_work->filePath(u"file/Velmar 6"_qs) + u'/';
+    info.install_folder = m_served.workPath(u"file/Velmar 6"_qs) + u'/';
     Installation installation(info, m_served.url());
     QVERIFY(installation.run());
     // The folder, then the system's reason.
@@ -902,7 +895,7 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
     server.setReplies({listingReply(tree), chunkReply("good")});
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
-    const QStringList before = SuiteTree::entries(m_work->path());
+    const QStringList before = SuiteTree::entries(m_served.workFolder());
     Installation installation(info, server.url());
     QVERIFY(installation.run());
 
@@ -915,7 +908,7 @@ void tst_InstallProgram::refusesNamesLeavingTheFolder()
     for (const FaultServer::Request &request : server.requests().mid(1))
         QVERIFY(request.body.contains("<file_name>good.txt</file_name>"));
     // Nothing was written but good.txt and what every installation writes.
-    QStringList after = SuiteTree::entries(m_work->path());
+    QStringList after = SuiteTree::entries(m_served.workFolder());
     for (const QString &written :
          {u"inst/good.txt"_qs, u"inst/Language"_qs, u"inst/Language/information.ini"_qs,
           u"inst/VelmarStart.ini"_qs, u"inst/VelmarStart_.ini"_qs})
@@ -1037,8 +1030,8 @@ void tst_InstallProgram::linksAreNotWrittenThrough()
     FaultServer server;
     server.setAnswer(answerFromNames(tree));
     TInstalation_info info = serverInstallation();
-    info.install_folder = m_work->filePath(u"inst"_qs) + u'/';
-    const QString outside = m_work->filePath(u"outside"_qs);
+    info.install_folder = m_served.installFolder() + u'/';
+    const QString outside = m_served.workPath(u"outside"_qs);
     QVERIFY(QDir().mkpath(outside + u"/Languages/bg"_qs));
     QVERIFY(writeFile(outside + u"/file"_qs, "outside"));
     QVERIFY(writeFile(outside + u"/Languages/bg/information.ini"_qs, "[outside]\n"));
@@ -1327,8 +1320,8 @@ void tst_InstallProgram::postInstallLogLines()
               "point at a folder of stand-in programs.");
 
     // Stand-ins for the system's programs, in the current folder where the steps look.
-    const QString tools = m_work->filePath(u"tools"_qs);
-    const QString log = m_work->filePath(u"runs.log"_qs);
+    const QString tools = m_served.workPath(u"tools"_qs);
+    const QString log = m_served.workPath(u"runs.log"_qs);
     for (const QString &name : {u"regsvr32"_qs, u"icacls.exe"_qs}) {
         const QString path = tools + u'/' + name;
         QVERIFY(writeFile(path, "#!/bin/sh\n{ printf '%s' \"$(basename \"$0\")\"; "
@@ -1337,10 +1330,10 @@ void tst_InstallProgram::postInstallLogLines()
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
-    const QString system = m_work->filePath(u"system"_qs);
+    const QString system = m_served.workPath(u"system"_qs);
     QVERIFY(QDir().mkpath(system));
     if (systemFolderSet)
-        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+        QVERIFY(writeFile(m_served.programFolder() + u"/velmar_install.ini"_qs,
                           "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
 
     const QString current = QDir::currentPath();
@@ -1356,7 +1349,7 @@ void tst_InstallProgram::postInstallLogLines()
     const QStringList expected =
         systemFolderSet
             ? QStringList{u"regsvr32 <"_qs + system + u"/midas.dll>"_qs,
-                          u"icacls.exe <"_qs + m_work->filePath(u"inst"_qs) + u'>' + grant,
+                          u"icacls.exe <"_qs + m_served.installFolder() + u'>' + grant,
                           u"icacls.exe <c:\\temp>"_qs + grant}
             : QStringList();
     QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts), expected);
@@ -1370,7 +1363,7 @@ void tst_InstallProgram::postInstallLogLines()
     }
     QCOMPARE(QFile::exists(system + u"/midas.dll"_qs), systemFolderSet);
     if (systemFolderSet)
-        QCOMPARE(readFile(system + u"/midas.dll"_qs), readFile(m_suite + u"/midas.dll"_qs));
+        QCOMPARE(readFile(system + u"/midas.dll"_qs), readFile(m_served.root() + u"/midas.dll"_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallProgram)

@@ -1,4 +1,5 @@
 #include "InstallTestSupport.h"
+#include "installer/InstallDefaults.h"
 #include "platform/CommandLine.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Relaunch.h"
@@ -151,7 +152,7 @@ void tst_SystemHelpers::relaunchProgram()
 {
     QTemporaryDir folder;
     ProgramFolder::setOverride(folder.path());
-    const QString program = relaunch_program();
+    const QString program = relaunch_program(InstallDefaults::WindowProgram);
     ProgramFolder::setOverride(QString());
     // Always the installer's name, not the running test program's.
     QCOMPARE(program, ProgramFolder::withTrailingSeparator(folder.path())
@@ -324,6 +325,7 @@ void tst_SystemHelpers::foldersOnPosix()
     QVERIFY(!is_wow64());
     QCOMPARE(int(windows_version_class()), 0);
     QCOMPARE(elevation_verb(), u"runas"_qs);
+    QCOMPARE(program_files_folder(), u"/opt/"_qs);
     QCOMPARE(default_install_folder(), u"/opt/Velmar Soft/Velmar 6/"_qs);
 
     QTemporaryDir program;
@@ -350,6 +352,7 @@ void tst_SystemHelpers::foldersOnWindows()
         QSKIP("Other systems have their own folders.");
     QVERIFY(!is_wow64()); // a 64-bit build
     QCOMPARE(elevation_verb(), u"runas"_qs);
+    QCOMPARE(program_files_folder(), u"C:\\Program Files\\"_qs);
     QCOMPARE(default_install_folder(), u"C:\\Program Files\\Velmar Soft\\Velmar 6\\"_qs);
     QCOMPARE(system_folder(), u"c:\\windows\\system32\\"_qs);
     const QString program = ProgramFolder::path();

@@ -1,6 +1,6 @@
+#include "gridexport/GridTable.h"
 #include "widgets/DBGridEh.h"
 #include "widgets/GridColumnsModel.h"
-#include "widgets/GridTable.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
-#include "platform/SystemInfo.h"
 #include "platform/Terminal.h"
 #include "platform/VelmarError.h"
 

@@ -203,7 +203,10 @@ private:
     Run run(QStringList arguments, const QUrl &url = QUrl()) const;
     // Starts the program installing from `server` into folder(), with `more` arguments.
     void start(QProcess &process, const FaultServer &server, QStringList more = {}) const;
-    QString folder() const { return m_work->filePath(u"inst"_qs); }
+    QString folder() const { return m_served.installFolder(); }
+    // The copy of the program the tests run, in the program folder: velmarsoft.conf goes
+    // beside it.
+    QString programFile() const { return m_served.programFolder() + u"/velmar_install_cli"_qs; }
 
     // A run killed half-way through a large file: its installation folder, and the tree it
     // came from (the suite with Big/large.bin).
@@ -211,33 +214,24 @@ private:
 
     SuiteTree::ServedSuite m_served;
     std::unique_ptr<QTemporaryDir> m_killed;
-    QString m_suite;
-    QString m_program; // the folder of a copy of the program, where velmarsoft.conf goes
-    std::unique_ptr<QTemporaryDir> m_work;
 };
 
 void tst_InstallCli::initTestCase()
 {
     const QString failure = m_served.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    m_suite = m_served.root();
-    m_program = m_served.programFolder();
     // A copy of its own, so that what it writes beside itself stays out of the build tree.
-    QVERIFY(QFile::copy(QStringLiteral(VELMAR_INSTALL_CLI_PROGRAM),
-                        m_program + u"/velmar_install_cli"_qs));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_INSTALL_CLI_PROGRAM), programFile()));
 }
 
 void tst_InstallCli::init()
 {
-    QDir(m_program + u"/velmarsoft.conf"_qs).removeRecursively();
-    QFile::remove(m_program + u"/velmarsoft.conf"_qs);
-    QFile::remove(m_program + u"/velmar_install.ini"_qs);
-    m_work = std::make_unique<QTemporaryDir>();
+    m_served.renew();
 }
 
 void tst_InstallCli::start(QProcess &process, const FaultServer &server, QStringList more) const
 {
-    process.start(m_program + u"/velmar_install_cli"_qs,
+    process.start(programFile(),
                   QStringList{u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()}
                       + more);
 }
@@ -249,8 +243,8 @@ Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
         argument.replace(u"@url"_qs, (url.isEmpty() ? m_served.url() : url).toString());
     }
     QProcess process;
-    process.setWorkingDirectory(m_work->path());
-    process.start(m_program + u"/velmar_install_cli"_qs, arguments);
+    process.setWorkingDirectory(m_served.workFolder());
+    process.start(programFile(), arguments);
     Run result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -430,7 +424,7 @@ void tst_InstallCli::installs()
 
     if (!settings.isEmpty()) {
         settings.replace("@url", m_served.url().toString().toUtf8());
-        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
+        QVERIFY(writeFile(m_served.programFolder() + u"/velmar_install.ini"_qs, settings));
     }
     const Run result = run(arguments);
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
@@ -441,7 +435,7 @@ void tst_InstallCli::installs()
     QVERIFY2(result.err.contains(u"] "_qs + fileLine + u'\n'), qPrintable(result.err));
 
     QString login;
-    const QString difference = SuiteTree::compare(m_suite, installed, firebird, &login);
+    const QString difference = SuiteTree::compare(m_served.root(), installed, firebird, &login);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     const ProfileIni start(installed + u"VelmarStart.ini"_qs);
     QCOMPARE(start.readString(u"Settings"_qs, u"LoginDB"_qs),
@@ -452,11 +446,12 @@ void tst_InstallCli::installs()
         QCOMPARE(start.readString(u"installation"_qs, keys[bit]),
                  (shortcuts >> bit) & 1 ? u"1"_qs : u"0"_qs);
     }
-    QCOMPARE(ProfileIni::read(m_program + u"/velmarsoft.conf"_qs, u"Configuration"_qs,
-                              u"Firebird_version"_qs),
+    QCOMPARE(ProfileIni::read(m_served.programFolder() + u"/velmarsoft.conf"_qs,
+                              u"Configuration"_qs, u"Firebird_version"_qs),
              QString::number(firebird));
-    QCOMPARE(readFile(installed + u"Language/information.ini"_qs),
-             readFile(m_suite + u"/Options/Languages/"_qs + language + u"/information.ini"_qs));
+    QCOMPARE(
+        readFile(installed + u"Language/information.ini"_qs),
+        readFile(m_served.root() + u"/Options/Languages/"_qs + language + u"/information.ini"_qs));
 }
 
 void tst_InstallCli::failures_data()
@@ -491,7 +486,7 @@ void tst_InstallCli::failures()
     } else if (setUp == u"folder-in-the-way") {
         QVERIFY(QDir().mkpath(folder() + u"/a.txt/x"_qs));
     } else if (setUp == u"conf-in-the-way") {
-        QVERIFY(QDir().mkpath(m_program + u"/velmarsoft.conf/x"_qs));
+        QVERIFY(QDir().mkpath(m_served.programFolder() + u"/velmarsoft.conf/x"_qs));
     }
     const Run result =
         run({u"--folder"_qs, target, u"--url"_qs, u"@url"_qs}, reachable ? QUrl() : closedPort());
@@ -570,12 +565,12 @@ void tst_InstallCli::logRecordsEachStep()
               "Windows, not a setting a test can point elsewhere.");
     // A system folder, so that the post-install steps are reached; no program stands in for
     // regsvr32 or icacls.exe in the current folder, so they are said not to have run.
-    const QString system = m_work->filePath(u"system"_qs);
+    const QString system = m_served.workPath(u"system"_qs);
     QVERIFY(QDir().mkpath(system));
-    QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+    QVERIFY(writeFile(m_served.programFolder() + u"/velmar_install.ini"_qs,
                       "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
-    const QString target = m_work->filePath(u"Велмар 6"_qs);
-    const QString log = m_work->filePath(u"install.log"_qs);
+    const QString target = m_served.workPath(u"Велмар 6"_qs);
+    const QString log = m_served.workPath(u"install.log"_qs);
     const QStringList arguments = {u"--folder"_qs, target,      u"--url"_qs,
                                    u"@url"_qs,     u"--log"_qs, log};
 
@@ -586,7 +581,8 @@ void tst_InstallCli::logRecordsEachStep()
 
     qint64 files = 0;
     qint64 bytes = 0;
-    for (QDirIterator it(m_suite, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(m_served.root(), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         it.next();
         ++files;
         bytes += it.fileInfo().size();
@@ -597,9 +593,9 @@ void tst_InstallCli::logRecordsEachStep()
         u"Did not run: %1 %2 (there is no file \"%1\" in the current folder, %3)"_qs;
     const QString grant = u"\"%1\" /grant \"everyone\":(OI)(CI)M"_qs;
     const QStringList skipped = {
-        notRun.arg(u"regsvr32"_qs, midas, m_work->path()),
-        notRun.arg(u"icacls.exe"_qs, grant.arg(target), m_work->path()),
-        notRun.arg(u"icacls.exe"_qs, grant.arg(u"c:\\temp"_qs), m_work->path())};
+        notRun.arg(u"regsvr32"_qs, midas, m_served.workFolder()),
+        notRun.arg(u"icacls.exe"_qs, grant.arg(target), m_served.workFolder()),
+        notRun.arg(u"icacls.exe"_qs, grant.arg(u"c:\\temp"_qs), m_served.workFolder())};
     QStringList opening;
     opening << u"Installing into %1: language bg, server, shortcuts: ascProgramaVelmar, "
                u"ascProdajbi, ascDirektna_vryzka."_qs.arg(installed)
@@ -619,7 +615,7 @@ void tst_InstallCli::logRecordsEachStep()
         u"Received %1DataBases/LOGIN.FB4: 25 bytes, 0 retries; not kept (the other Firebird "
         u"version's login database)."_qs.arg(installed)));
     QVERIFY(firstRun.contains(u"Configuration written: %1/velmarsoft.conf, %2VelmarStart_.ini, "
-                              u"%2VelmarStart.ini."_qs.arg(m_program, installed)));
+                              u"%2VelmarStart.ini."_qs.arg(m_served.programFolder(), installed)));
     QVERIFY(
         firstRun.contains(u"Language file written: %1Language/information.ini."_qs.arg(installed)));
     QVERIFY(firstRun.contains(u"Copied %1midas.dll to %2."_qs.arg(installed, midas)));
@@ -638,12 +634,12 @@ void tst_InstallCli::untrustedServiceIsTold()
     if (url.isEmpty())
         QSKIP("this machine's name does not lead to 127.0.0.1");
     // A system folder, so that the post-install steps are reached here too.
-    const QString system = m_work->filePath(u"system"_qs);
+    const QString system = m_served.workPath(u"system"_qs);
     QVERIFY(QDir().mkpath(system));
     if (QSysInfo::productType() != u"windows")
-        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs,
+        QVERIFY(writeFile(m_served.programFolder() + u"/velmar_install.ini"_qs,
                           "[installer]\nsystem_folder=" + system.toUtf8() + "\n"));
-    const QString log = m_work->filePath(u"install.log"_qs);
+    const QString log = m_served.workPath(u"install.log"_qs);
     const Run result =
         run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, url);
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
@@ -653,7 +649,7 @@ void tst_InstallCli::untrustedServiceIsTold()
     const QStringList lines = logLines(log);
     QCOMPARE(lines.filter(setting).size(), 1);
     QVERIFY(lines.filter(u"regsvr32"_qs).isEmpty());
-    QVERIFY(!QFile::exists(m_program + u"/midas.dll"_qs));
+    QVERIFY(!QFile::exists(m_served.programFolder() + u"/midas.dll"_qs));
     QVERIFY(!QFile::exists(system + u"/midas.dll"_qs));
 }
 
@@ -674,8 +670,8 @@ void tst_InstallCli::installsOverHttps_data()
     QTest::newRow("authority-not-trusted") << u"127.0.0.1"_qs << QByteArray() << untrusted;
     QTest::newRow("ca-file-missing")
         << u"127.0.0.1"_qs << QByteArray("[liveupdate]\nca_file=missing.pem\n")
-        << u"No certificate could be read from the certificate authorities file "_qs + m_program
-               + u"/missing.pem"_qs;
+        << u"No certificate could be read from the certificate authorities file "_qs
+               + m_served.programFolder() + u"/missing.pem"_qs;
 }
 
 void tst_InstallCli::installsOverHttps()
@@ -690,18 +686,19 @@ void tst_InstallCli::installsOverHttps()
             QSKIP("this machine's name does not lead to 127.0.0.1");
         host = machine;
     }
-    const QString scratch = m_work->filePath(u"tls"_qs);
+    const QString scratch = m_served.workPath(u"tls"_qs);
     QVERIFY(QDir().mkpath(scratch));
     QString failure;
     const QString certificates = TestCertificates::forThisMachine(scratch, machine, &failure);
     if (certificates.isEmpty())
         QSKIP(qPrintable(failure));
-    const std::unique_ptr<ServerProcess> mirror = ServerProcess::tlsMirror(m_suite, certificates);
+    const std::unique_ptr<ServerProcess> mirror =
+        ServerProcess::tlsMirror(m_served.root(), certificates);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
     QCOMPARE(mirror->url().scheme(), u"https"_qs);
     if (!settings.isEmpty()) {
         settings.replace("@ca", (certificates + u"/ca.pem"_qs).toUtf8());
-        QVERIFY(writeFile(m_program + u"/velmar_install.ini"_qs, settings));
+        QVERIFY(writeFile(m_served.programFolder() + u"/velmar_install.ini"_qs, settings));
     }
     QUrl url = mirror->url();
     url.setHost(host);
@@ -715,7 +712,7 @@ void tst_InstallCli::installsOverHttps()
     }
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     QVERIFY2(!result.err.contains(u"allow_insecure"_qs), qPrintable(result.err));
-    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    const QString difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -727,12 +724,11 @@ void tst_InstallCli::manyInstallsAtOnceFromOneMirror()
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < Installs; ++i) {
         // A program folder each, for the configuration every run writes beside the program.
-        const QString program = m_work->filePath(u"program%1"_qs.arg(i));
+        const QString program = m_served.workPath(u"program%1"_qs.arg(i));
         QVERIFY(QDir().mkpath(program));
-        QVERIFY(QFile::copy(m_program + u"/velmar_install_cli"_qs,
-                            program + u"/velmar_install_cli"_qs));
+        QVERIFY(QFile::copy(programFile(), program + u"/velmar_install_cli"_qs));
         auto &process = processes.emplace_back(std::make_unique<QProcess>());
-        process->setWorkingDirectory(m_work->path());
+        process->setWorkingDirectory(m_served.workFolder());
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program + u"/velmar_install_cli"_qs,
                        {u"--folder"_qs, folder() + QString::number(i), u"--url"_qs,
@@ -745,7 +741,7 @@ void tst_InstallCli::manyInstallsAtOnceFromOneMirror()
                      && process.exitCode() == ExitStatus::Installed,
                  process.readAll().constData());
         const QString difference =
-            SuiteTree::compare(m_suite, folder() + QString::number(i) + u'/', 2);
+            SuiteTree::compare(m_served.root(), folder() + QString::number(i) + u'/', 2);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }
@@ -807,7 +803,7 @@ void tst_InstallCli::logThatCannotBeOpened()
     QFETCH(QString, log);
     QFETCH(QString, said);
     if (log == u"@work")
-        log = m_work->path();
+        log = m_served.workFolder();
     const Run result =
         run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log});
     QCOMPARE(result.exitCode, ExitStatus::Failed);
@@ -820,7 +816,7 @@ void tst_InstallCli::killedRunLeavesItsTrail()
 {
     FaultServer server;
     stallFirstChunk(server);
-    const QString log = m_work->filePath(u"install.log"_qs);
+    const QString log = m_served.workPath(u"install.log"_qs);
 
     QProcess process;
     start(process, server, {u"--log"_qs, log});
@@ -856,7 +852,8 @@ void tst_InstallCli::rateCapHoldsEveryConnection()
     // Many small files over several connections, each reply a single read: a cap per transfer
     // would let them all through at once.
     qint64 bytes = 0;
-    for (QDirIterator it(m_suite, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(m_served.root(), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         it.next();
         bytes += it.fileInfo().size();
     }
@@ -873,7 +870,7 @@ void tst_InstallCli::rateCapHoldsEveryConnection()
     QVERIFY2(took >= least, qPrintable(u"%1 ms for %2 bytes at most %3 a second"_qs.arg(took)
                                            .arg(bytes)
                                            .arg(Rate)));
-    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    const QString difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -915,14 +912,15 @@ QString tst_InstallCli::killedHalfway()
     m_killed = std::make_unique<QTemporaryDir>();
     const QString tree = m_killed->filePath(u"tree"_qs);
     const QString installed = m_killed->filePath(u"installed"_qs);
-    if (!copyFolder(m_suite, tree).isEmpty() || !writeFile(tree + u"/Big/large.bin"_qs, TestSupport::pattern(LargeFile)))
+    if (!copyFolder(m_served.root(), tree).isEmpty()
+        || !writeFile(tree + u"/Big/large.bin"_qs, TestSupport::pattern(LargeFile)))
         return QString();
     const auto mirror = ServerProcess::mirror(tree);
     if (!mirror->isReady())
         return QString();
     // Slowed down, so that it can be caught half-way.
     QProcess process;
-    process.start(m_program + u"/velmar_install_cli"_qs,
+    process.start(programFile(),
                   {u"--folder"_qs, installed, u"--url"_qs, mirror->url().toString(),
                    u"--limit-rate"_qs, u"16M"_qs});
     const QString journal = installed + u"/.velmar_install.journal"_qs;
@@ -957,9 +955,9 @@ void tst_InstallCli::resumesAfterAKill()
     QFETCH(QString, largeFile);
     const QString killed = killedHalfway();
     QVERIFY2(!killed.isEmpty(), "no run was caught half-way");
-    QVERIFY(copyFolder(killed + u"/tree"_qs, m_work->filePath(u"tree"_qs)).isEmpty());
+    QVERIFY(copyFolder(killed + u"/tree"_qs, m_served.workPath(u"tree"_qs)).isEmpty());
     QVERIFY(copyFolder(killed + u"/installed"_qs, folder()).isEmpty());
-    const QString tree = m_work->filePath(u"tree"_qs);
+    const QString tree = m_served.workPath(u"tree"_qs);
     const QString journal = folder() + u"/.velmar_install.journal"_qs;
     const qint64 journaled = journaledBytes(journal);
     QStringList parts =
@@ -992,7 +990,7 @@ void tst_InstallCli::resumesAfterAKill()
         QDir(folder() + u"/DataBases"_qs).entryList({u"Login_*.vs"_qs}, QDir::Files);
     const auto mirror = ServerProcess::mirror(tree);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-    const QString log = m_work->filePath(u"install.log"_qs);
+    const QString log = m_served.workPath(u"install.log"_qs);
     const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log},
                            mirror->url());
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
@@ -1056,15 +1054,15 @@ QString treeDifference(const QString &tree, const QString &copy)
 
 void tst_InstallCli::layoutCopiesTheTreeAsListed()
 {
-    const QString copy = m_work->filePath(u"copy"_qs);
+    const QString copy = m_served.workPath(u"copy"_qs);
     const Run result = run({u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs});
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     QCOMPARE(result.out, u"Laid out into "_qs + QDir::toNativeSeparators(copy + u'/') + u'\n');
     // Names, folders and bytes as listed: both login databases as they are named, nothing of
     // an installation (configuration, language file), nothing of the run (journal, lock).
-    QString difference = treeDifference(m_suite, copy);
+    QString difference = treeDifference(m_served.root(), copy);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QVERIFY(!QFile::exists(m_program + u"/velmarsoft.conf"_qs));
+    QVERIFY(!QFile::exists(m_served.programFolder() + u"/velmarsoft.conf"_qs));
 
     const QJsonObject manifest =
         QJsonDocument::fromJson(readFile(copy + u"/.velmar-layout.json"_qs)).object();
@@ -1073,7 +1071,8 @@ void tst_InstallCli::layoutCopiesTheTreeAsListed()
     QCOMPARE(files.size(), qsizetype(SuiteTree::entries(copy).filter(u"."_qs).size()) - 1);
     for (const QJsonValue &value : files) {
         const QJsonObject file = value.toObject();
-        const QByteArray bytes = readFile(m_suite + u'/' + file.value(u"path"_qs).toString());
+        const QByteArray bytes =
+            readFile(m_served.root() + u'/' + file.value(u"path"_qs).toString());
         QCOMPARE(file.value(u"length"_qs).toInteger(), bytes.size());
         QCOMPARE(file.value(u"sha256"_qs).toString().toLatin1(),
                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -1087,7 +1086,7 @@ void tst_InstallCli::layoutCopiesTheTreeAsListed()
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
     const Run installed = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
     QVERIFY2(installed.exitCode == ExitStatus::Installed, qPrintable(installed.err));
-    difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -1122,16 +1121,16 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
     QFETCH(QString, change);
     QFETCH(bool, verify);
     QFETCH(QString, logged);
-    const QString tree = m_work->filePath(u"tree"_qs);
-    const QString copy = m_work->filePath(u"copy"_qs);
-    QVERIFY(copyFolder(m_suite, tree).isEmpty());
+    const QString tree = m_served.workPath(u"tree"_qs);
+    const QString copy = m_served.workPath(u"copy"_qs);
+    QVERIFY(copyFolder(m_served.root(), tree).isEmpty());
     {
         const auto mirror = ServerProcess::mirror(tree);
         QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
         const Run first = run({u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs}, mirror->url());
         QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
     }
-    const QString outside = m_work->filePath(u"outside.txt"_qs);
+    const QString outside = m_served.workPath(u"outside.txt"_qs);
     QVERIFY(writeFile(outside, "not the copy's"));
     if (change == u"grow a.txt") {
         QVERIFY(writeFile(tree + u"/a.txt"_qs, "0123456789"));
@@ -1153,7 +1152,7 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
 
     const auto mirror = ServerProcess::mirror(tree);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-    const QString log = m_work->filePath(u"layout.log"_qs);
+    const QString log = m_served.workPath(u"layout.log"_qs);
     QStringList arguments = {u"--layout"_qs, copy, u"--url"_qs, u"@url"_qs, u"--log"_qs, log};
     if (verify)
         arguments << u"--verify"_qs;
@@ -1177,13 +1176,14 @@ void tst_InstallCli::layoutIntoAFolderThatTakesNoFiles()
 {
     // A file where the copy's folder would be; and, where rights are kept, a folder without
     // them.
-    QVERIFY(writeFile(m_work->filePath(u"blocked"_qs), "a file"));
-    Run result = run({u"--layout"_qs, m_work->filePath(u"blocked/copy"_qs), u"--url"_qs, u"@url"_qs});
+    QVERIFY(writeFile(m_served.workPath(u"blocked"_qs), "a file"));
+    Run result =
+        run({u"--layout"_qs, m_served.workPath(u"blocked/copy"_qs), u"--url"_qs, u"@url"_qs});
     QCOMPARE(result.exitCode, ExitStatus::Failed);
-    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_work->filePath(u"blocked/copy/"_qs))),
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_served.workPath(u"blocked/copy/"_qs))),
              qPrintable(result.err));
 
-    const QString locked = m_work->filePath(u"locked"_qs);
+    const QString locked = m_served.workPath(u"locked"_qs);
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     const auto unlock = qScopeGuard(
@@ -1221,13 +1221,13 @@ void tst_InstallCli::throughAProxy()
     QFETCH(QString, message);
     const TestProxy proxy;
     QVERIFY2(proxy.isReady(), qPrintable(proxy.failure()));
-    const QString log = m_work->filePath(u"install.log"_qs);
+    const QString log = m_served.workPath(u"install.log"_qs);
     QStringList arguments = {u"--folder"_qs, u"@folder"_qs,          u"--url"_qs, u"@url"_qs,
                              u"--proxy"_qs,  proxy.url().toString(), u"--log"_qs, log};
     const QString secret = password.mid(password.indexOf(u':') + 1);
     if (password.startsWith(u"@file:")) {
         // As `echo` writes it: the line end is no part of the password.
-        const QString file = m_work->filePath(u"proxy-password"_qs);
+        const QString file = m_served.workPath(u"proxy-password"_qs);
         QVERIFY(writeFile(file, secret.toUtf8() + "\n"));
         arguments << u"--proxy-user"_qs << QLatin1String(TestProxy::User)
                   << u"--proxy-password-file"_qs << file;
@@ -1250,7 +1250,7 @@ void tst_InstallCli::throughAProxy()
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     QVERIFY2(logged.contains(u"Proxy: %1, login of velmar."_qs.arg(proxy.url().toString())),
              qPrintable(logged));
-    const QString difference = SuiteTree::compare(m_suite, folder() + u'/', 2);
+    const QString difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Every request went through the proxy: the listing and a chunk per file at least.
     QVERIFY(proxy.requests().size() > 3);
@@ -1281,7 +1281,7 @@ void tst_InstallCli::progressFitsTheTerminal()
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal here");
     QProcess process;
-    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+    terminal.start(process, programFile(),
                    {u"--folder"_qs, folder(), u"--url"_qs, m_served.url().toString()});
     const QString written = terminal.follow(process, nullptr, 60000);
     QCOMPARE(process.state(), QProcess::NotRunning);
@@ -1314,7 +1314,7 @@ void tst_InstallCli::noBarAfterAFolderThatCannotBeMade()
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal here");
     QProcess process;
-    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+    terminal.start(process, programFile(),
                    {u"--folder"_qs, folder() + u"/sub"_qs, u"--url"_qs, m_served.url().toString()});
     const QString written = terminal.follow(process, nullptr, 60000);
     QCOMPARE(process.state(), QProcess::NotRunning);
@@ -1336,7 +1336,7 @@ void tst_InstallCli::stallIsTold()
     if (!terminal.isOpen())
         QSKIP("no pseudo-terminal here");
     QProcess process;
-    terminal.start(process, m_program + u"/velmar_install_cli"_qs,
+    terminal.start(process, programFile(),
                    {u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()});
     const auto stop = qScopeGuard([&process] {
         process.kill();

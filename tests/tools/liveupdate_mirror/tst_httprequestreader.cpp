@@ -1,4 +1,4 @@
-#include "HttpRequestReader.h"
+#include "liveupdate_mirror/HttpRequestReader.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "platform/VelmarError.h"
-#include "widgets/GridExport.h"
-#include "widgets/GridTable.h"
+#include "gridexport/GridExport.h"
+#include "gridexport/GridTable.h"
 
 #include <QDir>
 #include <QFile>
