@@ -12,10 +12,10 @@ struct TInstallEnding
 {
     TInstallProgram::Outcome outcome = TInstallProgram::Outcome::Running;
     QString failure;
-    QStringList misses;        // the first files or folders not installed, each with why
-    qsizetype miss_count = 0;  // how many were not
-    bool code_may_run = false; // TInstallProgram::code_may_run()
-    QStringList steps_not_run; // the post-install steps that did not run, each with why
+    QStringList misses;             // the first files or folders not installed, each with why
+    qsizetype miss_count = 0;       // how many were not
+    bool code_may_run = false;      // TInstallProgram::code_may_run()
+    QStringList steps_not_run = {}; // the post-install steps that did not run, each with why
 
     static TInstallEnding of(const TInstallProgram &worker);
 };

@@ -1,103 +1,231 @@
+#include "installer/InstallConfiguration.h"
 #include "installer/firebird_metadata.h"
+#include "platform/ProfileIni.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TLanguage)
+
+namespace {
+
+// The keys of section "installation" of VelmarStart.ini, key n for shortcut bit n. The suite's
+// start-up program reads them by these names, and the files already written on the customers'
+// machines hold them, so they are fixed here as the suite has them, not taken from the
+// installer.
+const QStringList &suiteKeys()
+{
+    static const QStringList Keys = {
+        u"ascProgramaVelmar"_qs,
+        u"ascProdajbi"_qs,
+        u"ascHotel"_qs,
+        u"ascEtiketi"_qs,
+        u"ascProizvodstvo"_qs,
+        u"ascDirektna_vryzka"_qs,
+        u"ascKuhnenski_terminal"_qs,
+        u"ascPriemane_na_stoka"_qs,
+        u"ascPotvyrjdavane_na_priemaneto"_qs,
+        u"ascSchetovodstvo"_qs,
+        u"ascVelmarStart"_qs,
+        u"ascTransferen_server"_qs,
+        u"ascOtchitane_na_oborot"_qs,
+    };
+    return Keys;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class tst_FirebirdMetadata : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void nodesAndBits_data();
-    void nodesAndBits();
+    void nodesAndShortcutsPairOff();
     void shortcutSetHoldsSixteenBits();
-    void treeDefaults();
-    void installationKeyNames();
-    void languages_data();
-    void languages();
+    void writtenKeysAreTheSuites_data();
+    void writtenKeysAreTheSuites();
+    void onlyWrittenNamesAreTaken_data();
+    void onlyWrittenNamesAreTaken();
+    void languageFolders_data();
+    void languageFolders();
+    void unknownLanguageCodesAreRefused_data();
+    void unknownLanguageCodesAreRefused();
+    void languageBoxItems_data();
+    void languageBoxItems();
 };
 
-void tst_FirebirdMetadata::nodesAndBits_data()
+void tst_FirebirdMetadata::nodesAndShortcutsPairOff()
 {
-    QTest::addColumn<int>("node");
-    QTest::addColumn<int>("bit"); // -1: none
-
-    QTest::newRow("root") << 0 << -1;
-    QTest::newRow("programa-velmar") << 1 << 0;
-    QTest::newRow("prodajbi") << 2 << 1;
-    QTest::newRow("etiketi") << 3 << 3;
-    QTest::newRow("direktna-vryzka") << 5 << 5;
-    QTest::newRow("transferen-server") << 11 << 11;
-    QTest::newRow("hotel") << 12 << 2;
-    QTest::newRow("otchitane-na-oborot") << 13 << 12;
-    QTest::newRow("outside") << 14 << -1;
-    QTest::newRow("negative") << -1 << -1;
-}
-
-void tst_FirebirdMetadata::nodesAndBits()
-{
-    QFETCH(int, node);
-    QFETCH(int, bit);
-    const std::optional<TActiveShortCut> shortcut = shortcut_of_node(node);
-    QCOMPARE(shortcut.has_value(), bit >= 0);
-    if (shortcut) {
-        QCOMPARE(int(*shortcut), bit);
-        QCOMPARE(node_of_shortcut(*shortcut), node);
+    // Every shortcut the configuration names has exactly one node in the tree and every node
+    // exactly one shortcut: the window offers each once, and the unattended installer's help
+    // gives each its node's caption. The root stands for all of them and is none itself.
+    QSet<int> offered;
+    for (TActiveShortCut shortcut : installation_shortcuts())
+        offered << int(shortcut);
+    QSet<int> reached;
+    for (int id = -2; id <= 20; ++id) {
+        const std::optional<TActiveShortCut> shortcut = shortcut_of_node(id);
+        if (!shortcut)
+            continue;
+        QVERIFY2(!reached.contains(*shortcut), qPrintable(u"node %1"_qs.arg(id)));
+        reached << int(*shortcut);
+        QCOMPARE(node_of_shortcut(*shortcut), std::optional<int>(id));
     }
+    QCOMPARE(reached, offered);
+    QVERIFY(!shortcut_of_node(0));
+
+    // The tree the window builds holds each of those nodes once.
+    QSet<int> built;
+    for (const TShortcutNode &node : shortcut_tree_nodes()) {
+        QVERIFY2(shortcut_of_node(node.id), qPrintable(u"node %1"_qs.arg(node.id)));
+        built << node.id;
+    }
+    QCOMPARE(built.size(), offered.size());
 }
 
 void tst_FirebirdMetadata::shortcutSetHoldsSixteenBits()
 {
+    // Bit n stands for value n: the sets handed between the window, the worker and the
+    // unattended installer are 16-bit numbers, and the keys below are written by bit.
     TActiveShortCuts set{ascProdajbi, ascDelivery};
     QCOMPARE(set.bits(), quint16(0x4002));
     QVERIFY(set.contains(ascDelivery));
     QVERIFY(!set.contains(ascHotel));
+    QCOMPARE(TActiveShortCuts::fromBits(0x4002), set);
     // The two shortcuts the installer does not offer have no node.
     QVERIFY(!node_of_shortcut(ascProverkaNaDocumenti));
     QVERIFY(!node_of_shortcut(ascDelivery));
 }
 
-void tst_FirebirdMetadata::treeDefaults()
+void tst_FirebirdMetadata::writtenKeysAreTheSuites_data()
 {
-    QCOMPARE(default_active_shortcuts().bits(), quint16(0x0023));
-    QList<int> ids;
-    for (const TShortcutNode &node : shortcut_tree_nodes())
-        ids << node.id;
-    QCOMPARE(ids, (QList<int>{1, 2, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}));
+    QTest::addColumn<int>("bit");
+    for (int bit = 0; bit < suiteKeys().size(); ++bit)
+        QTest::newRow(qPrintable(suiteKeys()[bit])) << bit;
 }
 
-void tst_FirebirdMetadata::installationKeyNames()
+void tst_FirebirdMetadata::writtenKeysAreTheSuites()
 {
-    QList<int> bits;
-    for (TActiveShortCut shortcut : installation_shortcuts()) {
-        bits << int(shortcut);
-        QCOMPARE(shortcut_from_name(shortcut_name(shortcut)), shortcut);
+    QFETCH(int, bit);
+
+    // The configuration as an installation writes it with only this shortcut chosen.
+    const QTemporaryDir dir;
+    const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
+    const TActiveShortCut shortcut = TActiveShortCut(bit);
+    write_configuration(dir.filePath(u"velmarsoft.conf"_qs), folder, 2, u"login"_qs, {shortcut});
+
+    // Under the suite's key of that bit, and no other, "1"; every other key "0".
+    const ProfileIni start(dir.filePath(u"VelmarStart.ini"_qs));
+    for (int key = 0; key < suiteKeys().size(); ++key) {
+        QCOMPARE(start.find(u"installation"_qs, suiteKeys()[key]),
+                 std::optional<QString>(key == bit ? u"1"_qs : u"0"_qs));
     }
-    QCOMPARE(bits, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    QCOMPARE(shortcut_name(ascPotvyrjdavane_na_priemaneto), u"ascPotvyrjdavane_na_priemaneto"_qs);
-    // Not written to "installation", so no key names them; names match exactly.
-    QVERIFY(!shortcut_from_name(u"ascDelivery"));
-    QVERIFY(!shortcut_from_name(u"ascprogramavelmar"));
+    // The two the installer does not offer are not written: the suite keeps its own choice.
+    QVERIFY(!start.containsKey(u"installation"_qs, u"ascProverkaNaDocumenti"_qs));
+    QVERIFY(!start.containsKey(u"installation"_qs, u"ascDelivery"_qs));
+    // The unattended installer's --shortcuts takes the name the file carries.
+    QCOMPARE(shortcut_from_name(suiteKeys()[bit]), std::optional(shortcut));
 }
 
-void tst_FirebirdMetadata::languages_data()
+void tst_FirebirdMetadata::onlyWrittenNamesAreTaken_data()
+{
+    QTest::addColumn<QString>("name");
+    // Not written to "installation", so no key names them.
+    QTest::newRow("not-offered") << u"ascDelivery"_qs;
+    QTest::newRow("other-case") << u"ascprogramavelmar"_qs;
+    QTest::newRow("blank-around") << u" ascHotel"_qs;
+    QTest::newRow("empty") << QString();
+}
+
+void tst_FirebirdMetadata::onlyWrittenNamesAreTaken()
+{
+    QFETCH(QString, name);
+    QVERIFY(!shortcut_from_name(name));
+}
+
+void tst_FirebirdMetadata::languageFolders_data()
+{
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<QString>("code");
+    // The folders of the suite's downloaded tree, "Options/Languages/<code>", and the values of
+    // the unattended installer's --language: both are fixed outside the installer.
+    QTest::newRow("bulgarian") << lBulgara << u"bg"_qs;
+    QTest::newRow("english") << lEnglish << u"en"_qs;
+    QTest::newRow("russian") << lRussian << u"ru"_qs;
+}
+
+void tst_FirebirdMetadata::languageFolders()
+{
+    QFETCH(TLanguage, language);
+    QFETCH(QString, code);
+
+    QCOMPARE(language_code(language), code);
+    QCOMPARE(language_from_code(code), std::optional(language));
+
+    // An installation selects the suite's language from that folder and from no other.
+    const QTemporaryDir dir;
+    for (const char *each : {"bg", "en", "ru"}) {
+        QVERIFY(writeFile(
+            dir.filePath(u"Options/Languages/%1/information.ini"_qs.arg(QLatin1String(each))),
+            QByteArray("[settings]\nlanguage=") + each + '\n'));
+    }
+    select_language(QDir::toNativeSeparators(dir.path()) + QDir::separator(), language,
+                    u"cannot create"_qs);
+    QCOMPARE(readFile(dir.filePath(u"Language/information.ini"_qs)),
+             "[settings]\nlanguage=" + code.toLatin1() + '\n');
+}
+
+void tst_FirebirdMetadata::unknownLanguageCodesAreRefused_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("capitals") << u"BG"_qs;
+    QTest::newRow("blank-around") << u"en "_qs;
+    QTest::newRow("region") << u"ru-RU"_qs;
+    QTest::newRow("not-offered") << u"de"_qs;
+    QTest::newRow("name") << u"english"_qs;
+}
+
+void tst_FirebirdMetadata::unknownLanguageCodesAreRefused()
+{
+    QFETCH(QString, code);
+    QCOMPARE(language_from_code(code), std::nullopt);
+}
+
+void tst_FirebirdMetadata::languageBoxItems_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("code");
-    QTest::newRow("bulgarian") << 0 << u"bg"_qs;
-    QTest::newRow("english") << 1 << u"en"_qs;
-    QTest::newRow("russian") << 2 << u"ru"_qs;
-    QTest::newRow("empty-item") << 3 << u"bg"_qs;
-    QTest::newRow("last-empty-item") << 5 << u"bg"_qs;
-    QTest::newRow("no-selection") << -1 << u"bg"_qs;
+    QTest::addColumn<TLanguage>("language");
+    QTest::newRow("bulgarian") << 0 << lBulgara;
+    QTest::newRow("english") << 1 << lEnglish;
+    QTest::newRow("russian") << 2 << lRussian;
+    // The box's three empty items, and no choice at all, are Bulgarian.
+    QTest::newRow("first-empty-item") << 3 << lBulgara;
+    QTest::newRow("last-empty-item") << 5 << lBulgara;
+    QTest::newRow("no-selection") << -1 << lBulgara;
 }
 
-void tst_FirebirdMetadata::languages()
+void tst_FirebirdMetadata::languageBoxItems()
 {
     QFETCH(int, index);
-    QFETCH(QString, code);
-    const TLanguage language = language_from_index(index);
-    QCOMPARE(language_code(language), code);
-    QCOMPARE(language_from_code(code), language);
+    QFETCH(TLanguage, language);
+    QCOMPARE(language_from_index(index), language);
 }
 
 QTEST_GUILESS_MAIN(tst_FirebirdMetadata)

@@ -3,19 +3,46 @@
 #include "installer/ProgressNumbers.h"
 #include "platform/ExitStatus.h"
 
+#include <QMetaEnum>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TLanguage)
 
 using Samples = QList<std::pair<qint64, qint64>>; // (ms, bytes so far)
 
+namespace {
+
+constexpr std::pair<TLanguage, const char *> Languages[] = {
+    {lBulgara, "bulgarian"}, {lEnglish, "english"}, {lRussian, "russian"}};
+
+void addLanguages()
+{
+    QTest::addColumn<TLanguage>("language");
+    for (const auto &[language, name] : Languages)
+        QTest::newRow(name) << language;
+}
+
+// "TreeNotFetched" as "tree-not-fetched".
+QByteArray kebab(const char *name)
+{
+    QByteArray row;
+    for (const char *c = name; *c; ++c) {
+        if (QChar::isUpper(uchar(*c)) && c != name)
+            row += '-';
+        row += char(QChar::toLower(uchar(*c)));
+    }
+    return row;
+}
+
+} // namespace
+
 class tst_InstallerTexts : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void everyTextIsThere_data();
-    void everyTextIsThere();
+    void endingIsToldInEveryLanguage_data();
+    void endingIsToldInEveryLanguage();
     void oddLettersAreKept();
     void explanationHasNoLineFeed_data();
     void explanationHasNoLineFeed();
@@ -28,59 +55,67 @@ private slots:
     void exitStatus();
     void progressNumbers_data();
     void progressNumbers();
+    void progressLineHasEveryPart_data();
+    void progressLineHasEveryPart();
 };
 
-void tst_InstallerTexts::everyTextIsThere_data()
+void tst_InstallerTexts::endingIsToldInEveryLanguage_data()
 {
+    using Outcome = TInstallProgram::Outcome;
     QTest::addColumn<TLanguage>("language");
-    QTest::newRow("bulgarian") << lBulgara;
-    QTest::newRow("english") << lEnglish;
-    QTest::newRow("russian") << lRussian;
+    QTest::addColumn<Outcome>("outcome");
+
+    // Every way a run can end without everything installed, as the worker may report it.
+    const QMetaEnum outcomes = QMetaEnum::fromType<Outcome>();
+    for (const auto &[language, name] : Languages) {
+        for (int i = 0; i < outcomes.keyCount(); ++i) {
+            const auto outcome = Outcome(outcomes.value(i));
+            if (outcome != Outcome::Installed)
+                QTest::addRow("%s-%s", name, kebab(outcomes.key(i)).constData())
+                    << language << outcome;
+        }
+    }
 }
 
-void tst_InstallerTexts::everyTextIsThere()
+void tst_InstallerTexts::endingIsToldInEveryLanguage()
 {
+    using Outcome = TInstallProgram::Outcome;
     QFETCH(TLanguage, language);
-    const TInstallerTexts &t = installer_texts(language);
-    const QStringList texts = {t.Label1,
-                               t.Label2,
-                               t.Label3,
-                               t.Label5,
-                               t.Label7,
-                               t.Label8,
-                               t.Label9,
-                               t.Label10,
-                               t.Button1,
-                               t.Button2,
-                               t.Button5,
-                               t.Caption,
-                               t.msg_enter_server,
-                               t.msg_enter_database_path,
-                               t.msg_confirm_cancel,
-                               t.msg_downloading,
-                               t.msg_cannot_create_folder,
-                               t.ComboBox1[0],
-                               t.ComboBox1[1],
-                               t.RichEdit2,
-                               t.files_not_installed,
-                               t.files_not_installed_more,
-                               t.end_cancelled,
-                               t.end_busy,
-                               t.end_tree_not_fetched,
-                               t.end_tree_incomplete,
-                               t.end_configuration,
-                               t.end_language,
-                               t.end_no_result,
-                               t.reinstaller_missing,
-                               t.progress_megabytes,
-                               t.progress_rate_kb,
-                               t.progress_rate_mb,
-                               t.progress_left,
-                               t.progress_stalled};
-    for (const QString &text : texts)
-        QVERIFY(!text.isEmpty());
-    for (const QString &node : t.nodes)
-        QVERIFY(!node.isEmpty());
+    QFETCH(Outcome, outcome);
+
+    // Two files named of five left out, then why the run ended.
+    const QString folder = u"C:\\Velmar 6\\"_qs;
+    const QString failure = u"<failure>"_qs;
+    const QStringList misses = {u"a.dll: <refused>"_qs, u"b.exe: <refused>"_qs};
+    TInstallEnding ending;
+    ending.outcome = outcome;
+    ending.failure = failure;
+    ending.misses = misses;
+    ending.miss_count = 5;
+    const auto report = [&](TLanguage in) {
+        return ending_report(ending, installer_texts(in), folder);
+    };
+    const QStringList lines = report(language).split(u'\n');
+    const QStringList bulgarian = report(lBulgara).split(u'\n');
+
+    // The count, the files, how many more, and after a blank line the end, in words.
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.mid(1, 2), misses);
+    QVERIFY2(lines[0].contains(u'5') && lines[3].contains(u'3'), qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines[4], QString());
+    if (outcome == Outcome::FolderNotCreated) {
+        QCOMPARE(lines[5], failure); // the worker's own words, already in the person's language
+    } else {
+        QVERIFY2(!QString(lines[5]).remove(failure).remove(folder).trimmed().isEmpty(),
+                 qPrintable(lines[5]));
+    }
+    // Each language tells it in its own words.
+    if (language != lBulgara) {
+        for (int line : {0, 3, 5}) {
+            if (line != 5 || outcome != Outcome::FolderNotCreated)
+                QVERIFY2(lines[line] != bulgarian[line], qPrintable(lines[line]));
+        }
+    }
 }
 
 void tst_InstallerTexts::oddLettersAreKept()
@@ -95,7 +130,7 @@ void tst_InstallerTexts::oddLettersAreKept()
 
 void tst_InstallerTexts::explanationHasNoLineFeed_data()
 {
-    everyTextIsThere_data();
+    addLanguages();
 }
 
 void tst_InstallerTexts::explanationHasNoLineFeed()
@@ -116,7 +151,7 @@ void tst_InstallerTexts::otherLanguagesGiveBulgarian()
 
 void tst_InstallerTexts::accessKeysMarkOneLetter_data()
 {
-    everyTextIsThere_data();
+    addLanguages();
 }
 
 void tst_InstallerTexts::accessKeysMarkOneLetter()
@@ -202,7 +237,8 @@ void tst_InstallerTexts::endingReport()
     QFETCH(qsizetype, missCount);
     QFETCH(QString, report);
 
-    const TInstallEnding ending{outcome, failure, misses, missCount};
+    const TInstallEnding ending{
+        .outcome = outcome, .failure = failure, .misses = misses, .miss_count = missCount};
     QCOMPARE(ending_report(ending, installer_texts(language), u"C:\\Velmar 6\\"_qs), report);
 }
 
@@ -273,6 +309,52 @@ void tst_InstallerTexts::progressNumbers()
     for (const auto &[ms, bytes] : samples)
         numbers.received(ms, bytes, total);
     QCOMPARE(numbers.line(percent, now), line);
+}
+
+void tst_InstallerTexts::progressLineHasEveryPart_data()
+{
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<Samples>("samples");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<int>("parts"); // the percentage and the megabytes, then the rest
+
+    for (const auto &[language, name] : Languages) {
+        // A rate and the time left.
+        QTest::addRow("%s-kilobytes-a-second", name)
+            << language << Samples{{0, 0}, {1000, 500000}} << qint64(1000000) << qint64(1000) << 4;
+        QTest::addRow("%s-megabytes-a-second", name) << language << Samples{{0, 0}, {1000, 2500000}}
+                                                     << qint64(10000000) << qint64(1000) << 4;
+        // Or, in place of both, for how long nothing has come.
+        QTest::addRow("%s-stalled", name)
+            << language << Samples{{0, 0}, {1000, 1000000}, {5000, 1000000}} << qint64(3000000)
+            << qint64(5500) << 3;
+    }
+}
+
+void tst_InstallerTexts::progressLineHasEveryPart()
+{
+    QFETCH(TLanguage, language);
+    QFETCH(Samples, samples);
+    QFETCH(qint64, total);
+    QFETCH(qint64, now);
+    QFETCH(int, parts);
+
+    const auto line = [&](TLanguage in) {
+        ProgressNumbers numbers(installer_texts(in));
+        for (const auto &[ms, bytes] : samples)
+            numbers.received(ms, bytes, total);
+        return numbers.line(10, now);
+    };
+    const QStringList shown = line(language).split(u"  ·  "_qs);
+    QCOMPARE(shown.size(), parts);
+    // Each part says something besides its number.
+    for (const QString &part : shown.mid(1)) {
+        QVERIFY2(std::any_of(part.cbegin(), part.cend(), [](QChar c) { return c.isLetter(); }),
+                 qPrintable(line(language)));
+    }
+    if (language != lBulgara)
+        QVERIFY2(line(language) != line(lBulgara), qPrintable(line(language)));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallerTexts)

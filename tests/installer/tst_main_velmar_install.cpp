@@ -1,3 +1,4 @@
+#include "installer/InstallDefaults.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
@@ -20,11 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -99,6 +102,55 @@ void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
     QTest::mouseRelease(tree->viewport(), button, {}, at);
 }
 
+// The ids of the nodes checked in the tree, from the nodes' own states.
+QSet<int> checkedNodes(TForm2 &form)
+{
+    QSet<int> checked;
+    for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 1).toInt() == 2)
+            checked << (*it)->data(0, Qt::UserRole).toInt();
+    }
+    return checked;
+}
+
+// Every text the person reads on both pages, by where it is shown ("Label1", "ComboBox1[0]",
+// "TreeView1/12" by node id, "caption"). The pictures, and the two lines that stay empty until
+// an installation runs, have none.
+QMap<QString, QString> shownTexts(TForm2 &form)
+{
+    QMap<QString, QString> texts;
+    texts.insert(u"caption"_qs, form.windowTitle());
+    auto *pages = part<QTabWidget>(&form, "PageControl1");
+    QWidget *before = pages->currentWidget();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        for (QWidget *widget : pages->widget(page)->findChildren<QWidget *>()) {
+            const QString name = widget->objectName();
+            if (!widget->isVisible() || name == u"Label11" || name == u"Label12")
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(widget); label && label->pixmap().isNull())
+                texts.insert(name, label->text());
+            else if (auto *button = qobject_cast<QPushButton *>(widget))
+                texts.insert(name, button->text());
+            else if (auto *text = qobject_cast<QTextEdit *>(widget))
+                texts.insert(name, text->toPlainText());
+            else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+                // The language box's three empty items are empty by design.
+                const int items = name == u"ComboBoxEx1" ? 3 : combo->count();
+                for (int i = 0; i < items; ++i)
+                    texts.insert(u"%1[%2]"_qs.arg(name).arg(i), combo->itemText(i));
+            } else if (auto *tree = qobject_cast<QTreeWidget *>(widget)) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                    texts.insert(u"%1/%2"_qs.arg(name).arg((*it)->data(0, Qt::UserRole).toInt()),
+                                 (*it)->text(0));
+                }
+            }
+        }
+    }
+    pages->setCurrentWidget(before);
+    return texts;
+}
+
 // Notes the text of every modal box shown while it lives, and closes the box, so that a box
 // nobody expected shows in a comparison instead of blocking the test.
 class BoxWatch
@@ -144,6 +196,10 @@ private slots:
     void captions_data();
     void captions();
     void languageKeepsInstallationKind();
+    void everyShownTextIsTranslated_data();
+    void everyShownTextIsTranslated();
+    void messagesAreInTheLanguageChosen_data();
+    void messagesAreInTheLanguageChosen();
     void shortcutTree_data();
     void shortcutTree();
     void rootExpanderOpensAndCloses();
@@ -163,6 +219,10 @@ private slots:
     void fitsItsScreen();
     void fitsThisScreen();
     void defaultShortcuts();
+    void formOffersTheSharedDefaults();
+    void eachShortcutNodeHasItsOwnShortcut();
+    void shortcutsRoundTripThroughTheTree_data();
+    void shortcutsRoundTripThroughTheTree();
     void defaultDatabasePathSwitch();
     void clientFieldsChecked_data();
     void clientFieldsChecked();
@@ -190,6 +250,10 @@ private:
     void installAndWait(TForm2 &form);
     // Shows the form and starts an installation into "target" whose one file never arrives.
     void startStalledRun(TForm2 &form, FaultServer &server);
+    // What the window and its worker tell in `language`, without the names they carry: the
+    // client's two empty fields, a folder that cannot be made, the file line of a download,
+    // the question on cancelling it and the report on closing the window during it.
+    void toldMessages(int language, QStringList &told);
 
     std::optional<QTemporaryDir> m_dir;
 };
@@ -319,6 +383,155 @@ void tst_MainVelmarInstall::languageKeepsInstallationKind()
     emit language->activated(1);
     QCOMPARE(kind->currentIndex(), 1);
     QCOMPARE(kind->currentText(), u"Client"_qs);
+}
+
+void tst_MainVelmarInstall::everyShownTextIsTranslated_data()
+{
+    QTest::addColumn<QList<int>>("languages"); // chosen in turn
+    QTest::addColumn<QStringList>("same"); // what shows as in Bulgarian; empty: all of it
+
+    // Never translated: the Firebird version, the design text of the file line, which the
+    // worker replaces, the buttons of the pickers and the languages' own names.
+    const QStringList untranslated = {u"Label4"_qs, u"Label6"_qs, u"Button3"_qs, u"Button6"_qs,
+                                      u"ComboBox2[0]"_qs, u"ComboBoxEx1[0]"_qs,
+                                      u"ComboBoxEx1[1]"_qs, u"ComboBoxEx1[2]"_qs};
+    QTest::newRow("bulgarian") << QList<int>{0} << QStringList();
+    QTest::newRow("english") << QList<int>{1} << untranslated;
+    // The Russian set keeps the Bulgarian word of the cancel button; a few words are the same
+    // in both languages.
+    QTest::newRow("russian") << QList<int>{2}
+                             << untranslated + QStringList{u"Button5"_qs, u"ComboBox1[1]"_qs,
+                                                           u"TreeView1/4"_qs, u"TreeView1/10"_qs};
+    QTest::newRow("back-to-bulgarian") << QList<int>{2, 1, 0} << QStringList();
+}
+
+void tst_MainVelmarInstall::everyShownTextIsTranslated()
+{
+    QFETCH(QList<int>, languages);
+    QFETCH(QStringList, same);
+
+    // Every field shown: the client's too.
+    TForm2 bulgarianForm;
+    choose(bulgarianForm, "ComboBox1", 1);
+    bulgarianForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bulgarianForm));
+    const QMap<QString, QString> bulgarian = shownTexts(bulgarianForm);
+    bulgarianForm.close();
+
+    TForm2 form;
+    choose(form, "ComboBox1", 1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int language : languages)
+        choose(form, "ComboBoxEx1", language);
+    const QMap<QString, QString> texts = shownTexts(form);
+    const QString tag = QLatin1String(QTest::currentDataTag());
+    screenshot(&form, u"form2-texts-settings-%1.png"_qs.arg(tag));
+    part<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
+    screenshot(&form, u"form2-texts-install-%1.png"_qs.arg(tag));
+
+    // The same things are shown, each with a text of its own.
+    QCOMPARE(texts.keys(), bulgarian.keys());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        QVERIFY2(!shown(it.value()).trimmed().isEmpty(), qPrintable(it.key()));
+    // The language's own words everywhere but where it has the same.
+    if (same.isEmpty()) {
+        QCOMPARE(texts, bulgarian);
+        return;
+    }
+    QStringList asInBulgarian;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (it.value() == bulgarian.value(it.key()))
+            asInBulgarian << it.key();
+    }
+    same.sort();
+    QCOMPARE(asInBulgarian.join(u", "_qs), same.join(u", "_qs));
+}
+
+void tst_MainVelmarInstall::messagesAreInTheLanguageChosen_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("bulgarian") << 0;
+    QTest::newRow("english") << 1;
+    QTest::newRow("russian") << 2;
+}
+
+void tst_MainVelmarInstall::messagesAreInTheLanguageChosen()
+{
+    QFETCH(int, language);
+
+    QStringList told;
+    toldMessages(language, told);
+    if (QTest::currentTestFailed())
+        return;
+    // Words, not only the names put in them.
+    const QRegularExpression word(u"\\w\\w"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &message : told)
+        QVERIFY2(message.contains(word), qPrintable(told.join(u'|')));
+    if (language == 0)
+        return;
+    QStringList bulgarian;
+    toldMessages(0, bulgarian);
+    for (qsizetype i = 0; i < told.size(); ++i)
+        QVERIFY2(told[i] != bulgarian.value(i), qPrintable(told[i]));
+}
+
+void tst_MainVelmarInstall::toldMessages(int language, QStringList &told)
+{
+    using namespace InstallTestSupport;
+    const QString run = m_dir->filePath(u"run-%1"_qs.arg(language));
+    TForm2 form;
+    form.show();
+    choose(form, "ComboBoxEx1", language);
+    auto *folder = part<QLineEdit>(&form, "Edit1");
+    auto *install = part<QPushButton>(&form, "Button2");
+    // An error box opens with a line of its own and a blank one; what it was asked to tell
+    // follows.
+    const auto message = [](const QString &box) { return box.section(u'\n', 2); };
+
+    // A client's two fields, left empty in turn.
+    {
+        choose(form, "ComboBox1", 1);
+        BoxWatch boxes;
+        part<QLineEdit>(&form, "Edit3")->setText(u" "_qs);
+        QTest::mouseClick(install, Qt::LeftButton);
+        part<QLineEdit>(&form, "Edit2")->setText(u"10.0.0.5"_qs);
+        QTest::mouseClick(install, Qt::LeftButton);
+        QCOMPARE(boxes.texts.size(), 2);
+        told << boxes.texts;
+        choose(form, "ComboBox1", 0);
+    }
+    // A folder that cannot be made, said before its name.
+    {
+        useService(closedPort());
+        const QString blocker = run + u"/file.txt"_qs;
+        QVERIFY(writeFile(blocker, "a file where the folder should go"));
+        const QString unmade = QDir::toNativeSeparators(blocker + u"/Velmar 6/"_qs);
+        folder->setText(unmade);
+        BoxWatch boxes;
+        QTest::mouseClick(install, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.InstallProgram() && !boxes.texts.isEmpty(), 10000);
+        QCOMPARE(boxes.texts.size(), 1);
+        told << message(boxes.texts.value(0)).section(unmade, 0, 0);
+    }
+    // A download: its file line, the question on cancelling it (answered no), and the report
+    // when the window is closed during it.
+    {
+        FaultServer server;
+        stallFirstChunk(server);
+        useService(server.url());
+        folder->setText(run + u"/target"_qs);
+        QTest::mouseClick(install, Qt::LeftButton);
+        auto *file = part<QLabel>(&form, "Label6");
+        QTRY_VERIFY_WITH_TIMEOUT(file->text().endsWith(u" big.bin"_qs), 10000);
+        told << file->text().chopped(8);
+        BoxWatch boxes;
+        QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
+        form.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
+        QCOMPARE(boxes.texts.size(), 2);
+        told << boxes.texts.value(0) << message(boxes.texts.value(1)).remove(folder->text());
+    }
 }
 
 void tst_MainVelmarInstall::shortcutTree_data()
@@ -773,6 +986,87 @@ void tst_MainVelmarInstall::defaultShortcuts()
     QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023 | 1 << 2 | 1 << 12));
 }
 
+void tst_MainVelmarInstall::formOffersTheSharedDefaults()
+{
+    // What the window offers before the user picks is what the unattended installer takes when
+    // it is not told.
+    TForm2 form;
+    QCOMPARE(form.get_active_shortcuts(), default_active_shortcuts());
+    QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), default_install_folder());
+    QCOMPARE(part<QLineEdit>(&form, "Edit3")->text(), InstallDefaults::database_path());
+}
+
+void tst_MainVelmarInstall::eachShortcutNodeHasItsOwnShortcut()
+{
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    clickNode(form, 0); // all off
+    QCOMPARE(form.get_active_shortcuts(), TActiveShortCuts());
+
+    // Each node under the root, checked alone, chooses one shortcut, none chosen by another
+    // node; together they are the shortcuts the configuration names.
+    QList<QTreeWidgetItem *> nodes;
+    for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
+        if ((*it)->parent())
+            nodes << *it;
+    }
+    quint16 chosen = 0;
+    for (QTreeWidgetItem *node : nodes) {
+        const int id = node->data(0, Qt::UserRole).toInt();
+        clickNode(form, id);
+        const quint16 bits = form.get_active_shortcuts().bits();
+        QVERIFY2(bits && !(bits & (bits - 1)), qPrintable(node->text(0)));
+        QVERIFY2(!(chosen & bits), qPrintable(node->text(0)));
+        chosen |= bits;
+        clickNode(form, id);
+    }
+    TActiveShortCuts offered;
+    for (TActiveShortCut shortcut : installation_shortcuts())
+        offered.insert(shortcut);
+    QCOMPARE(chosen, offered.bits());
+}
+
+void tst_MainVelmarInstall::shortcutsRoundTripThroughTheTree_data()
+{
+    QTest::addColumn<quint16>("bits");
+    TActiveShortCuts all;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        QTest::newRow(qPrintable(shortcut_name(shortcut))) << quint16(1u << shortcut);
+        all.insert(shortcut);
+    }
+    QTest::newRow("none") << quint16(0);
+    // The two whose nodes' ids are not their bits.
+    QTest::newRow("hotel-and-turnover") << quint16(1u << ascHotel | 1u << ascOtchitane_na_oborot);
+    QTest::newRow("all") << all.bits();
+}
+
+void tst_MainVelmarInstall::shortcutsRoundTripThroughTheTree()
+{
+    QFETCH(quint16, bits);
+
+    // The nodes of the shortcuts asked for, as the unattended installer's help names them,
+    // checked by the person, give back those shortcuts.
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    clickNode(form, 0); // all off
+    QSet<int> nodes;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        if (!(bits >> shortcut & 1u))
+            continue;
+        const std::optional<int> node = node_of_shortcut(shortcut);
+        QVERIFY(node && nodeWithId(form, *node));
+        clickNode(form, *node);
+        nodes << *node;
+    }
+    QCOMPARE(form.get_active_shortcuts().bits(), bits);
+    // Checked are those nodes, and the root with them.
+    if (!nodes.isEmpty())
+        nodes << 0;
+    QCOMPARE(checkedNodes(form), nodes);
+}
+
 void tst_MainVelmarInstall::defaultDatabasePathSwitch()
 {
     TForm2 form;
@@ -930,6 +1224,7 @@ void tst_MainVelmarInstall::installation()
     QVERIFY2(boxes.texts.value(0).endsWith(
                  installer_texts(TLanguage(language)).reinstaller_missing.arg(reinstaller)),
              qPrintable(boxes.texts.value(0)));
+    QVERIFY2(boxes.texts.value(0).contains(reinstaller), qPrintable(boxes.texts.value(0)));
 
     // The tree, byte for byte, with the login database under its drawn name.
     QString loginName;
@@ -1107,6 +1402,9 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
     for (qsizetype i = 1; i < answers.size(); ++i)
         boxes << texts.proxy_login_refused.arg(proxy.url().toString());
     QCOMPARE(asked, boxes);
+    // Each box names the proxy that asks.
+    for (const QString &line : asked)
+        QVERIFY2(line.contains(proxy.url().toString()), qPrintable(line));
     const QString difference = SuiteTree::compare(suite, folder, 2);
     QVERIFY2(difference.isEmpty() == installed, qPrintable(difference));
     // The end is told in the language chosen: the missing re-installer, or the failure.
@@ -1377,8 +1675,10 @@ void tst_MainVelmarInstall::screenshots()
         form.grab().save(QDir(folder).filePath(u"form2-install-%1.png"_qs.arg(QLatin1String(code))));
         // The boxes of the end of a run, in the language chosen.
         const TInstallerTexts &texts = installer_texts(TLanguage(index));
-        const TInstallEnding ending{TInstallProgram::Outcome::TreeIncomplete, u"disk full"_qs,
-                                    {u"Reports/Отчет.fr3: refused"_qs}, 1};
+        const TInstallEnding ending{.outcome = TInstallProgram::Outcome::TreeIncomplete,
+                                    .failure = u"disk full"_qs,
+                                    .misses = {u"Reports/Отчет.fr3: refused"_qs},
+                                    .miss_count = 1};
         const QString shot = u"form2-box-%1-"_qs + QLatin1String(code) + u".png"_qs;
         whenShown([shot](QWidget *box) { screenshot(box, shot.arg(u"end"_qs)); });
         show_error_message(ending_report(ending, texts, part<QLineEdit>(&form, "Edit1")->text()),
