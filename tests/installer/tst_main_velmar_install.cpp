@@ -2,7 +2,7 @@
 #include "installer/InstallEnding.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
-#include "installer/main_velmar_install.h"
+#include "installer/window/main_velmar_install.h"
 #include "liveupdate/ServerProcess.h"
 #include "TestProxy.h"
 #include "InstallTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firebird_metadata.h"
+#include "installer/firebird_metadata.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // The installer's program entry: either start an elevated copy of the installer and end, or
 // show the installer's window until it closes.
 
-#include "InstallDefaults.h"
-#include "main_velmar_install.h"
+#include "installer/InstallDefaults.h"
+#include "installer/window/main_velmar_install.h"
 #include "platform/Relaunch.h"
 #include "platform/SystemInfo.h"
 #include "translate/ApplicationMainForm.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgressCode.h"
-#include "firebird_metadata.h"
+#include "installer/ProgressCode.h"
+#include "installer/firebird_metadata.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
