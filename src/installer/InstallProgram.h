@@ -39,15 +39,13 @@ class file_information;
 // than a batch ahead of it; before the steps that follow the files, and with a failure and the
 // clock, it waits until the holder has handled what it sent, so that a stop there prevents what
 // would come next. The worker keeps up to LiveUpdateSettings::connections requests in flight,
-// one file each, and decodes and writes what they bring on its own thread while the transport
-// receives; the messages follow the tree's order all the same, the first file not finished
-// yet (below 100 until it is in its place):
-//   1 the current file's percentage       2 the overall percentage
-//     (both also move while a chunk arrives, at most about ten times a second, and never back)
-//   3 the overall maximum (100)           4 the current file's line (text)
-//   5 a failure to show in an error box captioned "ГРЕШКА" (text): the installation folder
-//     cannot be created, the only failure the user is shown
-//   8 the installation starts (start the clock)   9 it ends, also after a failure
+// one file each, and moves them on itself: it receives, decodes, writes and counts on its own
+// thread. The messages (ProgressCode) follow the tree's order all the same, the first file not
+// finished yet (below 100 until it is in its place): the file's and the overall percentage
+// (both also move while a chunk arrives, at most about ten times a second, and never back:
+// ProgressPacing), the overall maximum (100), the file's line, a failure to show in an error
+// box captioned "ГРЕШКА" (the installation folder cannot be created, the only failure the user
+// is shown), and the clock's start and stop (also after a failure).
 //
 // Its holder owns it: create it, connect it and start() it. What became of the installation is
 // read (TInstallEnding::of) in the holder's slot for finished(), queued like the rest; the
@@ -207,10 +205,10 @@ private:
     // been called: a holder that stops the worker may not handle anything more.
     void acquire_unless_stopped(QSemaphore &semaphore) const;
     std::optional<ProxyLogin> ask_proxy_login(const ProxyLoginQuestion &question);
-    // Codes 1 and 2 while a file arrives, about ten times a second: the file's percentage and
+    // The percentages while a file arrives, about ten times a second: the file's and
     // the overall bytes' one.
     void show_arrival(qint64 file);
-    // Codes 1 and 2 for the file shown, not in its place yet, when they have grown.
+    // The percentages of the file shown, not in its place yet, when they have grown.
     void show_unfinished(qint64 file);
     void check_stopped() const;
     // Raises VelmarError when the run has made no progress for longer than it may.

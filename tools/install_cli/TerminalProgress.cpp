@@ -143,7 +143,7 @@ void TerminalProgress::redraw()
 
 void TerminalProgress::showReceived(qint64 bytes, qint64 total)
 {
-    // The worker reports bytes only after code 8, which started the clock.
+    // The worker reports bytes only after ClockStart, which started the clock.
     m_rate.add(m_clock.elapsed(), bytes);
     m_total = total;
     if (m_terminal)

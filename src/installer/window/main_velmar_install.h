@@ -46,7 +46,7 @@ public:
     int exit_status() const;
 
 public slots:
-    // The worker's progress protocol, codes 1 to 9; other codes change nothing.
+    // The worker's progress protocol (ProgressCode); other codes change nothing.
     void progress_message(ProgressCode code, qint64 value, const QString &text);
     // The worker's bytes received so far of `total` (TInstallProgram::received), for the
     // numbers under the bars.
