@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "ChildLifetime.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +12,7 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
                              QProcess::ProcessChannelMode channels)
 {
     m_process.setProcessChannelMode(channels);
+    end_with_this_process(m_process);
     m_process.start(program, arguments);
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
