@@ -696,7 +696,8 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         check_stopped();
         while (!given_up && int(fetching.size()) < m_service.connections && next < jobs.size()) {
             FileJob &job = *jobs[next++];
-            if (!job.refused.isEmpty())
+            // Kept from an interrupted run or up to date in a layout: nothing to ask for.
+            if (job.fetched || !job.refused.isEmpty())
                 continue;
             auto fetch = std::make_unique<Fetch>(job);
             if (!open_target(*fetch)) {

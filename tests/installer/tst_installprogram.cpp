@@ -2,6 +2,7 @@
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "TestSupport.h"
+#include "installer/DownloadJournal.h"
 #include "installer/InstallFiles.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
@@ -291,6 +292,7 @@ private slots:
     void linksAreNotWrittenThrough();
     void folderThatCannotBeMadeSkipsOnlyItsFiles();
     void longNamesInstall();
+    void filesKeptFromAnInterruptedRunAreNotFetched();
     void fileThatChangesWhileFetchedStartsOver_data();
     void fileThatChangesWhileFetchedStartsOver();
     void fileOfAnotherLengthIsNotInstalled_data();
@@ -1095,6 +1097,44 @@ void tst_InstallProgram::longNamesInstall()
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(readFile(info.install_folder + name), name.toUtf8());
+}
+
+// The files an interrupted run put in place are kept, wherever they are in the tree: only the
+// one it did not finish is asked for.
+void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
+{
+    std::vector<file_information> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(namedFile(i == 5 ? u"unfinished.txt"_qs : u"kept%1.txt"_qs.arg(i)));
+    const dir_info tree = remoteFolder(QString(), files);
+    FaultServer server;
+    server.setAnswer(answerFromNames(tree));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    {
+        DownloadJournal journal(info.install_folder);
+        for (const file_information &file : files) {
+            if (*file.file_name == u"unfinished.txt")
+                continue;
+            const QString target = info.install_folder + *file.file_name;
+            QVERIFY(writeFile(target, file.file_name->toUtf8()));
+            journal.record_finished(target, *file.file_name, file.length);
+        }
+    }
+    Installation installation(info, server.url());
+    installation.setConnections(4);
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QStringList asked;
+    for (const FaultServer::Request &request : server.requests()) {
+        if (const QString name = streamRequest(request).first; !name.isEmpty())
+            asked << name;
+    }
+    QCOMPARE(asked, QStringList{u"unfinished.txt"_qs});
+    QCOMPARE(installation.logged.filter(u"in place from an interrupted run"_qs).size(), 11);
+    for (const file_information &file : files)
+        QCOMPARE(readFile(info.install_folder + *file.file_name), file.file_name->toUtf8());
 }
 
 void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver_data()
