@@ -653,8 +653,8 @@ void TInstallProgram::report(const FetchResult &result)
         emit logged(result.line);
 }
 
-// One file on its way: the temporary file it streams into, and the chunk under way or the
-// retry it waits for.
+// One file on its way: the file it streams into, and the chunk under way or the retry it waits
+// for.
 struct TInstallProgram::Fetch
 {
     explicit Fetch(FileJob &job_)
@@ -771,7 +771,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
     deliver(Delivery::Handled);
 }
 
-// Opens the file's temporary file: the partial file an interrupted run left, when there is one
+// Opens what the file streams into: the partial file an interrupted run left, when there is one
 // to take up, else a new one, which goes into the journal when the file is large.
 bool TInstallProgram::open_target(Fetch &fetch)
 {
@@ -787,7 +787,12 @@ bool TInstallProgram::open_target(Fetch &fetch)
         return true;
     }
     fetch.target.set_sync(m_sync_each_file);
-    if (!fetch.target.open())
+    // In a folder this run made a file is written under its own name at once, unless a later
+    // run may take it up (that needs a partial file of its own name) or it is not kept. A run
+    // killed half-way leaves it short there, which the next run fetches again: the journal
+    // never vouches for a file before it is committed.
+    const bool in_place = job.in_new_folder && job.keep && job.file->length <= ResumableSize;
+    if (!fetch.target.open(in_place ? TargetFile::Writing::InPlace : TargetFile::Writing::Beside))
         return false;
     if (m_layout)
         fetch.hash.emplace(QCryptographicHash::Sha256);
@@ -818,7 +823,7 @@ void TInstallProgram::check_resumed(Fetch &fetch, qint64 chunk)
     emit logged(InstallLogLines::started_over(fetch.job.target()));
 }
 
-// Empties the file's temporary file, to be fetched again from its first byte.
+// Empties what the file streams into, to be fetched again from its first byte.
 void TInstallProgram::start_over(Fetch &fetch)
 {
     fetch.check_from = -1;
@@ -951,8 +956,8 @@ bool TInstallProgram::advance(Fetch &fetch)
     return true;
 }
 
-// Asks for the file's next chunk, streamed into the temporary file as it arrives: memory stays
-// bounded whatever the file's size, and a download that fails or is stopped leaves an
+// Asks for the file's next chunk, streamed into the file's TargetFile as it arrives: memory
+// stays bounded whatever the file's size, and a download that fails or is stopped leaves an
 // existing file as it was.
 void TInstallProgram::start_chunk(Fetch &fetch)
 {

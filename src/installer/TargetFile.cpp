@@ -16,6 +16,9 @@ namespace {
 
 std::atomic<qint64> SpaceLeft = -1; // negative: as much as the disk has
 
+const QString AppearedMessage =
+    QStringLiteral("another file of that name appeared in its new folder");
+
 // A dangling link counts as there.
 bool exists(const QString &path)
 {
@@ -38,8 +41,20 @@ TargetFile::~TargetFile()
         m_file->remove();
 }
 
-bool TargetFile::open()
+bool TargetFile::open(Writing writing)
 {
+    if (writing == Writing::InPlace) {
+        Q_ASSERT(m_in_new_folder);
+        // Never over anything that appeared at the name, a link included.
+        auto file = std::make_unique<QFile>(m_target);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            m_error = exists(m_target) ? AppearedMessage : file->errorString();
+            return false;
+        }
+        m_file = std::move(file);
+        m_in_place = true;
+        return true;
+    }
     m_replacing = !m_in_new_folder && exists(m_target);
     // A name of its own beside the target, created like any new file (the permissions new
     // files get here), so that what a run that died left behind is in nobody's way.
@@ -76,7 +91,7 @@ bool TargetFile::resume(const QString &part, qint64 bytes)
 
 QString TargetFile::part_path() const
 {
-    return m_file ? m_file->fileName() : QString();
+    return m_file && !m_in_place ? m_file->fileName() : QString();
 }
 
 QFileDevice &TargetFile::device()
@@ -127,6 +142,10 @@ bool TargetFile::commit()
         return false;
     }
     m_file->close();
+    if (m_in_place) {
+        m_committed = true;
+        return true;
+    }
     // Never over a file that appeared since open(); over the one that was there, in one step.
     m_error = m_replacing ? rename_replacing(m_file->fileName(), m_target)
                           : rename_no_replace(m_file->fileName(), m_target);

@@ -8,9 +8,10 @@
 class QFile;
 class QFileDevice;
 
-// The temporary file a download streams into, beside the file it is to become, which takes
-// the target's name only when committed; dropped unless committed. Its own short name leaves
-// the target's whole length to the target's name.
+// Where a download streams to until it is committed: a temporary file beside the file it is to
+// become, which takes the target's name only then, or, for a file of a folder this run made, the
+// target's name itself; dropped unless committed. The temporary file's short name leaves the
+// target's whole length to the target's name.
 //
 // A file that replaces one already there is synced to the disk before it takes the old one's
 // place, so that a crash never leaves a half-written file where a good one was. A file that did
@@ -33,12 +34,24 @@ public:
 
     // Sync a new file too before it takes its name.
     void set_sync(bool sync) { m_sync = sync; }
-    bool open();
+    enum class Writing {
+        Beside, // into a temporary file of its own
+        // Under the target's name from the start, for a target in a folder this run made:
+        // nothing had the name, so nothing is lost if the process dies half-way, and the
+        // temporary file's creation and rename are a third of the system's work for a small
+        // file. Only a process that dies half-way leaves the file short there; a caller that
+        // may take a run up again must not trust a file it did not see committed. A failed or
+        // dropped file goes, as a temporary one does.
+        InPlace,
+    };
+    // A file that appears at the target's name is refused: by commit() when writing beside,
+    // at once when in place (only for a TargetFile made with `in_new_folder`).
+    bool open(Writing writing = Writing::Beside);
     // Instead of open(): takes up the partial file `part` that an earlier run left beside the
     // target, positioned at `bytes` (and cut there), readable too so that its last bytes can
     // be checked. Nothing had the target's name then.
     bool resume(const QString &part, qint64 bytes);
-    // The partial file's name, when one was created or taken up.
+    // The partial file's name, when one was created beside the target or taken up.
     QString part_path() const;
     // Whether an uncommitted partial file stays when this goes, for a later run to take up.
     void keep_partial(bool keep) { m_keep_partial = keep; }
@@ -62,6 +75,7 @@ private:
     bool m_in_new_folder;
     bool m_sync = false;
     bool m_replacing = false; // something had the target's name at open()
+    bool m_in_place = false;
     std::unique_ptr<QFile> m_file;
     bool m_committed = false;
     bool m_keep_partial = false;

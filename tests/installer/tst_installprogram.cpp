@@ -818,11 +818,17 @@ void tst_InstallProgram::holderMayDeleteAStoppedWorker()
 
 void tst_InstallProgram::stopWithRequestsInFlight()
 {
-    // Every chunk stalls part way, so that four requests wait at once when stop() comes.
-    std::vector<file_information> files;
-    for (int i = 0; i < 6; ++i)
-        files.push_back(remoteFile(u"f%1.bin"_qs.arg(i), 100000));
-    const dir_info tree = remoteFolder(QString(), files);
+    // Every chunk stalls part way, so that four requests wait at once when stop() comes: two
+    // into temporary files beside their targets, two under their own names in a folder the run
+    // made.
+    const auto files = [](const QString &prefix, int from, int to) {
+        std::vector<file_information> some;
+        for (int i = from; i < to; ++i)
+            some.push_back(remoteFile(prefix + u"f%1.bin"_qs.arg(i), 100000));
+        return some;
+    };
+    const dir_info tree = remoteFolder(QString(), files(QString(), 0, 2),
+                                       {remoteFolder(u"New"_qs, files(u"New\\"_qs, 2, 6))});
     FaultServer server;
     server.setAnswer([&](const FaultServer::Request &request) {
         if (streamRequest(request).first.isEmpty())
@@ -1240,18 +1246,26 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
 void tst_InstallProgram::fullDiskLeavesNoHalfFile_data()
 {
     QTest::addColumn<bool>("replacing"); // a good f.bin was there before
-    QTest::newRow("new-file") << false;
-    QTest::newRow("replacing-a-good-file") << true;
+    QTest::addColumn<QString>("folder"); // where f.bin goes: a folder the run makes, or the top
+    QTest::newRow("new-file") << false << QString();
+    QTest::newRow("replacing-a-good-file") << true << QString();
+    QTest::newRow("new-file-in-a-new-folder") << false << u"New"_qs;
 }
 
 void tst_InstallProgram::fullDiskLeavesNoHalfFile()
 {
     QFETCH(bool, replacing);
+    QFETCH(QString, folder);
 
+    const file_information good = remoteFile(u"good.txt"_qs, 4);
+    const dir_info tree =
+        folder.isEmpty()
+            ? remoteFolder(QString(), {good, remoteFile(u"f.bin"_qs, 1000)})
+            : remoteFolder(QString(), {good},
+                           {remoteFolder(folder, {remoteFile(folder + u"\\f.bin"_qs, 1000)})});
     FaultServer server;
-    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"good.txt"_qs, 4),
-                                                             remoteFile(u"f.bin"_qs, 1000)})),
-                       chunkReply("good"), chunkReply(TestSupport::pattern(1000))});
+    server.setReplies(
+        {listingReply(tree), chunkReply("good"), chunkReply(TestSupport::pattern(1000))});
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     if (replacing)
@@ -1275,7 +1289,7 @@ void tst_InstallProgram::fullDiskLeavesNoHalfFile()
     if (replacing)
         QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("old"));
     else
-        QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+        QVERIFY(!QFileInfo::exists(QDir(info.install_folder + folder).filePath(u"f.bin"_qs)));
     QCOMPARE(SuiteTree::entries(info.install_folder).filter(u".part"_qs), QStringList());
 }
 

@@ -35,6 +35,7 @@ private slots:
     void commitsOrLeavesAsItWas();
     void newFileHasTheUsualPermissions();
     void fileThatAppearsIsNotReplaced();
+    void fileInANewFolderIsNeverReplaced_data();
     void fileInANewFolderIsNeverReplaced();
     void linkIsReplacedNotWrittenThrough_data();
     void linkIsReplacedNotWrittenThrough();
@@ -45,18 +46,23 @@ private slots:
 void tst_TargetFile::commitsOrLeavesAsItWas_data()
 {
     QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<bool>("inPlace");      // in a new folder, under the target's name
     QTest::addColumn<bool>("commit");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("new-committed") << QByteArray("<missing>") << true << QByteArray("new");
-    QTest::newRow("new-dropped") << QByteArray("<missing>") << false << QByteArray("<missing>");
-    QTest::newRow("existing-replaced") << QByteArray("old") << true << QByteArray("new");
-    QTest::newRow("existing-kept") << QByteArray("old") << false << QByteArray("old");
+    const QByteArray missing("<missing>");
+    QTest::newRow("new-committed") << missing << false << true << QByteArray("new");
+    QTest::newRow("new-dropped") << missing << false << false << missing;
+    QTest::newRow("existing-replaced") << QByteArray("old") << false << true << QByteArray("new");
+    QTest::newRow("existing-kept") << QByteArray("old") << false << false << QByteArray("old");
+    QTest::newRow("in-place-committed") << missing << true << true << QByteArray("new");
+    QTest::newRow("in-place-dropped") << missing << true << false << missing;
 }
 
 void tst_TargetFile::commitsOrLeavesAsItWas()
 {
     QFETCH(QByteArray, before);
+    QFETCH(bool, inPlace);
     QFETCH(bool, commit);
     QFETCH(QByteArray, after);
 
@@ -65,12 +71,13 @@ void tst_TargetFile::commitsOrLeavesAsItWas()
     if (before != "<missing>")
         put(target, before);
     {
-        TargetFile file(target);
-        QVERIFY(file.open());
-        // What is on the way is not yet in the target's place.
+        TargetFile file(target, inPlace);
+        QVERIFY(file.open(inPlace ? TargetFile::Writing::InPlace : TargetFile::Writing::Beside));
+        // What is on the way is in the target's place only when written there.
         QCOMPARE(file.device().write("new"), 3);
         QVERIFY(file.device().flush());
-        QCOMPARE(contents(target), before);
+        QCOMPARE(contents(target), inPlace ? QByteArray("new") : before);
+        QCOMPARE(file.part_path().isEmpty(), inPlace);
         if (commit)
             QVERIFY2(file.commit(), qPrintable(file.errorString()));
     }
@@ -110,21 +117,47 @@ void tst_TargetFile::fileThatAppearsIsNotReplaced()
     QCOMPARE(contents(target), QByteArray("first"));
 }
 
+void tst_TargetFile::fileInANewFolderIsNeverReplaced_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("link"); // a dangling link is there, else a file
+    QTest::newRow("beside") << false << false;
+    QTest::newRow("in-place") << true << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("in-place-over-a-dangling-link") << true << true;
+#endif
+}
+
 void tst_TargetFile::fileInANewFolderIsNeverReplaced()
 {
-    // Told that nothing is there, it does not look: a file that is there all the same stays.
+    // Told that nothing is there, it does not look: what is there all the same stays, and
+    // nothing is written through a link.
+    QFETCH(bool, inPlace);
+    QFETCH(bool, link);
     QTemporaryDir folder;
     const QString target = folder.filePath(u"file.dat"_qs);
-    put(target, "there");
+    const QString outside = folder.filePath(u"outside.dat"_qs);
+    if (link)
+        QVERIFY(QFile::link(outside, target));
+    else
+        put(target, "there");
     {
         TargetFile file(target, true);
-        QVERIFY(file.open());
-        file.device().write("new");
-        QVERIFY(!file.commit());
+        if (inPlace) {
+            QVERIFY(!file.open(TargetFile::Writing::InPlace));
+        } else {
+            QVERIFY(file.open());
+            file.device().write("new");
+            QVERIFY(!file.commit());
+        }
         QVERIFY2(file.errorString().contains(u"appeared"_qs), qPrintable(file.errorString()));
     }
-    QCOMPARE(contents(target), QByteArray("there"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+    if (link)
+        QCOMPARE(QFileInfo(target).symLinkTarget(), outside);
+    else
+        QCOMPARE(contents(target), QByteArray("there"));
+    QCOMPARE(contents(outside), QByteArray("<missing>"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList{u"file.dat"_qs});
 }
 
@@ -163,8 +196,10 @@ void tst_TargetFile::linkIsReplacedNotWrittenThrough()
 void tst_TargetFile::fullDiskSaysSo_data()
 {
     QTest::addColumn<bool>("replacing");
-    QTest::newRow("new") << false;
-    QTest::newRow("replacing") << true;
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("new") << false << false;
+    QTest::newRow("replacing") << true << false;
+    QTest::newRow("in-place") << false << true;
 }
 
 // A disk that fills up is named as such, and a file that was there stays as it was.
@@ -172,6 +207,7 @@ void tst_TargetFile::fullDiskSaysSo()
 {
 #ifdef Q_OS_LINUX
     QFETCH(bool, replacing);
+    QFETCH(bool, inPlace);
     QTemporaryDir folder;
     const QString small = folder.filePath(u"small"_qs);
     QVERIFY(QDir().mkdir(small));
@@ -186,15 +222,19 @@ void tst_TargetFile::fullDiskSaysSo()
     const QString target = small + u"/file.dat"_qs;
     if (replacing)
         put(target, "old");
-    TargetFile file(target);
-    QVERIFY(file.open());
-    const QByteArray piece(16 * 1024, 'x');
-    bool written = true;
-    for (int i = 0; i < 8 && written; ++i)
-        written = file.write(piece);
-    QVERIFY(!written || !file.commit());
-    QCOMPARE(file.errorString(), u"No space left on device"_qs);
+    {
+        TargetFile file(target, inPlace);
+        QVERIFY(file.open(inPlace ? TargetFile::Writing::InPlace : TargetFile::Writing::Beside));
+        const QByteArray piece(16 * 1024, 'x');
+        bool written = true;
+        for (int i = 0; i < 8 && written; ++i)
+            written = file.write(piece);
+        QVERIFY(!written || !file.commit());
+        QCOMPARE(file.errorString(), u"No space left on device"_qs);
+    }
+    // Nothing half-written is left, beside the target or in its place.
     QCOMPARE(contents(target), replacing ? QByteArray("old") : QByteArray("<missing>"));
+    QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden).size(), replacing ? 1 : 0);
 #else
     QSKIP("A small file system is made with Linux's mount.");
 #endif

@@ -947,6 +947,10 @@ void tst_InstallCli::resumesAfterAKill_data()
     QTest::newRow("journal-is-no-journal") << u"garbage-journal"_qs << u"fetched"_qs;
     QTest::newRow("listed-with-another-length") << u"file-grew"_qs << u"fetched"_qs;
     QTest::newRow("finished-file-changed-since") << u"finished-file-cut"_qs << u"resumed"_qs;
+    // A small file of a folder the killed run made is written under its own name: caught
+    // half-way, it is short there, and the journal does not vouch for it.
+    QTest::newRow("unfinished-file-in-its-new-folder")
+        << u"new-folder-file-cut"_qs << u"resumed"_qs;
 }
 
 void tst_InstallCli::resumesAfterAKill()
@@ -984,6 +988,14 @@ void tst_InstallCli::resumesAfterAKill()
         QVERIFY(file.write("more") == 4);
     } else if (change == u"finished-file-cut") {
         QVERIFY(writeFile(folder() + u"/a.txt"_qs, "cut"));
+    } else if (change == u"new-folder-file-cut") {
+        QVERIFY(writeFile(folder() + u"/Level1/Level2/deep.txt"_qs, "de"));
+        QByteArray text;
+        for (const QByteArray &line : readFile(journal).split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("D Level1/Level2/deep.txt "))
+                text += line + '\n';
+        }
+        QVERIFY(writeFile(journal, text));
     }
 
     const QStringList killedLogins =
