@@ -54,6 +54,9 @@ constexpr std::chrono::milliseconds StopPoll = 50ms;
 // replaces its target then waits for the last few megabytes, not for all of a large file, and
 // new files reach the disk as they arrive instead of all at once some time after.
 constexpr qint64 WritebackStep = 8 * 1024 * 1024;
+// The messages that may gather while a batch is on its way to the holder, a few thousand
+// files' worth, before the worker waits for the holder to take it.
+constexpr size_t MaxWaitingMessages = 4096;
 // How often the journal hears how far a large file has come: a run killed meanwhile fetches
 // at most this much of it again.
 constexpr qint64 JournalStep = 2 * 1024 * 1024;
@@ -235,13 +238,20 @@ void TInstallProgram::send(ProgressCode code, qint64 value, const QString &text)
 }
 
 // Hands the messages gathered to the holder's thread: one hand-over for many messages where
-// there is one each to tell for thousands of small files. The worker goes on while they are
-// shown, but with one batch on its way at a time it is never more than a batch ahead of what
-// the person sees. A stop() from one of them drops the rest.
+// there is one each to tell for thousands of small files. One batch is on its way at a time;
+// what comes while it is waits for a later hand-over (the download hands over at least ten times
+// a second) instead of the worker waiting for the holder, unless MaxWaitingMessages have
+// gathered: the worker is never more than that ahead of what the person sees. A stop() from
+// one of them drops the rest.
 void TInstallProgram::deliver(Delivery delivery)
 {
     if (!m_outbox.empty()) {
-        acquire_unless_stopped(m_delivery_slot);
+        if (delivery == Delivery::Handled || m_outbox.size() >= MaxWaitingMessages) {
+            acquire_unless_stopped(m_delivery_slot);
+        } else if (!m_delivery_slot.tryAcquire()) {
+            check_stopped();
+            return;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, messages = std::exchange(m_outbox, {})] {

@@ -197,7 +197,7 @@ private:
     // Gathers a message for the holder, to be delivered in order with the others of the moment.
     void send(ProgressCode code, qint64 value = 0, const QString &text = QString());
     enum class Delivery {
-        Posted, // on its way
+        Posted, // on its way, or still gathered while the batch before is
         Handled // handled by the holder
     };
     void deliver(Delivery delivery = Delivery::Posted);

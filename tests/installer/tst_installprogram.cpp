@@ -1,5 +1,6 @@
 #include "FaultServer.h"
 #include "InstallTestSupport.h"
+#include "ServerProcess.h"
 #include "SuiteTree.h"
 #include "TestSupport.h"
 #include "installer/DownloadJournal.h"
@@ -269,6 +270,7 @@ private slots:
     void init();
     void installsTheSuite_data();
     void installsTheSuite();
+    void progressFollowsTheProtocol_data();
     void progressFollowsTheProtocol();
     void keepsOtherKeysOfTheStartFiles();
     void unreachableServiceEndsQuietly();
@@ -421,22 +423,59 @@ void tst_InstallProgram::installsTheSuite()
              readFile(m_served.root() + u"/Options/Languages/"_qs + code + u"/information.ini"_qs));
 }
 
+void tst_InstallProgram::progressFollowsTheProtocol_data()
+{
+    QTest::addColumn<bool>("busyHolder");
+    QTest::newRow("holder-keeps-up") << false;
+    // The holder takes long over the first file's line: the worker goes on meanwhile, and what
+    // it has to tell waits for the holder, all of it and in order.
+    QTest::newRow("busy-holder") << true;
+}
+
 void tst_InstallProgram::progressFollowsTheProtocol()
 {
+    QFETCH(bool, busyHolder);
+    // The suite and a folder of many small files, more than a batch of messages would hold.
+    const QString tree = m_served.workPath(u"tree"_qs);
+    QVERIFY(SuiteTree::write(tree).isEmpty());
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(writeFile(tree + u"/Many/file%1.txt"_qs.arg(i), QByteArray::number(i)));
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
     // The files in the order the service lists them: each folder's files, then its folders.
     QStringList lines;
-    std::function<void(const dir_info &)> walk = [&](const dir_info &folder) {
-        for (const file_information &file : *folder.files)
-            lines << u"Сваляне на "_qs + file.file_name->split(u'\\').constLast();
+    QString last; // the last file's path in the installation folder
+    std::function<void(const dir_info &, const QString &)> walk = [&](const dir_info &folder,
+                                                                      const QString &path) {
+        for (const file_information &file : *folder.files) {
+            const QString name = file.file_name->split(u'\\').constLast();
+            lines << u"Сваляне на "_qs + name;
+            last = path + name;
+        }
         for (const dir_info &subfolder : *folder.directories)
-            walk(subfolder);
+            walk(subfolder, path + *subfolder.name_ + u'/');
     };
-    walk(
-        get_live_update_service(false, m_served.url().toString())->get_install_files_information());
+    const TInstalation_info info = serverInstallation();
+    walk(get_live_update_service(false, mirror->url().toString())->get_install_files_information(),
+         info.install_folder);
 
-    Installation installation(serverInstallation(), m_served.url());
+    Installation installation(info, mirror->url());
+    bool cameMeanwhile = false;
+    if (busyHolder) {
+        installation.onMessage = [&](const Message &message) {
+            if (message.code != ProgressCode::FileText || message.text != lines.first())
+                return;
+            // Without taking this thread's events: the holder is busy.
+            for (QDeadlineTimer deadline(10s); !cameMeanwhile && !deadline.hasExpired();) {
+                std::this_thread::sleep_for(10ms);
+                cameMeanwhile = QFileInfo::exists(last);
+            }
+        };
+    }
     QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
     checkProgress(installation.messages, lines);
+    QCOMPARE(cameMeanwhile, busyHolder);
 }
 
 void tst_InstallProgram::keepsOtherKeysOfTheStartFiles()
