@@ -1,55 +1,16 @@
+#include "InstallTestSupport.h"
 #include "installer/InstallConfiguration.h"
 #include "installer/firebird_metadata.h"
 #include "platform/ProfileIni.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TLanguage)
 
-namespace {
-
-// The keys of section "installation" of VelmarStart.ini, key n for shortcut bit n. The suite's
-// start-up program reads them by these names, and the files already written on the customers'
-// machines hold them, so they are fixed here as the suite has them, not taken from the
-// installer.
-const QStringList &suiteKeys()
-{
-    static const QStringList Keys = {
-        u"ascProgramaVelmar"_qs,
-        u"ascProdajbi"_qs,
-        u"ascHotel"_qs,
-        u"ascEtiketi"_qs,
-        u"ascProizvodstvo"_qs,
-        u"ascDirektna_vryzka"_qs,
-        u"ascKuhnenski_terminal"_qs,
-        u"ascPriemane_na_stoka"_qs,
-        u"ascPotvyrjdavane_na_priemaneto"_qs,
-        u"ascSchetovodstvo"_qs,
-        u"ascVelmarStart"_qs,
-        u"ascTransferen_server"_qs,
-        u"ascOtchitane_na_oborot"_qs,
-    };
-    return Keys;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using namespace InstallTestSupport;
 
 class tst_FirebirdMetadata : public QObject
 {
@@ -116,8 +77,9 @@ void tst_FirebirdMetadata::shortcutSetHoldsSixteenBits()
 void tst_FirebirdMetadata::writtenKeysAreTheSuites_data()
 {
     QTest::addColumn<int>("bit");
-    for (int bit = 0; bit < suiteKeys().size(); ++bit)
-        QTest::newRow(qPrintable(suiteKeys()[bit])) << bit;
+    const QStringList keys = installationKeys();
+    for (int bit = 0; bit < keys.size(); ++bit)
+        QTest::newRow(qPrintable(keys[bit])) << bit;
 }
 
 void tst_FirebirdMetadata::writtenKeysAreTheSuites()
@@ -132,15 +94,16 @@ void tst_FirebirdMetadata::writtenKeysAreTheSuites()
 
     // Under the suite's key of that bit, and no other, "1"; every other key "0".
     const ProfileIni start(dir.filePath(u"VelmarStart.ini"_qs));
-    for (int key = 0; key < suiteKeys().size(); ++key) {
-        QCOMPARE(start.find(u"installation"_qs, suiteKeys()[key]),
+    const QStringList keys = installationKeys();
+    for (int key = 0; key < keys.size(); ++key) {
+        QCOMPARE(start.find(u"installation"_qs, keys[key]),
                  std::optional<QString>(key == bit ? u"1"_qs : u"0"_qs));
     }
     // The two the installer does not offer are not written: the suite keeps its own choice.
     QVERIFY(!start.containsKey(u"installation"_qs, u"ascProverkaNaDocumenti"_qs));
     QVERIFY(!start.containsKey(u"installation"_qs, u"ascDelivery"_qs));
     // The unattended installer's --shortcuts takes the name the file carries.
-    QCOMPARE(shortcut_from_name(suiteKeys()[bit]), std::optional(shortcut));
+    QCOMPARE(shortcut_from_name(keys[bit]), std::optional(shortcut));
 }
 
 void tst_FirebirdMetadata::onlyWrittenNamesAreTaken_data()

@@ -102,10 +102,10 @@ void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
     QTest::mouseRelease(tree->viewport(), button, {}, at);
 }
 
-// The ids of the nodes checked in the tree, from the nodes' own states.
-QSet<int> checkedNodes(TForm2 &form)
+// The ids of the nodes checked in the tree, in the tree's order, from the nodes' own states.
+QList<int> checkedNodes(TForm2 &form)
 {
-    QSet<int> checked;
+    QList<int> checked;
     for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
         if ((*it)->data(0, Qt::UserRole + 1).toInt() == 2)
             checked << (*it)->data(0, Qt::UserRole).toInt();
@@ -249,7 +249,8 @@ private:
     // Presses "install" and waits until the form has closed itself.
     void installAndWait(TForm2 &form);
     // Shows the form and starts an installation into "target" whose one file never arrives.
-    void startStalledRun(TForm2 &form, FaultServer &server);
+    // Into `folder`, by default "target" in the test's folder.
+    void startStalledRun(TForm2 &form, FaultServer &server, const QString &folder = QString());
     // What the window and its worker tell in `language`, without the names they carry: the
     // client's two empty fields, a folder that cannot be made, the file line of a download,
     // the question on cancelling it and the report on closing the window during it.
@@ -304,12 +305,14 @@ static void stallFirstChunk(FaultServer &server)
                        chunk});
 }
 
-void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server)
+void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server,
+                                            const QString &folder)
 {
     stallFirstChunk(server);
     useService(server.url());
     form.show();
-    part<QLineEdit>(&form, "Edit1")->setText(m_dir->filePath(u"target"_qs));
+    part<QLineEdit>(&form, "Edit1")->setText(folder.isEmpty() ? m_dir->filePath(u"target"_qs)
+                                                              : folder);
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
 }
 
@@ -472,6 +475,8 @@ void tst_MainVelmarInstall::messagesAreInTheLanguageChosen()
         return;
     QStringList bulgarian;
     toldMessages(0, bulgarian);
+    if (QTest::currentTestFailed())
+        return;
     for (qsizetype i = 0; i < told.size(); ++i)
         QVERIFY2(told[i] != bulgarian.value(i), qPrintable(told[i]));
 }
@@ -518,10 +523,7 @@ void tst_MainVelmarInstall::toldMessages(int language, QStringList &told)
     // when the window is closed during it.
     {
         FaultServer server;
-        stallFirstChunk(server);
-        useService(server.url());
-        folder->setText(run + u"/target"_qs);
-        QTest::mouseClick(install, Qt::LeftButton);
+        startStalledRun(form, server, run + u"/target"_qs);
         auto *file = part<QLabel>(&form, "Label6");
         QTRY_VERIFY_WITH_TIMEOUT(file->text().endsWith(u" big.bin"_qs), 10000);
         told << file->text().chopped(8);
@@ -583,12 +585,7 @@ void tst_MainVelmarInstall::shortcutTree()
         else
             clickNode(form, click);
     }
-    QList<int> actual;
-    for (QTreeWidgetItemIterator it(part<QTreeWidget>(&form, "TreeView1")); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole + 1).toInt() == 2)
-            actual.append((*it)->data(0, Qt::UserRole).toInt());
-    }
-    QCOMPARE(actual, checked);
+    QCOMPARE(checkedNodes(form), checked);
     if (!clicks.isEmpty()) {
         const int last = std::abs(clicks.last()) % 100;
         QCOMPARE(tree->currentItem(), nodeWithId(form, last));
@@ -1064,7 +1061,8 @@ void tst_MainVelmarInstall::shortcutsRoundTripThroughTheTree()
     // Checked are those nodes, and the root with them.
     if (!nodes.isEmpty())
         nodes << 0;
-    QCOMPARE(checkedNodes(form), nodes);
+    const QList<int> checked = checkedNodes(form);
+    QCOMPARE(QSet<int>(checked.cbegin(), checked.cend()), nodes);
 }
 
 void tst_MainVelmarInstall::defaultDatabasePathSwitch()

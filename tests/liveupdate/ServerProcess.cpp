@@ -1,11 +1,10 @@
 #include "ServerProcess.h"
 
 #include "ChildLifetime.h"
+#include "TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
 ServerProcess::ServerProcess(const QString &program, const QStringList &arguments,
@@ -62,23 +61,6 @@ QString ServerProcess::mirrorProgram()
 #endif
 }
 
-namespace {
-QString copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return QStringLiteral("cannot create %1").arg(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString target = to + u'/' + QDir(from).relativeFilePath(entry.filePath());
-        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
-            return QStringLiteral("cannot copy %1 to %2").arg(entry.filePath(), target);
-    }
-    return QString();
-}
-} // namespace
-
 std::unique_ptr<ServerProcess> ServerProcess::mirror(const QString &root)
 {
     const QString program = mirrorProgram();
@@ -124,7 +106,7 @@ ServerProcess::runnersMirror(const QString &root, const char *urlVariable, const
     }
     QDir(served).removeRecursively();
     shared->m_sharedRoot = served;
-    shared->m_output = copyTree(root, served);
+    shared->m_output = TestSupport::copyTree(root, served);
     if (shared->m_output.isEmpty())
         shared->m_url = QUrl(url);
     return shared;

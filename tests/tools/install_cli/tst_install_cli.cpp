@@ -878,20 +878,6 @@ namespace {
 
 constexpr qint64 LargeFile = 40 * 1024 * 1024;
 
-QString copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QFileInfo entry(it.next());
-        const QString target = to + u'/' + QDir(from).relativeFilePath(entry.filePath());
-        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
-            return u"cannot copy %1"_qs.arg(entry.filePath());
-    }
-    return QString();
-}
-
 // The journal's bytes recorded for the large file's partial file, or -1.
 qint64 journaledBytes(const QString &journal)
 {
@@ -912,7 +898,7 @@ QString tst_InstallCli::killedHalfway()
     m_killed = std::make_unique<QTemporaryDir>();
     const QString tree = m_killed->filePath(u"tree"_qs);
     const QString installed = m_killed->filePath(u"installed"_qs);
-    if (!copyFolder(m_served.root(), tree).isEmpty()
+    if (!TestSupport::copyTree(m_served.root(), tree).isEmpty()
         || !writeFile(tree + u"/Big/large.bin"_qs, TestSupport::pattern(LargeFile)))
         return QString();
     const auto mirror = ServerProcess::mirror(tree);
@@ -959,8 +945,8 @@ void tst_InstallCli::resumesAfterAKill()
     QFETCH(QString, largeFile);
     const QString killed = killedHalfway();
     QVERIFY2(!killed.isEmpty(), "no run was caught half-way");
-    QVERIFY(copyFolder(killed + u"/tree"_qs, m_served.workPath(u"tree"_qs)).isEmpty());
-    QVERIFY(copyFolder(killed + u"/installed"_qs, folder()).isEmpty());
+    QVERIFY(TestSupport::copyTree(killed + u"/tree"_qs, m_served.workPath(u"tree"_qs)).isEmpty());
+    QVERIFY(TestSupport::copyTree(killed + u"/installed"_qs, folder()).isEmpty());
     const QString tree = m_served.workPath(u"tree"_qs);
     const QString journal = folder() + u"/.velmar_install.journal"_qs;
     const qint64 journaled = journaledBytes(journal);
@@ -1135,7 +1121,7 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
     QFETCH(QString, logged);
     const QString tree = m_served.workPath(u"tree"_qs);
     const QString copy = m_served.workPath(u"copy"_qs);
-    QVERIFY(copyFolder(m_served.root(), tree).isEmpty());
+    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
     {
         const auto mirror = ServerProcess::mirror(tree);
         QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
