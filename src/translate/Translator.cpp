@@ -38,18 +38,11 @@ private:
     qsizetype m_prefix;
 };
 
-} // namespace
-
-QString TTranslator::LanguageFolder(const QString &LanguagePath)
+// The selected language's file `fileName`, or an empty string when no language is selected or
+// the file does not exist.
+QString TranslationFile(const QString &LanguagePath, const QString &fileName)
 {
-    if (IsBlankText(LanguagePath))
-        return ProgramFolder::path() + QStringLiteral("Language") + QDir::separator();
-    return ProgramFolder::withTrailingSeparator(LanguagePath);
-}
-
-QString TTranslator::TranslationFile(const QString &LanguagePath, const QString &fileName)
-{
-    const QString folder = LanguageFolder(LanguagePath);
+    const QString folder = TTranslator::LanguageFolder(LanguagePath);
     const QString information = folder + QStringLiteral("information.ini");
     if (!QFileInfo(information).isFile())
         return QString();
@@ -59,6 +52,15 @@ QString TTranslator::TranslationFile(const QString &LanguagePath, const QString 
         return QString();
     const QString file = folder + selected + QDir::separator() + fileName;
     return QFileInfo(file).isFile() ? file : QString();
+}
+
+} // namespace
+
+QString TTranslator::LanguageFolder(const QString &LanguagePath)
+{
+    if (IsBlankText(LanguagePath))
+        return ProgramFolder::path() + QStringLiteral("Language") + QDir::separator();
+    return ProgramFolder::withTrailingSeparator(LanguagePath);
 }
 
 void TTranslator::Translate_form(TVSForm *form, const QString &LanguagePath)

@@ -15,9 +15,6 @@ public:
     // The language folder: "Language" beside the program when `LanguagePath` is blank, else
     // `LanguagePath` with a trailing separator.
     static QString LanguageFolder(const QString &LanguagePath);
-    // The selected language's file `fileName`, or an empty string when no language is
-    // selected or the file does not exist.
-    static QString TranslationFile(const QString &LanguagePath, const QString &fileName);
 
     // Puts the selected language's texts onto the form's registered items, from the file named
     // after the form's class. Silent: an error stops it, keeping what was translated before.

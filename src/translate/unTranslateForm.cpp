@@ -318,7 +318,7 @@ void TTranslate::LoadLanguages()
 void TTranslate::ScanLanguages()
 {
     m_languages.clear();
-    const QString folder = TTranslate::LanguageFolder(TranslationPath());
+    const QString folder = TVSForm::LanguageFolder();
     m_languages.append({QString(), folder, QStringLiteral("Български"), QString(), nullptr});
     try {
         const QStringList entries =
@@ -367,7 +367,7 @@ void TTranslate::FillTargetLanguages()
     if (ui->ComboBox2->count() == 0)
         return;
     const QString selected = ProfileIni::read(
-        TTranslate::LanguageFolder(TranslationPath()) + QStringLiteral("information.ini"),
+        TVSForm::LanguageFolder() + QStringLiteral("information.ini"),
         QStringLiteral("language"), QStringLiteral("selected"));
     for (int i = 0; i < m_languages.size(); ++i) {
         if (m_languages.at(i).Folder.compare(selected, Qt::CaseInsensitive) == 0) {
@@ -403,7 +403,7 @@ void TTranslate::LoadRows()
             sourceList = m_formBaseWords ? &*m_formBaseWords : nullptr;
         } else {
             const QString file = source->Folder.isEmpty()
-                                     ? TTranslate::LanguageFolder(TranslationPath())
+                                     ? TVSForm::LanguageFolder()
                                            + QStringLiteral("default.ini")
                                      : source->iniFilePath;
             sourceWords = std::make_unique<TTranslateInformation>(itemList(), file);
