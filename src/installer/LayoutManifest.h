@@ -34,3 +34,7 @@ struct LayoutManifest
     // Writes it into `folder` whole or not at all; raises VelmarError.
     void write(const QString &folder) const;
 };
+
+// The SHA-256 of the file at `path`, in hex, as the manifest keeps it; empty when it cannot be
+// read.
+QByteArray sha256_of(const QString &path);

@@ -22,3 +22,11 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The text of any failure: a VelmarError's own, else what the standard library says of it.
+inline QString message_of(const std::exception &failure)
+{
+    if (const auto *error = dynamic_cast<const VelmarError *>(&failure))
+        return error->message();
+    return QString::fromLocal8Bit(failure.what());
+}

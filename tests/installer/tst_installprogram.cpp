@@ -4,6 +4,7 @@
 #include "SuiteTree.h"
 #include "TestSupport.h"
 #include "installer/DownloadJournal.h"
+#include "installer/FileFetch.h"
 #include "installer/InstallFiles.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
@@ -166,32 +167,14 @@ public:
     Installation(const TInstalation_info &info, const QUrl &url, int firebird_version = 2,
                  TActiveShortCuts shortcuts = default_active_shortcuts(),
                  std::chrono::milliseconds timeout = 10s)
+        : m_info(info)
+        , m_firebird_version(firebird_version)
+        , m_shortcuts(shortcuts)
     {
-        const TInstallerTexts &texts = installer_texts(info.Language);
-        worker = std::make_unique<TInstallProgram>(info, shortcuts, firebird_version,
-                                                   texts.msg_downloading,
-                                                   texts.msg_cannot_create_folder);
         service = LiveUpdateSettings::defaults();
         service.url = url.toString();
         service.idleTimeout = timeout;
-        worker->set_service(service);
-        connect(worker.get(), &TInstallProgram::progress, this, &Installation::record,
-                Qt::DirectConnection);
-        // Queued like the end below, so every line is in before the end is marked.
-        connect(
-            worker.get(), &TInstallProgram::logged, this,
-            [this](const QString &line) { logged.append(line); }, Qt::QueuedConnection);
-        connect(
-            worker.get(), &QThread::finished, this,
-            [this] {
-                outcome = worker->outcome();
-                failure = worker->failure();
-                misses = worker->files_not_installed();
-                notRun = worker->steps_not_run();
-                finished = true;
-                emit ended();
-            },
-            Qt::QueuedConnection);
+        create();
     }
 
     ~Installation() override
@@ -203,11 +186,11 @@ public:
         }
     }
 
-    // Call before start().
+    // Call before start(): the worker is made anew for it.
     void setConnections(int connections)
     {
         service.connections = connections;
-        worker->set_service(service);
+        create();
     }
     void start() { worker->start(); }
     // Runs this thread's events, progress messages among them, until the worker has ended.
@@ -247,6 +230,36 @@ public:
 
 signals:
     void ended();
+
+private:
+    void create()
+    {
+        const TInstallerTexts &texts = installer_texts(m_info.Language);
+        worker = std::make_unique<TInstallProgram>(m_info, m_shortcuts, m_firebird_version,
+                                                   texts.msg_downloading,
+                                                   texts.msg_cannot_create_folder, service);
+        connect(worker.get(), &TInstallProgram::progress, this, &Installation::record,
+                Qt::DirectConnection);
+        // Queued like the end below, so every line is in before the end is marked.
+        connect(
+            worker.get(), &TInstallProgram::logged, this,
+            [this](const QString &line) { logged.append(line); }, Qt::QueuedConnection);
+        connect(
+            worker.get(), &QThread::finished, this,
+            [this] {
+                outcome = worker->outcome();
+                failure = worker->failure();
+                misses = worker->files_not_installed();
+                notRun = worker->steps_not_run();
+                finished = true;
+                emit ended();
+            },
+            Qt::QueuedConnection);
+    }
+
+    const TInstalation_info m_info;
+    const int m_firebird_version;
+    const TActiveShortCuts m_shortcuts;
 
 private slots:
     void record(ProgressCode code, qint64 value, const QString &text)
@@ -832,12 +845,11 @@ void tst_InstallProgram::holderMayDeleteAStoppedWorker()
     // must end all the same.
     const TInstalation_info info = serverInstallation();
     const TInstallerTexts &texts = installer_texts(info.Language);
-    auto worker = std::make_unique<TInstallProgram>(info, default_active_shortcuts(), 2,
-                                                    texts.msg_downloading,
-                                                    texts.msg_cannot_create_folder);
     LiveUpdateSettings service = LiveUpdateSettings::defaults();
     service.url = m_served.url().toString();
-    worker->set_service(service);
+    auto worker = std::make_unique<TInstallProgram>(info, default_active_shortcuts(), 2,
+                                                    texts.msg_downloading,
+                                                    texts.msg_cannot_create_folder, service);
     worker->start();
     // Its first message, the clock's start, is now on its way and waited on.
     QTest::qSleep(100);
@@ -1245,7 +1257,7 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
         << qint64(10) << QList{chunkReply("01234"), chunkReply("56789AB")}
         << u"The service sent more than the 10 bytes listed for f.bin"_qs;
     // A chunk as long as asked for may not be the file's last: the next request tells.
-    const qint64 chunk = TInstallProgram::ChunkSize;
+    const qint64 chunk = FileFetch::ChunkSize;
     QTest::newRow("longer-than-a-whole-chunk-listed")
         << chunk << QList{chunkReply(QByteArray(chunk, 'x')), chunkReply("more")}
         << u"The service sent more than the %1 bytes listed for f.bin"_qs.arg(chunk);

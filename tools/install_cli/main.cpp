@@ -150,8 +150,8 @@ int main(int argc, char *argv[])
     const TInstallerTexts &texts = installer_texts(options.info.Language);
     const auto worker =
         std::make_unique<TInstallProgram>(options.info, options.shortcuts, options.firebird_version,
-                                          texts.msg_downloading, texts.msg_cannot_create_folder);
-    worker->set_service(options.service);
+                                          texts.msg_downloading, texts.msg_cannot_create_folder,
+                                          options.service);
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
         worker->set_layout(options.verify);

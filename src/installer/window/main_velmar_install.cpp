@@ -481,8 +481,8 @@ void TForm2::Button2Click()
 
         auto worker = std::make_unique<TInstallProgram>(info, get_active_shortcuts(),
                                                         InstallDefaults::FirebirdVersion,
-                                                        msg_downloading, msg_cannot_create_folder);
-        worker->set_service(LiveUpdateSettings::load());
+                                                        msg_downloading, msg_cannot_create_folder,
+                                                        LiveUpdateSettings::load());
         connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
         worker->set_proxy_login_asker([&texts = installer_texts(info.Language)](

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+class file_information;
+
+// What became of one file's download.
+struct FetchResult
+{
+    QString line;  // the log line of a file installed
+    QString miss;  // why it was not installed
+    QString fatal; // why the run gives up on the tree
+
+    static FetchResult missed(const QString &why)
+    {
+        FetchResult result;
+        result.miss = why;
+        return result;
+    }
+};
+
+// One file of the tree, or a refused folder, from its plan to what became of it.
+struct FileJob
+{
+    const file_information *file = nullptr; // none for a refused folder
+    // A tree has hundreds of thousands of files: the folder's name is shared by its files and
+    // the file's name is a view of the listing's, the path put together when it is needed.
+    QString folder;      // where it goes, with a separator at the end
+    QStringView name;    // its listed name, as shown on the file's line
+    QString stored_name; // the name it is kept under where that is not the listed one
+    bool keep = true;
+    bool in_new_folder = false; // made by this run: nothing in it to replace
+    QString refused;            // why it is not fetched at all
+    qint64 bytes = 0;           // what it counts for in the overall bar
+    QByteArray sha256;          // a layout's: of the file in place, in hex
+    QDateTime fetched_at;       // a layout's: when it was
+    QString resume_part;        // a partial file an interrupted run left, to take up
+    qint64 resume_at = 0;       // the bytes in it the journal vouches for
+
+    qint64 arrived = 0;   // counted in the overall bar so far
+    bool fetched = false; // done with: `result` holds
+    bool told = false;    // its line has been shown
+    FetchResult result;
+
+    QString target() const
+    {
+        QString path = folder;
+        path += stored_name.isEmpty() ? name : QStringView(stored_name);
+        return path;
+    }
+
+    // Counts the file's bytes up to `upto` as arrived and returns how many of them are new.
+    // Bytes of a chunk that then fails come again: counted once, so that the bar never goes
+    // back.
+    qint64 count_arrived(qint64 upto)
+    {
+        const qint64 more = std::max<qint64>(std::min(upto, bytes) - arrived, 0);
+        arrived += more;
+        return more;
+    }
+};

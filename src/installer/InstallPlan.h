@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DownloadJournal.h"
+#include "FileJob.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class dir_info;
+
+// How a run keeps the files the service lists.
+struct PlanRules
+{
+    // An installation keeps the login database of `firebird_version` (2: "LOGIN.GDB", 4:
+    // "LOGIN.FB4", in any case) under `login_name` and drops the other one; with no login name
+    // (a layout) every file is kept as listed.
+    QString login_name;
+    int firebird_version = 0;
+};
+
+// What a run is to do with the tree, file by file.
+struct InstallPlan
+{
+    // In the order they are shown: a folder's files before its subfolders. A name that is
+    // refused, and a folder that cannot be had, stand in their place with why.
+    std::vector<std::unique_ptr<FileJob>> jobs;
+    QStringList made_folders; // made while planning, outermost first
+};
+
+// Plans the download of `tree` into `folder` (which ends with a separator and exists): the
+// tree's folders that are not there are made on the way; one that a link or junction stands
+// for is refused, since nothing is written through it. What an interrupted run into the folder
+// left (`earlier`, from its journal) is taken up: a file it put in place that is still listed
+// as it was is kept, and a large file's partial file is continued.
+InstallPlan plan_files(const dir_info &tree, const QString &folder,
+                       const DownloadJournal::Contents &earlier, const PlanRules &rules);
+
+// How many files the tree lists, in all its folders.
+qint64 file_count(const dir_info &tree);
+// The sum of the lengths the tree lists, in all its folders.
+qint64 calculate_all_file_size(const dir_info &tree);

@@ -1,0 +1,79 @@
+#include "SiteLayout.h"
+
+#include "DownloadJournal.h"
+#include "InstallLogLines.h"
+#include "StopFlag.h"
+#include "liveupdate/liveUpdateTypes.h"
+#include "platform/VelmarError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+SiteLayout::SiteLayout(QString folder, bool verify, Log log)
+    : m_folder(std::move(folder))
+    , m_verify(verify)
+    , m_log(std::move(log))
+{
+}
+
+void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                                const StopFlag &stop)
+{
+    try {
+        m_manifest = LayoutManifest::read(m_folder);
+    } catch (const VelmarError &error) {
+        m_log(InstallLogLines::manifest_ignored(error.message()));
+        m_manifest = {};
+    }
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        stop.check();
+        if (!job->file || !job->refused.isEmpty())
+            continue;
+        const auto known =
+            m_manifest.files.constFind(DownloadJournal::relative(m_folder, job->target()));
+        const QFileInfo target(job->target());
+        if (known == m_manifest.files.cend() || known->remote != *job->file->file_name
+            || known->length != job->file->length || !target.isFile() || target.isSymLink()
+            || target.size() != known->length)
+            continue;
+        if (m_verify && sha256_of(job->target()) != known->sha256) {
+            m_log(InstallLogLines::differs_from_manifest(job->target()));
+            job->fetched = false;
+            job->result = {};
+            continue;
+        }
+        job->fetched = true;
+        job->sha256 = known->sha256;
+        job->fetched_at = known->fetched;
+        job->result.line = InstallLogLines::up_to_date(job->target());
+    }
+}
+
+void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service)
+{
+    LayoutManifest updated;
+    updated.service = service;
+    QSet<QString> listed;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (!job->file || !job->refused.isEmpty())
+            continue;
+        const QString relative = DownloadJournal::relative(m_folder, job->target());
+        listed.insert(relative);
+        if (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty())
+            continue;
+        if (job->sha256.isEmpty()) { // kept from an interrupted run
+            job->sha256 = sha256_of(job->target());
+            job->fetched_at = QDateTime::currentDateTimeUtc();
+        }
+        updated.files.insert(
+            relative, {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
+    }
+    for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it) {
+        if (!listed.contains(it.key()) && QFile::remove(m_folder + it.key()))
+            m_log(InstallLogLines::no_longer_listed(m_folder + it.key()));
+    }
+    updated.write(m_folder);
+    m_log(InstallLogLines::manifest_written(m_folder + LayoutManifest::FileName,
+                                            updated.files.size()));
+}

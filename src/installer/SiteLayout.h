@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FileJob.h"
+#include "LayoutManifest.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class StopFlag;
+
+// A site's own copy of the suite, laid out as the service lists it (names, folders, bytes;
+// nothing of an installation), for its mirror to serve. Its manifest (LayoutManifest) records
+// each file with its SHA-256; a later layout into the copy keeps what is unchanged, fetches the
+// rest and removes what is no longer listed.
+class SiteLayout
+{
+public:
+    using Log = std::function<void(const QString &line)>;
+
+    // `folder` ends with a separator. With `verify`, a file is kept only when its bytes still
+    // have the SHA-256 the manifest has of them.
+    SiteLayout(QString folder, bool verify, Log log);
+
+    // Reads the manifest the last layout left, and marks the jobs of the files it has in place
+    // as the service still lists them as done with. A manifest that is no manifest is said
+    // and counts for nothing: every file is fetched again, and none is removed.
+    void keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs, const StopFlag &stop);
+    // Ends the layout once its files are fetched: what the manifest had that the service no
+    // longer lists goes, and the manifest is written anew for the files in place, naming
+    // `service`. Raises VelmarError when it cannot be written.
+    void finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service);
+
+private:
+    QString m_folder;
+    bool m_verify;
+    Log m_log;
+    LayoutManifest m_manifest; // as the last layout left it
+};
