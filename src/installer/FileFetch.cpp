@@ -45,6 +45,9 @@ FileFetch::~FileFetch() = default;
 bool FileFetch::open()
 {
     const file_information &file = *m_job.file;
+    // Where the file system cannot be synced as a whole, nothing else brings a file to the disk
+    // before the journal that vouches for it goes, a file taken up included.
+    m_target.set_sync(m_context.sync);
     if (!m_job.resume_part.isEmpty() && m_target.resume(m_job.resume_part, m_job.resume_at)) {
         m_journaled = true;
         m_received = m_job.resume_at;
@@ -55,7 +58,6 @@ bool FileFetch::open()
         m_target.keep_partial(true);
         return true;
     }
-    m_target.set_sync(m_context.sync);
     // In a folder this run made a file is written under its own name at once, unless a later
     // run may take it up (that needs a partial file of its own name) or it is not kept. A run
     // killed half-way leaves it short there, which the next run fetches again: the journal

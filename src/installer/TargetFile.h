@@ -15,9 +15,10 @@ class QFileDevice;
 //
 // A file that replaces one already there is synced to the disk before it takes the old one's
 // place, so that a crash never leaves a half-written file where a good one was. A file that did
-// not exist is only renamed into place, unless set_sync() asks for more: there is nothing to
-// lose, and a sync per file would be most of the time of installing many small files (the
-// installation syncs the file system once at the end where it can; see FileSystemSync).
+// not exist is not synced unless set_sync() asks for it: it is renamed into place, or, written
+// in place, only closed. There is nothing to lose, and a sync per file would be most of the time
+// of installing many small files (the installation syncs the file system once at the end where
+// it can; see FileSystemSync).
 //
 // Nothing is ever written through a link or junction at the target's name: the file takes the
 // place of the link itself.
@@ -34,6 +35,8 @@ public:
 
     // Sync a new file too before it takes its name.
     void set_sync(bool sync) { m_sync = sync; }
+    // Whether commit() syncs the file to the disk before it takes its name.
+    bool syncs() const { return m_sync || m_replacing; }
     enum class Writing {
         Beside, // into a temporary file of its own
         // Under the target's name from the start, for a target in a folder this run made:
