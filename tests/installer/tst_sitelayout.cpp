@@ -1,0 +1,182 @@
+#include "InstallTestSupport.h"
+#include "installer/InstallLogLines.h"
+#include "installer/InstallPlan.h"
+#include "installer/SiteLayout.h"
+#include "installer/StopFlag.h"
+#include "liveupdate/liveUpdateTypes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace InstallTestSupport;
+
+namespace {
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A copy of a small tree, "a.txt" and "d/b.txt", with a manifest of it.
+class Copy
+{
+public:
+    Copy()
+    {
+        writeFile(folder() + u"a.txt"_qs, A);
+        writeFile(folder() + u"d/b.txt"_qs, B);
+        manifest.service = u"http://vendor"_qs;
+        manifest.files.insert(u"a.txt"_qs, {u"a.txt"_qs, A.size(), sha256(A), Fetched});
+        manifest.files.insert(u"d/b.txt"_qs, {u"d\\b.txt"_qs, B.size(), sha256(B), Fetched});
+    }
+
+    QString folder() const { return QDir::toNativeSeparators(dir.path()) + QDir::separator(); }
+    void writeManifest() const { manifest.write(folder()); }
+
+    // The jobs of a layout of `tree` into the copy, as the worker plans them; they point into
+    // the tree, which must outlive them.
+    InstallPlan plan(const dir_info &tree) const { return plan_files(tree, folder(), {}, {}); }
+
+    SiteLayout layout(bool verify)
+    {
+        return SiteLayout(folder(), verify, [this](const QString &line) { logged << line; });
+    }
+
+    static inline const QByteArray A = "first file";
+    static inline const QByteArray B = "second";
+    static inline const QDateTime Fetched = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+
+    QTemporaryDir dir;
+    LayoutManifest manifest;
+    QStringList logged;
+};
+
+dir_info listing(qint64 aLength = Copy::A.size())
+{
+    return remoteFolder(QString(), {remoteFile(u"a.txt"_qs, aLength)},
+                        {remoteFolder(u"d"_qs, {remoteFile(u"d\\b.txt"_qs, Copy::B.size())})});
+}
+
+} // namespace
+
+class tst_SiteLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsWhatIsUnchanged_data();
+    void keepsWhatIsUnchanged();
+    void manifestThatIsNoManifestKeepsNothing();
+    void finishRemovesWhatIsNoLongerListed();
+};
+
+void tst_SiteLayout::keepsWhatIsUnchanged_data()
+{
+    QTest::addColumn<QString>("change"); // to the copy or the listing, after the manifest
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("kept"); // a.txt
+
+    QTest::newRow("unchanged") << QString() << false << true;
+    QTest::newRow("unchanged-verified") << QString() << true << true;
+    QTest::newRow("listed-longer") << u"listed-longer"_qs << false << false;
+    QTest::newRow("listed-by-another-name") << u"listed-by-another-name"_qs << false << false;
+    QTest::newRow("not-in-the-manifest") << u"not-in-the-manifest"_qs << false << false;
+    QTest::newRow("cut-short") << u"cut-short"_qs << false << false;
+    QTest::newRow("gone") << u"gone"_qs << false << false;
+    // The same length with other bytes is only seen when the bytes are looked at.
+    QTest::newRow("spoiled") << u"spoiled"_qs << false << true;
+    QTest::newRow("spoiled-verified") << u"spoiled"_qs << true << false;
+}
+
+void tst_SiteLayout::keepsWhatIsUnchanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, verify);
+    QFETCH(bool, kept);
+
+    Copy copy;
+    const QString a = copy.folder() + u"a.txt"_qs;
+    dir_info tree = listing();
+    if (change == u"listed-longer")
+        tree = listing(Copy::A.size() + 1);
+    else if (change == u"listed-by-another-name")
+        copy.manifest.files[u"a.txt"_qs].remote = u"old\\a.txt"_qs;
+    else if (change == u"not-in-the-manifest")
+        copy.manifest.files.remove(u"a.txt"_qs);
+    else if (change == u"cut-short")
+        QVERIFY(writeFile(a, Copy::A.left(3)));
+    else if (change == u"gone")
+        QVERIFY(QFile::remove(a));
+    else if (change == u"spoiled")
+        QVERIFY(writeFile(a, QByteArray(Copy::A).replace('f', 'F')));
+    copy.writeManifest();
+
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(verify);
+    layout.keep_unchanged(plan.jobs, StopFlag());
+
+    const FileJob &job = *plan.jobs.front();
+    QCOMPARE(job.fetched, kept);
+    QCOMPARE(plan.jobs.back()->fetched, true); // d/b.txt, unchanged
+    if (kept) {
+        QCOMPARE(job.result.line, InstallLogLines::up_to_date(a));
+        QCOMPARE(job.sha256, sha256(Copy::A));
+        QCOMPARE(job.fetched_at, Copy::Fetched);
+    }
+    QCOMPARE(copy.logged.contains(InstallLogLines::differs_from_manifest(a)),
+             change == u"spoiled" && verify);
+}
+
+void tst_SiteLayout::manifestThatIsNoManifestKeepsNothing()
+{
+    Copy copy;
+    QVERIFY(writeFile(copy.folder() + LayoutManifest::FileName, "{\"files\": [ oops"));
+    QVERIFY(writeFile(copy.folder() + u"extra.txt"_qs, "not listed"));
+    const dir_info tree = listing();
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(false);
+    layout.keep_unchanged(plan.jobs, StopFlag());
+    for (const std::unique_ptr<FileJob> &job : plan.jobs)
+        QVERIFY(!job->fetched);
+    QCOMPARE(copy.logged.size(), 1);
+    QVERIFY2(copy.logged.first().endsWith(u"Every file is fetched again, and none is removed."_qs),
+             qPrintable(copy.logged.first()));
+
+    // What the broken manifest may have named stays: nothing it says is trusted.
+    layout.finish(plan.jobs, u"http://vendor"_qs);
+    QVERIFY(QFileInfo::exists(copy.folder() + u"extra.txt"_qs));
+}
+
+void tst_SiteLayout::finishRemovesWhatIsNoLongerListed()
+{
+    Copy copy;
+    QVERIFY(writeFile(copy.folder() + u"old.txt"_qs, "old"));
+    QVERIFY(writeFile(copy.folder() + u"unknown.txt"_qs, "not the manifest's"));
+    copy.manifest.files.insert(u"old.txt"_qs, {u"old.txt"_qs, 3, sha256("old"), Copy::Fetched});
+    copy.writeManifest();
+    const dir_info tree = listing();
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(false);
+    layout.keep_unchanged(plan.jobs, StopFlag());
+    // d/b.txt did not come this time: listed, so it stays, but it is not vouched for.
+    plan.jobs.back()->result = FetchResult::missed(u"refused by the service"_qs);
+
+    layout.finish(plan.jobs, u"http://vendor/new"_qs);
+
+    QVERIFY(!QFileInfo::exists(copy.folder() + u"old.txt"_qs));
+    QVERIFY(copy.logged.contains(InstallLogLines::no_longer_listed(copy.folder() + u"old.txt"_qs)));
+    // Only what the manifest named is removed.
+    QVERIFY(QFileInfo::exists(copy.folder() + u"unknown.txt"_qs));
+    QVERIFY(QFileInfo::exists(copy.folder() + u"d/b.txt"_qs));
+    const LayoutManifest written = LayoutManifest::read(copy.folder());
+    QCOMPARE(written.service, u"http://vendor/new"_qs);
+    QCOMPARE(written.files.keys(), QList<QString>{u"a.txt"_qs});
+    QCOMPARE(written.files.value(u"a.txt"_qs).sha256, sha256(Copy::A));
+    QVERIFY(copy.logged.contains(
+        InstallLogLines::manifest_written(copy.folder() + LayoutManifest::FileName, 1)));
+}
+
+QTEST_GUILESS_MAIN(tst_SiteLayout)
+#include "tst_sitelayout.moc"
