@@ -196,14 +196,24 @@ void TInstallProgram::download_ftp_install_files()
     // and one that a run left behind when it died is taken over: its process is gone.
     QLockFile lock(QDir(install_folder).filePath(QStringLiteral(".velmar_install.lock")));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
-        set_ending(Outcome::FolderBusy,
-                   QStringLiteral("Another installation into %1 is running.").arg(install_folder));
-        return;
+    if (!lock.tryLock()) {
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            set_ending(
+                Outcome::FolderBusy,
+                QStringLiteral("Another installation into %1 is running.").arg(install_folder));
+            return;
+        case QLockFile::PermissionError:
+            // A folder that takes no files is said at once, not once for each file of the tree.
+            throw VelmarError(
+                QStringLiteral("Cannot write into the folder %1.").arg(install_folder));
+        default:
+            // Without the lock another run could write into the folder at the same time.
+            throw VelmarError(QStringLiteral("Cannot lock the folder %1 against other "
+                                             "installations.")
+                                  .arg(install_folder));
+        }
     }
-    // A folder that takes no files is said at once, not once for each file of the tree.
-    if (lock.error() == QLockFile::PermissionError)
-        throw VelmarError(QStringLiteral("Cannot write into the folder %1.").arg(install_folder));
     DownloadJournal journal(install_folder);
     const QString login_name = m_layout ? QString() : login_name_of(journal);
     // What is written reaches the disk before the run says it is done: in one request for the

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -288,6 +289,7 @@ private slots:
     void unreachableServiceEndsQuietly();
     void folderThatCannotBeCreated_data();
     void folderThatCannotBeCreated();
+    void folderThatCannotBeLocked();
     void stopEndsTheInstallation_data();
     void stopEndsTheInstallation();
     void recoversFromFaults_data();
@@ -546,6 +548,29 @@ void tst_InstallProgram::folderThatCannotBeCreated()
     const QString prefix = message + u' ' + info.install_folder + u": "_qs;
     QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
     QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+}
+
+void tst_InstallProgram::folderThatCannotBeLocked()
+{
+    // A folder whose path leaves no room for the lock's name: the system refuses the lock for
+    // a reason that is neither another run nor the folder's permissions.
+    QString folder = m_served.workPath(u"long"_qs);
+    while (folder.size() < 4060)
+        folder += u'/' + QString(std::min<qsizetype>(200, 4080 - folder.size()), u'd');
+    QVERIFY(QDir().mkpath(folder));
+    QLockFile probe(folder + u"/.velmar_install.lock"_qs);
+    if (probe.tryLock() || probe.error() != QLockFile::UnknownError)
+        QSKIP("This system locks a file of so long a path or says why it does not.");
+
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folder + u'/';
+    Installation installation(info, m_served.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+    QCOMPARE(installation.codes(),
+             (QList{ProgressCode::ClockStart, ProgressCode::Error, ProgressCode::ClockStop}));
+    QCOMPARE(installation.messages[1].text,
+             u"Cannot lock the folder %1 against other installations."_qs.arg(info.install_folder));
 }
 
 void tst_InstallProgram::stopEndsTheInstallation_data()
