@@ -119,8 +119,9 @@ answerFromNames(const dir_info &tree)
     };
 }
 
-// Checks that the messages after the start (8, 2 0, 3 100) follow the files in `lines`: each
-// file's line, its bar from 0 to 100, the overall bar never going back and ending full.
+// Checks that the messages after the start (ClockStart, OverallPercent 0, OverallMaximum 100)
+// follow the files in `lines`: each file's line, its bar from 0 to 100, the overall bar never
+// going back and ending full.
 void checkProgress(const QList<Message> &messages, const QStringList &lines)
 {
     QCOMPARE(messages.first(), (Message{ProgressCode::ClockStart, 0, QString()}));
