@@ -241,6 +241,7 @@ private slots:
     void stalledDownloadIsExplained();
     void cancelDuringDownload();
     void closeDuringDownload();
+    void closeWhileShowingProgress();
     void screenshots();
 
 private:
@@ -1631,6 +1632,42 @@ void tst_MainVelmarInstall::closeDuringDownload()
     form.reset();
     QTest::qWait(300);
     QCOMPARE(server.requests().size(), 2);
+}
+
+void tst_MainVelmarInstall::closeWhileShowingProgress()
+{
+    // The window is closed while it shows one of a batch of the worker's messages, and the
+    // stopped worker has ended before the window is done with it: the worker is deleted only
+    // after the batch, not while its hand-over is still under way.
+    FaultServer server;
+    TForm2 form;
+    auto *overall = part<QProgressBar>(&form, "ProgressBar2");
+    overall->setValue(50); // so that the run's first overall percentage, 0, moves the bar
+    startStalledRun(form, server);
+    QPointer<TInstallProgram> worker = form.InstallProgram();
+    QVERIFY(worker);
+    bool showing = false; // between the bar's move and the end of the message's handling
+    bool closed = false;
+    bool deletedWhileShowing = false;
+    connect(overall, &QProgressBar::valueChanged, &form, [&] {
+        showing = true;
+        if (closed)
+            return;
+        closed = true;
+        form.close();
+        QVERIFY(worker->wait(10000));
+    });
+    // Connected after the window's own handler, so it runs once the window is done.
+    connect(
+        worker, &TInstallProgram::progress, &form, [&] { showing = false; }, Qt::DirectConnection);
+    connect(worker, &QObject::destroyed, &form, [&] { deletedWhileShowing = showing; });
+    BoxWatch boxes;
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 10000);
+    QVERIFY(closed);
+    QVERIFY(!deletedWhileShowing);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(form.exit_status(), ExitStatus::Cancelled);
 }
 
 void tst_MainVelmarInstall::screenshots()

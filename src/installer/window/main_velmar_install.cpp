@@ -2,6 +2,8 @@
 
 #include "BoxLanguage.h"
 #include "FormFit.h"
+#include "ProxyLoginBox.h"
+#include "ShortcutTree.h"
 #include "installer/InstallDefaults.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallProgram.h"
@@ -9,7 +11,6 @@
 #include "installer/ProgressNumbers.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "msgbox/MsgBUnit.h"
-#include "msgbox/unVsLoginBox.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
@@ -27,43 +28,13 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
 
-namespace {
-
-// Tree node states are the indexes of the state pictures.
-constexpr int StateNone = 0;
-constexpr int StateUnchecked = 1;
-constexpr int StateChecked = 2;
-constexpr int NodeIdRole = Qt::UserRole;
-constexpr int NodeStateRole = Qt::UserRole + 1;
-
-// The same picture when the row is selected: the style would otherwise tint it with the
-// highlight, and an empty box would read as a pale square.
-QIcon untinted(const QString &file)
-{
-    const QPixmap picture(file);
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Selected);
-    return icon;
-}
-
-const QIcon &stateImage(int state)
-{
-    static const QIcon images[] = {
-        untinted(QStringLiteral(":/installer/images/state_partial.png")),
-        untinted(QStringLiteral(":/installer/images/state_unchecked.png")),
-        untinted(QStringLiteral(":/installer/images/state_checked.png"))};
-    return images[qBound(0, state, 2)];
-}
-
-} // namespace
+#include <functional>
 
 TForm2::TForm2(QWidget *parent)
     : QWidget(parent)
@@ -107,9 +78,7 @@ TForm2::TForm2(QWidget *parent)
                              QStringLiteral("Русский"));
     for (int i = 0; i < 3; ++i)
         ui->ComboBoxEx1->addItem(QString());
-    ui->TreeView1->setIconSize(QSize(16, 16));
-    ui->TreeView1->installEventFilter(this);
-    ui->TreeView1->viewport()->installEventFilter(this);
+    m_shortcutTree = new ShortcutTree(ui->TreeView1);
     set_tab_order();
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -191,7 +160,7 @@ void TForm2::FormCreate()
     ui->ComboBox2->setCurrentIndex(0);
     ComboBox1Change();
     ComboBoxEx1Change();
-    fill_shortcut_tree();
+    m_shortcutTree->fill_shortcut_tree();
 
     ui->Edit1->setText(default_install_folder());
     ui->Edit3->setText(InstallDefaults::database_path());
@@ -232,17 +201,11 @@ void TForm2::set_language(TLanguage language)
     ui->Button5->setText(texts.Button5);
     ui->Label5->setText(texts.Label5);
     setWindowTitle(texts.Caption);
-    msg_enter_server = texts.msg_enter_server;
-    msg_enter_database_path = texts.msg_enter_database_path;
-    msg_confirm_cancel = texts.msg_confirm_cancel;
-    msg_downloading = texts.msg_downloading;
-    msg_cannot_create_folder = texts.msg_cannot_create_folder;
-    msg_downloaded_code_not_run = texts.msg_downloaded_code_not_run;
+    m_texts = &texts;
     ui->ComboBox1->setItemText(0, texts.ComboBox1[0]);
     ui->ComboBox1->setItemText(1, texts.ComboBox1[1]);
     ui->RichEdit2->setPlainText(texts.RichEdit2);
-    for (int id = 0; id < int(std::size(texts.nodes)); ++id)
-        set_shortcut_caption(id, texts.nodes[id]);
+    m_shortcutTree->set_captions(texts);
     ui->ComboBox1->setCurrentIndex(kind);
     fit_labels();
     m_boxLanguage->use(language);
@@ -261,134 +224,16 @@ void TForm2::fit_labels()
     }
 }
 
-void TForm2::fill_shortcut_tree()
-{
-    const TInstallerTexts &texts = installer_texts(lBulgara);
-    ui->TreeView1->clear();
-    auto *root = new QTreeWidgetItem(ui->TreeView1, {texts.nodes[0]});
-    root->setData(0, NodeIdRole, 0);
-    show_state(root, StateChecked);
-    for (const TShortcutNode &node : shortcut_tree_nodes())
-        add_shortcut_node(root, texts.nodes[node.id], node.id,
-                          node.checked ? StateChecked : StateUnchecked);
-    root->setExpanded(true);
-}
-
-QTreeWidgetItem *TForm2::add_shortcut_node(QTreeWidgetItem *parent, const QString &caption, int id,
-                                           int state)
-{
-    auto *node = new QTreeWidgetItem(parent, {caption});
-    node->setData(0, NodeIdRole, id);
-    show_state(node, state);
-    return node;
-}
-
-void TForm2::set_shortcut_caption(int id, const QString &caption)
-{
-    for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
-        if ((*it)->data(0, NodeIdRole).toInt() == id) {
-            (*it)->setText(0, caption);
-            return;
-        }
-    }
-}
-
-int TForm2::node_state(const QTreeWidgetItem *node)
-{
-    return node->data(0, NodeStateRole).toInt();
-}
-
-void TForm2::show_state(QTreeWidgetItem *node, int state)
-{
-    node->setData(0, NodeStateRole, state);
-    node->setIcon(0, stateImage(state));
-}
-
-void TForm2::set_node_state(QTreeWidgetItem *node, bool unchecked, bool recursive)
-{
-    show_state(node, unchecked ? StateUnchecked : StateChecked);
-    if (!recursive)
-        return;
-    for (int i = 0; i < node->childCount(); ++i)
-        set_node_state(node->child(i), unchecked, true);
-}
-
-void TForm2::toggle_node_state(QTreeWidgetItem *node)
-{
-    const int state = node_state(node) % 2 + 1;
-    set_node_state(node, state == StateUnchecked, true);
-    if (!node->parent())
-        return;
-    QTreeWidgetItem *top = node;
-    while (top->parent())
-        top = top->parent();
-    show_state(top, state == StateChecked ? StateChecked : get_subtree_state(top, true));
-}
-
-int TForm2::get_subtree_state(QTreeWidgetItem *node, bool startUnchecked) const
-{
-    int result = startUnchecked ? StateUnchecked : node_state(node);
-    if (result == StateChecked || node->childCount() == 0)
-        return result;
-    for (int i = 0; i < node->childCount(); ++i) {
-        result = get_subtree_state(node->child(i), false);
-        if (result == StateChecked)
-            break;
-    }
-    return result;
-}
-
 TActiveShortCuts TForm2::get_active_shortcuts() const
 {
-    TActiveShortCuts shortcuts;
-    for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
-        if (node_state(*it) != StateChecked)
-            continue;
-        if (const auto shortcut = shortcut_of_node((*it)->data(0, NodeIdRole).toInt()))
-            shortcuts.insert(*shortcut);
-    }
-    return shortcuts;
+    return m_shortcutTree->get_active_shortcuts();
 }
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
-    // Each press of a double click counts, as two clicks would.
-    if (watched == ui->TreeView1->viewport()
-        && (event->type() == QEvent::MouseButtonPress
-            || event->type() == QEvent::MouseButtonDblClick))
-        return TreeView1MouseDown(static_cast<QMouseEvent *>(event));
-    if (watched == ui->TreeView1 && event->type() == QEvent::KeyPress)
-        return TreeView1KeyDown(static_cast<QKeyEvent *>(event));
     if (watched == ui->Label10)
         return Label10Event(event);
     return QWidget::eventFilter(watched, event);
-}
-
-bool TForm2::TreeView1MouseDown(QMouseEvent *event)
-{
-    const QPoint at = event->position().toPoint();
-    QTreeWidgetItem *node = ui->TreeView1->itemAt(at);
-    if (!node)
-        return false;
-    ui->TreeView1->setCurrentItem(node);
-    if (event->button() != Qt::LeftButton)
-        return true;
-    // Left of the node's cell is its expander, which the tree itself opens and closes.
-    if (at.x() < ui->TreeView1->visualItemRect(node).left())
-        return false;
-    // The state picture and the caption alike, as a check box and its text.
-    toggle_node_state(node);
-    return true;
-}
-
-bool TForm2::TreeView1KeyDown(QKeyEvent *event)
-{
-    // Space checks and unchecks the current node as a click does; other keys move as usual.
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
-        return false;
-    if (QTreeWidgetItem *node = ui->TreeView1->currentItem())
-        toggle_node_state(node);
-    return true;
 }
 
 bool TForm2::Label10Event(QEvent *event)
@@ -455,8 +300,8 @@ void TForm2::Button2Click()
 {
     // A field left empty is named in a box, and then has the focus to be filled in.
     const bool client = ui->ComboBox1->currentIndex() == 1;
-    for (const auto &[field, message] :
-         {std::pair{ui->Edit2, msg_enter_server}, std::pair{ui->Edit3, msg_enter_database_path}}) {
+    for (const auto &[field, message] : {std::pair{ui->Edit2, m_texts->msg_enter_server},
+                                         std::pair{ui->Edit3, m_texts->msg_enter_database_path}}) {
         if (client && field->text().trimmed().isEmpty()) {
             show_info_message(message, QStringLiteral("ИНФОРМАЦИЯ"), false);
             field->setFocus();
@@ -479,28 +324,13 @@ void TForm2::Button2Click()
             info.Instalation_mode_info.Database_path = ui->Edit3->text();
         }
 
-        auto worker = std::make_unique<TInstallProgram>(info, get_active_shortcuts(),
-                                                        InstallDefaults::FirebirdVersion,
-                                                        msg_downloading, msg_cannot_create_folder,
-                                                        LiveUpdateSettings::load());
+        auto worker = std::make_unique<TInstallProgram>(
+            info, get_active_shortcuts(), InstallDefaults::FirebirdVersion,
+            m_texts->msg_downloading, m_texts->msg_cannot_create_folder,
+            LiveUpdateSettings::load());
         connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
-        worker->set_proxy_login_asker([&texts = installer_texts(info.Language)](
-                                          const TInstallProgram::ProxyLoginQuestion &question)
-                                          -> std::optional<TInstallProgram::ProxyLogin> {
-            const TVsMessageBoxLines lines = {
-                {(question.refused ? texts.proxy_login_refused : texts.proxy_login_needed)
-                     .arg(question.proxy),
-                 0},
-                {question.said, 0x808080}};
-            const std::optional<TfmVsLoginBox::Login> login =
-                TfmVsLoginBox::execute({texts.proxy_login_heading, texts.proxy_user,
-                                        texts.proxy_password, texts.proxy_log_in, texts.Button1},
-                                       lines, question.user);
-            if (!login)
-                return std::nullopt;
-            return TInstallProgram::ProxyLogin{login->user, login->password};
-        });
+        worker->set_proxy_login_asker(std::bind_front(ask_proxy_login, std::cref(*m_texts)));
         connect(worker.get(), &TInstallProgram::received, this, &TForm2::received,
                 Qt::QueuedConnection);
         connect(
@@ -534,6 +364,10 @@ void TForm2::step_to(QProgressBar *bar, qint64 position)
 
 void TForm2::progress_message(ProgressCode code, qint64 value, const QString &text)
 {
+    // This runs inside the worker's hand-over of a batch, so it handles no other events: the
+    // end of a stopped run would delete the worker under it. What changes here is painted once
+    // the batch is through, which is soon: the worker hands over at least ten times a second.
+    // A failure's box, which the worker waits for, is modal: the window cannot close under it.
     if (m_closing)
         return;
     switch (code) {
@@ -568,15 +402,14 @@ void TForm2::progress_message(ProgressCode code, qint64 value, const QString &te
     case ProgressCode::ClockStart:
         startInstalation = QDateTime::currentDateTime();
         Timer1->start();
-        return;
+        break;
     case ProgressCode::ClockStop:
         startInstalation = QDateTime::currentDateTime();
         Timer1->stop();
-        return;
+        break;
     default:
-        return;
+        break;
     }
-    QCoreApplication::processEvents();
 }
 
 void TForm2::received(qint64 bytes, qint64 total)
@@ -584,8 +417,7 @@ void TForm2::received(qint64 bytes, qint64 total)
     if (m_closing)
         return;
     if (!m_numbers) {
-        m_numbers = std::make_unique<ProgressNumbers>(
-            installer_texts(language_from_index(ui->ComboBoxEx1->currentIndex())));
+        m_numbers = std::make_unique<ProgressNumbers>(*m_texts);
     }
     if (!m_runClock.isValid())
         m_runClock.start();
@@ -613,7 +445,8 @@ void TForm2::Timer1Timer()
 
 void TForm2::Button5Click()
 {
-    if (show_question_message(msg_confirm_cancel, QStringLiteral("ВЪПРОС"), QString()) == 6)
+    if (show_question_message(m_texts->msg_confirm_cancel, QStringLiteral("ВЪПРОС"), QString())
+        == 6)
         close();
 }
 
@@ -621,8 +454,6 @@ void TForm2::install_terminated(const TInstallEnding &ending)
 {
     m_taskbar.reset();
     m_numbers.reset();
-    const TInstallerTexts &texts =
-        installer_texts(language_from_index(ui->ComboBoxEx1->currentIndex()));
     if (ending.outcome == TInstallProgram::Outcome::FolderNotCreated && !m_closing) {
         // The worker's box has said why; everything chosen is still there to mend and try
         // again.
@@ -632,27 +463,28 @@ void TForm2::install_terminated(const TInstallEnding &ending)
     }
     m_exitStatus = ::exit_status(ending.outcome);
     if (ending.outcome != TInstallProgram::Outcome::Installed)
-        show_error_message(ending_report(ending, texts, ui->Edit1->text()),
+        show_error_message(ending_report(ending, *m_texts, ui->Edit1->text()),
                            QStringLiteral("ГРЕШКА"));
     else if (!m_closing) // asked to stop as it ended: no step more
-        hand_over(ending, texts);
+        hand_over(ending);
     close();
 }
 
-void TForm2::hand_over(const TInstallEnding &ending, const TInstallerTexts &texts)
+void TForm2::hand_over(const TInstallEnding &ending)
 {
     // The re-installer arrives with the downloaded tree; it is run only when that tree came
     // over a channel that proves where it came from. Otherwise the user is told, once, what
     // was left out (the runtime library's registration too) and which setting allows it.
     if (!ending.code_may_run) {
-        show_info_message(msg_downloaded_code_not_run, QStringLiteral("ИНФОРМАЦИЯ"), false);
+        show_info_message(m_texts->msg_downloaded_code_not_run, QStringLiteral("ИНФОРМАЦИЯ"),
+                          false);
         return;
     }
     const QString folder = ui->Edit1->text();
     const QString reinstaller = folder + QStringLiteral("reInstall_firebird.exe");
     // Said in the suite's box, naming the file, rather than in the system's.
     if (!QFileInfo(reinstaller).isFile()) {
-        show_error_message(texts.reinstaller_missing.arg(reinstaller), QStringLiteral("ГРЕШКА"));
+        show_error_message(m_texts->reinstaller_missing.arg(reinstaller), QStringLiteral("ГРЕШКА"));
         return;
     }
     shell_start(elevation_verb(), reinstaller, QStringLiteral("1000"), folder);

@@ -12,9 +12,8 @@
 
 class BoxLanguage;
 class ProgressNumbers;
-class QKeyEvent;
 class QTimer;
-class QTreeWidgetItem;
+class ShortcutTree;
 class TInstallProgram;
 struct TInstallEnding;
 struct TInstallerTexts;
@@ -67,23 +66,12 @@ private:
     void ComboBoxEx1Change();
     void Label10Click();
     void Timer1Timer();
-    bool TreeView1MouseDown(QMouseEvent *event);
-    bool TreeView1KeyDown(QKeyEvent *event);
     bool Label10Event(QEvent *event);
     void install_terminated(const TInstallEnding &ending);
-    void hand_over(const TInstallEnding &ending, const TInstallerTexts &texts);
+    void hand_over(const TInstallEnding &ending);
     void show_numbers();
 
     void set_language(TLanguage language);
-    void fill_shortcut_tree();
-    QTreeWidgetItem *add_shortcut_node(QTreeWidgetItem *parent, const QString &caption, int id,
-                                       int state);
-    void set_shortcut_caption(int id, const QString &caption);
-    void set_node_state(QTreeWidgetItem *node, bool unchecked, bool recursive);
-    void toggle_node_state(QTreeWidgetItem *node);
-    int get_subtree_state(QTreeWidgetItem *node, bool startUnchecked) const;
-    static int node_state(const QTreeWidgetItem *node);
-    void show_state(QTreeWidgetItem *node, int state);
     void step_to(class QProgressBar *bar, qint64 position);
     void fit_labels();
     void set_tab_order();
@@ -92,6 +80,7 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     QTimer *Timer1;
+    ShortcutTree *m_shortcutTree; // owned by the tree
     std::unique_ptr<TInstallProgram> m_installProgram;
     std::unique_ptr<class TaskbarProgress> m_taskbar; // while it installs
     std::unique_ptr<ProgressNumbers> m_numbers;       // while it installs
@@ -101,10 +90,5 @@ private:
     int m_exitStatus;
     bool m_closing = false; // asked to close while the worker runs
     bool m_placed = false;
-    QString msg_enter_server;
-    QString msg_enter_database_path;
-    QString msg_confirm_cancel;
-    QString msg_downloading;
-    QString msg_cannot_create_folder;
-    QString msg_downloaded_code_not_run;
+    const TInstallerTexts *m_texts = nullptr; // of the language chosen
 };
