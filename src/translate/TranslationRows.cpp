@@ -5,6 +5,24 @@
 
 #include <QLocale>
 
+QList<TTranslationRow> translationRows(const QList<TLangInfo> &source,
+                                       const QList<TLangInfo> &target)
+{
+    QList<TTranslationRow> rows;
+    for (int i = 0; i < source.size(); ++i) {
+        const TLangInfo &word = source.at(i);
+        if (IsBlankText(word.text) || word.text == word.name)
+            continue;
+        TTranslationRow row{word.name, word.text, QString(), QString(), i};
+        if (i < target.size()) {
+            row.SecondName = target.at(i).name;
+            row.SecondText = target.at(i).value;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
 void TTranslationRowsModel::setRows(QList<TTranslationRow> rows)
 {
     beginResetModel();

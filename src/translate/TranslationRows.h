@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 
+struct TLangInfo;
+
 // One row of the translation editor: an item's key and text in the source language and its
 // translation in the target language, with its position in the word list.
 struct TTranslationRow
@@ -13,6 +15,13 @@ struct TTranslationRow
     QString SecondText;
     int id = 0;
 };
+
+// The rows of the words of a translation file in the source language, each with the word at
+// the same position in the target language's words, if there is one; the id is the position.
+// Words without text, and captions never changed from their item's name, are no text to
+// translate and get no row.
+QList<TTranslationRow> translationRows(const QList<TLangInfo> &source,
+                                       const QList<TLangInfo> &target);
 
 // The editor's rows table. Only the translation is editable, and only while a target language
 // is chosen; an edit made without one is refused and reported.

@@ -3,11 +3,12 @@
 #include "ApplicationMainForm.h"
 #include "FormComponents.h"
 #include "TranslationCodec.h"
+#include "TranslationEditor.h"
+#include "Translator.h"
 #include "VSCollectConstants.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
-#include "unTranslateForm.h"
 #include "widgets/FormLook.h"
 #include "widgets/PopupTouchKeyboard.h"
 #include "widgets/TouchKey.h"
@@ -122,7 +123,7 @@ QString TVSForm::ClassName() const
 
 QString TVSForm::LanguageFolder() const
 {
-    return TTranslate::LanguageFolder(FTranslationPath);
+    return TTranslator::LanguageFolder(FTranslationPath);
 }
 
 QObjectList TVSForm::Components() const
@@ -164,8 +165,8 @@ void TVSForm::BeforeRealCreate()
             continue;
         if (constants->Words().isEmpty() && !constants->Constants().isEmpty())
             constants->CopyConstants2Words(constants->Name());
-        TTranslate::Translate_CollectConstants(constants, QString(),
-                                               ClassName() + QStringLiteral(".ini"));
+        TTranslator::Translate_CollectConstants(constants, QString(),
+                                                ClassName() + QStringLiteral(".ini"));
     }
 }
 
@@ -209,7 +210,7 @@ void TVSForm::AfterCreate()
     m_listComponents = FormComponents::registerTexts(this);
     m_translateInformation = std::make_unique<TTranslateInformation>(
         m_listComponents, LanguageFolder() + QStringLiteral("default.ini"));
-    TTranslate::Translate_form(this, LanguageFolder());
+    TTranslator::Translate_form(this, LanguageFolder());
 }
 
 void TVSForm::create_virtual_keyboard()
@@ -333,7 +334,7 @@ int TVSForm::showVelmarKeyboard()
 
 void TVSForm::show_translate_form()
 {
-    TTranslate::Execute(this, FTranslationPath);
+    TranslationEditor::open(this, FTranslationPath);
 }
 
 void TVSForm::show_static_messages()
@@ -342,7 +343,7 @@ void TVSForm::show_static_messages()
     TVSCollectConstants *translated = nullptr;
     AssignStaticMessageTranslator(native, translated);
     if (native && translated)
-        TTranslate::Execute(native, translated, FTranslationPath);
+        TranslationEditor::open(native, translated, FTranslationPath);
 }
 
 int TVSForm::ShowModal()

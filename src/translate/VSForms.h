@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TranslationCodec.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -17,15 +19,6 @@ struct TComponentInfo
 {
     QString Name;
     QString DefaultCaption;
-};
-
-// One word of a translation file: the file's text with the item's text as fall-back, and the
-// file's text alone (empty when the file has none).
-struct TLangInfo
-{
-    QString name;
-    QString text;
-    QString value;
 };
 
 // The words of one translation file for one list of registered items, in item order.

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,47 +72,42 @@ TTranslate::TTranslate(QWidget *parent)
     ui->setupUi(this);
     setDesignFont(this, 13);
     setAttribute(Qt::WA_DeleteOnClose);
+    addButtonIcons();
+    addGrid();
+    addCountLine();
 
+    tmFirstLoad->setInterval(100);
+    tmFirstLoad->setSingleShot(true);
+    connect(tmFirstLoad, &QTimer::timeout, this, &TTranslate::LoadLanguages);
+    postTypedTranslations();
+    connectRows();
+    connectControls();
+    addEditActions();
+
+    DoCreate();
+    m_noTargetTitle = DBGridEh1->columnTitle(TTranslationRowsModel::SecondTextColumn);
+    // The check box has the rest of the top row: its caption in the selected language fits.
+    ui->CheckBox1->adjustSize();
+    ApplyRowFilter();
+    ui->Edit1->setFocus();
+}
+
+TTranslate::~TTranslate() = default;
+
+void TTranslate::addButtonIcons()
+{
     const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
     ui->AdvGlowButton1->setIcon(icon(QStyle::SP_DialogCloseButton));
     ui->AdvGlowButton2->setIcon(icon(QStyle::SP_DialogSaveButton));
     ui->AdvGlowButton3->setIcon(icon(QStyle::SP_FileDialogNewFolder));
     ui->AdvGlowButton4->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     ui->Button1->setIcon(icon(QStyle::SP_BrowserReload));
+}
 
+void TTranslate::addGrid()
+{
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     ui->verticalLayout->addWidget(DBGridEh1);
-    // One line under the grid: the count of translated rows, and how many translations lost
-    // or gained a "%s", "%d", "%S" or "&" (their cells are marked). It has a place of its own,
-    // so no count and no language's captions run into each other. The counts have no name:
-    // they are no translatable items, their captions are.
-    auto *line = new QWidget(this);
-    auto *lineLayout = new QHBoxLayout(line);
-    lineLayout->setContentsMargins(6, 3, 6, 3);
-    // With no language to translate into there is nothing to count: the line says how to
-    // get one instead.
-    m_noLanguageLabel = new QLabel(
-        QStringLiteral("Няма език, на който да се превежда. Добавете език с бутона „Добави език“."),
-        line);
-    m_noLanguageLabel->setObjectName(QStringLiteral("Label6"));
-    m_noLanguageLabel->hide();
-    m_translatedLabel = new QLabel(QStringLiteral("Преведени:"), line);
-    m_translatedLabel->setObjectName(QStringLiteral("Label4"));
-    m_markersDifferLabel = new QLabel(
-        QStringLiteral("Преводи с други %s, %d, %S или & от оригинала:"), line);
-    m_markersDifferLabel->setObjectName(QStringLiteral("Label5"));
-    m_translatedCount->setParent(line);
-    m_markersDifferCount->setParent(line);
-    for (QLabel *warning : {m_markersDifferLabel, m_markersDifferCount})
-        setPaletteColor(warning, QPalette::WindowText, WarningTextColor);
-    lineLayout->addWidget(m_noLanguageLabel);
-    lineLayout->addWidget(m_translatedLabel);
-    lineLayout->addWidget(m_translatedCount);
-    lineLayout->addSpacing(24);
-    lineLayout->addWidget(m_markersDifferLabel);
-    lineLayout->addWidget(m_markersDifferCount);
-    lineLayout->addStretch();
-    ui->verticalLayout->addWidget(line);
     m_filter->setSourceModel(m_rowsModel);
     m_filter->sort(TTranslationRowsModel::FirstTextColumn, Qt::AscendingOrder);
     DBGridEh1->setModel(m_filter);
@@ -148,10 +142,45 @@ TTranslate::TTranslate(QWidget *parent)
     DBGridEh1->setFindDialogFactory([this](TDBGridEh *grid) -> QWidget * {
         return new TGridFindDialog(grid, TranslationPath());
     });
+}
 
-    tmFirstLoad->setInterval(100);
-    tmFirstLoad->setSingleShot(true);
-    connect(tmFirstLoad, &QTimer::timeout, this, &TTranslate::LoadLanguages);
+void TTranslate::addCountLine()
+{
+    // One line under the grid: the count of translated rows, and how many translations lost
+    // or gained a "%s", "%d", "%S" or "&" (their cells are marked). It has a place of its own,
+    // so no count and no language's captions run into each other. The counts have no name:
+    // they are no translatable items, their captions are.
+    auto *line = new QWidget(this);
+    auto *lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(6, 3, 6, 3);
+    // With no language to translate into there is nothing to count: the line says how to
+    // get one instead.
+    m_noLanguageLabel = new QLabel(
+        QStringLiteral("Няма език, на който да се превежда. Добавете език с бутона „Добави език“."),
+        line);
+    m_noLanguageLabel->setObjectName(QStringLiteral("Label6"));
+    m_noLanguageLabel->hide();
+    m_translatedLabel = new QLabel(QStringLiteral("Преведени:"), line);
+    m_translatedLabel->setObjectName(QStringLiteral("Label4"));
+    m_markersDifferLabel =
+        new QLabel(QStringLiteral("Преводи с други %s, %d, %S или & от оригинала:"), line);
+    m_markersDifferLabel->setObjectName(QStringLiteral("Label5"));
+    m_translatedCount->setParent(line);
+    m_markersDifferCount->setParent(line);
+    for (QLabel *warning : {m_markersDifferLabel, m_markersDifferCount})
+        setPaletteColor(warning, QPalette::WindowText, WarningTextColor);
+    lineLayout->addWidget(m_noLanguageLabel);
+    lineLayout->addWidget(m_translatedLabel);
+    lineLayout->addWidget(m_translatedCount);
+    lineLayout->addSpacing(24);
+    lineLayout->addWidget(m_markersDifferLabel);
+    lineLayout->addWidget(m_markersDifferCount);
+    lineLayout->addStretch();
+    ui->verticalLayout->addWidget(line);
+}
+
+void TTranslate::postTypedTranslations()
+{
     tmPost->setInterval(10);
     tmPost->setSingleShot(true);
     // What is typed into a cell is posted to the rows table 10 ms after the last key, while
@@ -167,7 +196,10 @@ TTranslate::TTranslate(QWidget *parent)
         if (m_cellEditor)
             emit DBGridEh1->itemDelegate()->commitData(m_cellEditor);
     });
+}
 
+void TTranslate::connectRows()
+{
     // A translation typed while no target language is chosen is refused and dropped.
     connect(m_rowsModel, &TTranslationRowsModel::editRefused, this, [this] {
         tmPost->stop();
@@ -186,13 +218,12 @@ TTranslate::TTranslate(QWidget *parent)
                 DBGridEh1->viewport()->update();
             });
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TTranslate::EditCurrentRow);
+}
 
+void TTranslate::connectControls()
+{
     const auto chooseLanguage = [this] {
-        try {
-            LoadRows();
-        } catch (const VelmarError &error) {
-            QMessageBox::warning(this, windowTitle(), error.message());
-        }
+        loadStep(&TTranslate::LoadRows);
     };
     connect(ui->ComboBox1, &QComboBox::activated, this, chooseLanguage);
     connect(ui->ComboBox2, &QComboBox::activated, this, chooseLanguage);
@@ -203,7 +234,10 @@ TTranslate::TTranslate(QWidget *parent)
     connect(ui->AdvGlowButton2, &QPushButton::clicked, this, &TTranslate::AdvGlowButton2Click);
     connect(ui->AdvGlowButton3, &QPushButton::clicked, this, &TTranslate::AdvGlowButton3Click);
     connect(ui->AdvGlowButton4, &QPushButton::clicked, ui->actEditRow, &QAction::trigger);
+}
 
+void TTranslate::addEditActions()
+{
     // F2 edits the current row's translation in its cell. The edit-row dialog is reached by
     // its button, a double click, and Shift+F2 on the grid: one key for two actions would
     // leave both dead.
@@ -221,16 +255,7 @@ TTranslate::TTranslate(QWidget *parent)
     });
     connect(ui->actCancel, &QAction::triggered, this, &TTranslate::cancelCellEdit);
     connect(ui->actEditRow, &QAction::triggered, this, &TTranslate::EditCurrentRow);
-
-    DoCreate();
-    m_noTargetTitle = DBGridEh1->columnTitle(TTranslationRowsModel::SecondTextColumn);
-    // The check box has the rest of the top row: its caption in the selected language fits.
-    ui->CheckBox1->adjustSize();
-    ApplyRowFilter();
-    ui->Edit1->setFocus();
 }
-
-TTranslate::~TTranslate() = default;
 
 void TTranslate::PrepareTranslation()
 {
@@ -305,38 +330,25 @@ const QList<TComponentInfo> &TTranslate::itemList() const
 void TTranslate::LoadLanguages()
 {
     // Each step goes ahead even when the one before it failed.
-    for (void (TTranslate::*step)() :
-         {&TTranslate::ScanLanguages, &TTranslate::FillSourceLanguages,
-          &TTranslate::FillTargetLanguages}) {
-        try {
-            (this->*step)();
-        } catch (...) {
-        }
+    for (void (TTranslate::*step)() : {&TTranslate::ScanLanguages, &TTranslate::FillSourceLanguages,
+                                       &TTranslate::FillTargetLanguages})
+        loadStep(step);
+}
+
+void TTranslate::loadStep(void (TTranslate::*step)())
+{
+    try {
+        (this->*step)();
+    } catch (const VelmarError &error) {
+        QMessageBox::warning(this, windowTitle(), error.message());
     }
 }
 
 void TTranslate::ScanLanguages()
 {
-    m_languages.clear();
-    const QString folder = TVSForm::LanguageFolder();
-    m_languages.append({QString(), folder, QStringLiteral("Български"), QString(), nullptr});
+    // The languages found before a failure stay.
     try {
-        const QStringList entries =
-            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                   QDir::Unsorted);
-        for (const QString &name : entries) {
-            const QString fullPath = folder + name;
-            const QString information =
-                fullPath + QDir::separator() + QStringLiteral("information.ini");
-            if (!QFileInfo(information).isFile())
-                continue;
-            const QString caption = ProfileIni::read(information, QStringLiteral("settings"),
-                                                     QStringLiteral("language"));
-            if (IsBlankText(caption))
-                continue;
-            m_languages.append({name, fullPath, caption,
-                                fullPath + QDir::separator() + m_fileName, nullptr});
-        }
+        TranslationLanguages::scan(TVSForm::LanguageFolder(), m_fileName, m_languages);
     } catch (const VelmarError &error) {
         QMessageBox::warning(this, windowTitle(), error.message());
     }
@@ -419,20 +431,9 @@ void TTranslate::LoadRows()
                               target ? target->Caption : m_noTargetTitle);
 
     QList<TTranslationRow> rows;
-    if (sourceList) {
-        for (int i = 0; i < sourceList->list_words.size(); ++i) {
-            const TLangInfo &word = sourceList->list_words.at(i);
-            // Captions never changed from the component's name are no text to translate.
-            if (IsBlankText(word.text) || word.text == word.name)
-                continue;
-            TTranslationRow row{word.name, word.text, QString(), QString(), i};
-            if (targetWords && i < targetWords->list_words.size()) {
-                row.SecondName = targetWords->list_words.at(i).name;
-                row.SecondText = targetWords->list_words.at(i).value;
-            }
-            rows.append(row);
-        }
-    }
+    if (sourceList)
+        rows = translationRows(sourceList->list_words,
+                               targetWords ? targetWords->list_words : QList<TLangInfo>());
     m_rowsModel->setTargetChosen(target != nullptr);
     m_rowsModel->setRows(std::move(rows));
     m_filter->sort(TTranslationRowsModel::FirstTextColumn, Qt::AscendingOrder);
@@ -542,40 +543,35 @@ void TTranslate::applySavedTranslations()
         Translate_CollectConstants(m_translated, QString(), QString());
 }
 
-void TTranslate::AdvGlowButton2Click()
+void TTranslate::saveAndApply(const std::function<void()> &then)
 {
     try {
         DBGridEh1->setFocus(); // an open cell editor commits its text
         SaveTranslations();
         applySavedTranslations();
+        if (then)
+            then();
     } catch (const VelmarError &error) {
         QMessageBox::critical(this, windowTitle(), error.message());
     }
+}
+
+void TTranslate::AdvGlowButton2Click()
+{
+    saveAndApply();
 }
 
 void TTranslate::AdvGlowButton1Click()
 {
-    try {
-        DBGridEh1->setFocus();
-        SaveTranslations();
-        applySavedTranslations();
-        close();
-    } catch (const VelmarError &error) {
-        QMessageBox::critical(this, windowTitle(), error.message());
-    }
+    saveAndApply([this] { close(); });
 }
 
 void TTranslate::AdvGlowButton3Click()
 {
-    try {
-        DBGridEh1->setFocus();
-        SaveTranslations();
-        applySavedTranslations();
+    saveAndApply([this] {
         TfmTranslateForm_addLanguage::Execute();
         LoadLanguages();
-    } catch (const VelmarError &error) {
-        QMessageBox::critical(this, windowTitle(), error.message());
-    }
+    });
 }
 
 void TTranslate::updateCounts()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TranslationLanguages.h"
 #include "Translator.h"
 #include "VSForms.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,17 +18,6 @@ class TVSCollectConstants;
 namespace Ui {
 class TTranslate;
 }
-
-// One language the translation editor knows: the base language (position 0, blank folder)
-// or a folder under the language folder whose information.ini names it.
-struct TLanguageInfo
-{
-    QString Folder;
-    QString fullPath;
-    QString Caption;
-    QString iniFilePath; // the edited object's translation file; blank for the base language
-    std::shared_ptr<TTranslateInformation> TranslateInformation;
-};
 
 // The translation editor: a window in which the texts of one form, or the words of one
 // constant list, are translated from a source language into a target language and saved into
@@ -64,9 +55,19 @@ protected:
     void PrepareTranslation() override;
 
 private:
+    void addButtonIcons();
+    void addGrid();
+    void addCountLine();
+    void postTypedTranslations();
+    void connectRows();
+    void connectControls();
+    void addEditActions();
     void showEditor();
     void BuildConstantItems(const TVSCollectConstants &origin);
     void LoadLanguages();
+    // Runs one step of loading the languages or the rows; a failure is shown, and the editor
+    // goes on with what it has.
+    void loadStep(void (TTranslate::*step)());
     void ScanLanguages();
     void FillSourceLanguages();
     void FillTargetLanguages();
@@ -76,6 +77,9 @@ private:
     void SaveTranslations();
     void ExportGrid();
     void applySavedTranslations();
+    // Saves the translations and puts them onto the edited object; `then` follows only when
+    // that went well. A failure of either is shown.
+    void saveAndApply(const std::function<void()> &then = {});
     void rowPosted();
     void updateCounts();
     void showMessage(const QString &key);

@@ -157,6 +157,7 @@ private slots:
     void cleanup();
     void targetLanguageChoice_data();
     void targetLanguageChoice();
+    void firstLoadShowsItsFailure();
     void rowsInSourceOrder();
     void noTargetRefusesTranslation();
     void saveRoundTrip();
@@ -294,6 +295,29 @@ void tst_TranslationEditor::targetLanguageChoice()
     if (!screenshots.isEmpty())
         editor->grab().save(QDir(screenshots).filePath(
             u"editor-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag()))));
+}
+
+void tst_TranslationEditor::firstLoadShowsItsFailure()
+{
+    // Which language this computer has selected cannot be read: a folder stands in the place
+    // of the file. The editor says so as it says a failure when a language is chosen, and
+    // opens with its languages and no target chosen.
+    addLanguage(u"en"_qs, u"English"_qs);
+    addLanguage(u"ru"_qs, u"Русский"_qs);
+    QDir().mkpath(language() + u"information.ini"_qs);
+
+    ModalWatch watch;
+    TfmSample form;
+    TTranslate *editor = openEditor(form);
+    QTRY_COMPARE(watch.boxes.size(), 1);
+    QVERIFY2(watch.boxes.first().contains(language() + u"information.ini"_qs),
+             qPrintable(watch.boxes.first()));
+    QCOMPARE(watch.dialogs, QStringList());
+    QVERIFY(editor->isVisible());
+    QCOMPARE(part<QComboBox>(editor, "ComboBox1")->count(), 3);
+    auto *targets = part<QComboBox>(editor, "ComboBox2");
+    QCOMPARE(targets->count(), 2);
+    QCOMPARE(targets->currentIndex(), -1);
 }
 
 void tst_TranslationEditor::rowsInSourceOrder()
