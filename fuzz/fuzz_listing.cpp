@@ -4,10 +4,12 @@
 
 #include "FuzzSplit.h"
 #include "liveupdate/ListingReply.h"
-#include "liveupdate/LiveUpdateClient.h"
 #include "liveupdate/LiveUpdateSettings.h"
+#include "liveupdate/SoapReply.h"
 #include "liveupdate/liveUpdateXml.h"
 #include "platform/VelmarError.h"
+
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -22,7 +24,7 @@ const QUrl Endpoint(QStringLiteral("http://127.0.0.1/"));
 std::optional<dir_info> treeListing(const QByteArray &reply)
 {
     try {
-        const XmlElement response = LiveUpdateClient::interpret(
+        const XmlElement response = SoapReply::interpret(
             reply, 200, "OK", Endpoint, LiveUpdateSettings::DefaultNamespace, Operation);
         const XmlElement *result = response.child(Operation + QStringLiteral("Result"));
         return result && !result->nil ? LiveUpdateXml::fromXml<dir_info>(*result) : dir_info();
@@ -41,8 +43,8 @@ std::optional<dir_info> streamedListing(const std::vector<QByteArrayView> &piece
         std::optional<XmlElement> document = reader.finish(failure);
         if (!document)
             return std::nullopt;
-        LiveUpdateClient::interpret(QByteArray(), 200, "OK", Endpoint,
-                                    LiveUpdateSettings::DefaultNamespace, Operation, &*document);
+        SoapReply::interpret(QByteArray(), 200, "OK", Endpoint,
+                             LiveUpdateSettings::DefaultNamespace, Operation, &*document);
         return reader.takeListing();
     } catch (const VelmarError &) {
         return std::nullopt;

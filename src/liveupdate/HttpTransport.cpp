@@ -191,12 +191,6 @@ const void *HttpTransport::key() const
     return d.get();
 }
 
-bool HttpTransport::isAborted() const
-{
-    std::lock_guard lock(d->mutex);
-    return d->aborted;
-}
-
 struct HttpTransport::Request::Private
 {
     HttpTransport::Private *transport = nullptr;

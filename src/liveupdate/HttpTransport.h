@@ -108,7 +108,6 @@ public:
 
     // Thread-safe.
     void abort();
-    bool isAborted() const;
 
     // Starts a SOAP request; `waiter` is woken whenever it has news. Raises VelmarError at once
     // for an address that is not http or https, and after abort().

@@ -1,12 +1,11 @@
 #include "LiveUpdateClient.h"
 
-#include "ServiceFault.h"
-
 #include "HttpTransport.h"
 #include "ListingReply.h"
 #include "PendingStream.h"
 #include "RequestWaiter.h"
 #include "SoapEnvelope.h"
+#include "SoapReply.h"
 #include "SoapXml.h"
 #include "liveUpdateXml.h"
 #include "platform/VelmarError.h"
@@ -92,11 +91,6 @@ auto noParameters()
     };
 }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status < 300;
-}
-
 // Refuses a reply that has grown past `limit` bytes while it arrives.
 void checkReplySize(qint64 size, qint64 limit, const QString &operation)
 {
@@ -104,28 +98,6 @@ void checkReplySize(qint64 size, qint64 limit, const QString &operation)
         throw VelmarError(
             QStringLiteral("The reply to %1 is larger than %2 bytes.").arg(operation).arg(limit));
     }
-}
-
-// The response element of a reply read into `document`, or of one that could not be read for
-// `parseError`; see LiveUpdateClient::interpret().
-XmlElement judge(const std::optional<XmlElement> &document, const QString &parseError, int status,
-                 const QByteArray &reason, const QUrl &endpoint, const QString &serviceNamespace,
-                 const QString &operation)
-{
-    // A fault explains itself whatever status came with it (.asmx services send 500, some
-    // stacks 200); otherwise an error status says more than the body of an error page.
-    if (document && SoapEnvelope::isFault(*document))
-        SoapEnvelope::responseElement(*document, serviceNamespace, operation);
-    if (!isSuccess(status)) {
-        throw ServiceStatus(status,
-                            QStringLiteral("The live-update service at %1 answered HTTP %2 %3.")
-                                .arg(endpoint.toDisplayString(QUrl::RemoveUserInfo))
-                                .arg(status)
-                                .arg(QString::fromLatin1(reason)));
-    }
-    if (!document)
-        throw VelmarError(parseError);
-    return SoapEnvelope::responseElement(*document, serviceNamespace, operation);
 }
 
 } // namespace
@@ -155,7 +127,8 @@ XmlElement LiveUpdateClient::call(const QString &operation, const ParameterWrite
     };
     const HttpTransport::Reply http = m_transport->post(
         m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request, keep);
-    return interpret(reply, http.status, http.reason, m_endpoint, m_namespace, operation);
+    return SoapReply::interpret(reply, http.status, http.reason, m_endpoint, m_namespace,
+                                operation);
 }
 
 dir_info LiveUpdateClient::callForListing(const QString &operation)
@@ -172,27 +145,9 @@ dir_info LiveUpdateClient::callForListing(const QString &operation)
         m_endpoint, SoapEnvelope::soapAction(m_namespace, operation), request, read);
     QString failure;
     const std::optional<XmlElement> document = reply.finish(failure);
-    judge(document, failure, http.status, http.reason, m_endpoint, m_namespace, operation);
+    SoapReply::judge(document, failure, http.status, http.reason, m_endpoint, m_namespace,
+                     operation);
     return reply.takeListing();
-}
-
-XmlElement LiveUpdateClient::interpret(const QByteArray &reply, int status,
-                                       const QByteArray &reason, const QUrl &endpoint,
-                                       const QString &serviceNamespace, const QString &operation,
-                                       XmlElement *parsed)
-{
-    std::optional<XmlElement> document;
-    QString parseError;
-    if (parsed) {
-        document = std::move(*parsed);
-    } else {
-        try {
-            document = parseXmlDocument(reply, QStringLiteral("The reply"));
-        } catch (const VelmarError &error) {
-            parseError = error.message();
-        }
-    }
-    return judge(document, parseError, status, reason, endpoint, serviceNamespace, operation);
 }
 
 template <typename T>

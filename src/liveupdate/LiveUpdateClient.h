@@ -20,10 +20,6 @@ public:
                      std::shared_ptr<HttpTransport> transport);
     ~LiveUpdateClient() override;
 
-    const QUrl &endpoint() const { return m_endpoint; }
-    const QString &serviceNamespace() const { return m_namespace; }
-    HttpTransport &transport() const { return *m_transport; }
-
     void send_email(const QString &customerNumb, const QString &email, const QString &osnovanie,
                     const QString &text, const QString &ip_host) override;
     ArrayOfLive_update_patches_info get_live_update_patches_info(bool demo,
@@ -84,13 +80,6 @@ public:
     std::unique_ptr<PendingStream> start_get_stream(const QString &file_name, qint64 offset,
                                                     qint64 count, ByteSink sink,
                                                     RequestWaiter &waiter) const;
-
-    // The response element of `operation` in a reply that came with `status`; raises
-    // ServiceFault for a fault, VelmarError for an error status or a malformed reply.
-    // `parsed`, when given, is the reply's tree, already read; it is taken from.
-    static XmlElement interpret(const QByteArray &reply, int status, const QByteArray &reason,
-                                const QUrl &endpoint, const QString &serviceNamespace,
-                                const QString &operation, XmlElement *parsed = nullptr);
 
 private:
     using ParameterWriter = std::function<void(SoapWriter &)>;

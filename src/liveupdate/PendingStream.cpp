@@ -1,7 +1,7 @@
 #include "PendingStream.h"
 
-#include "LiveUpdateClient.h"
 #include "SoapEnvelope.h"
+#include "SoapReply.h"
 #include "SoapReplyStream.h"
 #include "SoapXml.h"
 #include "platform/VelmarError.h"
@@ -52,8 +52,8 @@ bool PendingStream::pump()
     // tree read as it arrived when there is one.
     const QByteArray envelope = m_stream->finish();
     std::optional<XmlElement> document = m_stream->takeDocument();
-    LiveUpdateClient::interpret(envelope, http.status, http.reason, m_endpoint, m_namespace,
-                                Operation, document ? &*document : nullptr);
+    SoapReply::interpret(envelope, http.status, http.reason, m_endpoint, m_namespace, Operation,
+                         document ? &*document : nullptr);
     return true;
 }
 

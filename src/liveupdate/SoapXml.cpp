@@ -199,16 +199,6 @@ QString readText(const XmlElement &element)
     return element.text;
 }
 
-bool readBoolean(const XmlElement &element)
-{
-    const QStringView text = trimmed(element);
-    if (text == u"true" || text == u"1")
-        return true;
-    if (text == u"false" || text == u"0")
-        return false;
-    invalidValue(element, u"xs:boolean");
-}
-
 int readInt(const XmlElement &element)
 {
     bool ok = false;

@@ -103,7 +103,6 @@ bool isNilElement(const QXmlStreamReader &reader);
 // Readers of the schema's simple types. Each raises VelmarError naming the element when its
 // text is not a valid value of the type, or (readText) is longer than MaxTextLength.
 QString readText(const XmlElement &element);
-bool readBoolean(const XmlElement &element);
 int readInt(const XmlElement &element);
 qint64 readLong(const XmlElement &element);
 double readDouble(const XmlElement &element);
