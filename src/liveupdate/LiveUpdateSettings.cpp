@@ -23,11 +23,6 @@ LiveUpdateSettings LiveUpdateSettings::defaults()
     return settings;
 }
 
-QString LiveUpdateSettings::settingsFile()
-{
-    return ProgramFolder::path() + QStringLiteral("velmar_install.ini");
-}
-
 std::optional<qint64> LiveUpdateSettings::parseRate(const QString &text)
 {
     QString number = text.trimmed();
@@ -54,7 +49,8 @@ std::optional<qint64> LiveUpdateSettings::parseRate(const QString &text)
 LiveUpdateSettings LiveUpdateSettings::load()
 {
     LiveUpdateSettings settings = defaults();
-    const ProfileIni ini(settingsFile());
+    const QString file = ProgramFolder::settingsFile();
+    const ProfileIni ini(file);
     const QString section = QStringLiteral("liveupdate");
     // An empty value counts as none: an endpoint or namespace cannot be empty.
     const QString url = ini.readString(section, QStringLiteral("url"));
@@ -80,14 +76,13 @@ LiveUpdateSettings LiveUpdateSettings::load()
         else
             settings.problem = QStringLiteral("%1 [liveupdate] max_rate: \"%2\" is no rate; give "
                                               "bytes a second, or a number with K, M or G.")
-                                   .arg(settingsFile(), maxRate);
+                                   .arg(file, maxRate);
     }
     settings.allowInsecure = ini.readString(section, QStringLiteral("allow_insecure")) == u"1";
     try {
         settings.proxy = ProxySetting::parse(ini.readString(section, QStringLiteral("proxy")));
     } catch (const VelmarError &error) {
-        settings.problem =
-            QStringLiteral("%1 [liveupdate] proxy: %2").arg(settingsFile(), error.message());
+        settings.problem = QStringLiteral("%1 [liveupdate] proxy: %2").arg(file, error.message());
     }
     return settings;
 }

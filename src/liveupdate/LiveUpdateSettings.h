@@ -42,8 +42,6 @@ struct LiveUpdateSettings
     // The defaults with whatever the settings file beside the program overrides.
     static LiveUpdateSettings load();
 
-    static QString settingsFile();
-
     // A rate as curl takes it: bytes a second, or with K, M or G (any case) kibibytes,
     // mebibytes or gibibytes a second, fractions allowed ("1.5M"); 0 is no cap. None for a
     // text that is no rate.

@@ -21,6 +21,11 @@ QString path()
     return withTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
+QString settingsFile()
+{
+    return path() + QStringLiteral("velmar_install.ini");
+}
+
 void setOverride(const QString &folder)
 {
     overrideFolder() = folder;

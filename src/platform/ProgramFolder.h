@@ -9,6 +9,10 @@ namespace ProgramFolder {
 // The folder of the running executable (or the override), ending with a separator.
 QString path();
 
+// The installer's settings file beside the program, velmar_install.ini, where a site (or a
+// test) sets what differs from the compiled-in defaults.
+QString settingsFile();
+
 // An empty folder removes the override.
 void setOverride(const QString &folder);
 

@@ -23,15 +23,9 @@ QString program_files_folder()
 
 namespace {
 
-// The installer's settings beside the program, where a site or a test names the folder.
-QString settings_file()
-{
-    return ProgramFolder::path() + QStringLiteral("velmar_install.ini");
-}
-
 QString system_folder_setting()
 {
-    return ProfileIni::read(settings_file(), QStringLiteral("installer"),
+    return ProfileIni::read(ProgramFolder::settingsFile(), QStringLiteral("installer"),
                             QStringLiteral("system_folder"));
 }
 
@@ -50,7 +44,7 @@ QString system_folder()
         throw VelmarError(
             QStringLiteral("No system folder is set (\"system_folder\" in section \"installer\" "
                            "of %1).")
-                .arg(settings_file()));
+                .arg(ProgramFolder::settingsFile()));
     }
     return ProgramFolder::withTrailingSeparator(QDir::toNativeSeparators(folder));
 }
