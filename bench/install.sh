@@ -4,31 +4,30 @@
 # chunks with the same SOAP requests in the same run (curl neither decodes nor writes them).
 # Reports both times, their ratio and the installer's peak resident memory.
 #
-#   bench/install.sh [BUILD_DIR] [SMALL_FILES] [RUNS]
+#   bench/install.sh [SMALL_FILES] [RUNS]
 #
 # SMALL_FILES (default 2000) share the 400 MB beside the large file; RUNS (default 3) are
-# alternated and their medians compared. Everything generated goes to a temporary folder that
-# is removed at the end.
+# alternated and their medians compared. Builds what it needs in the release build folder of the
+# benchmarks, $BUILD_DIR (default bench/build). Everything generated goes to a temporary folder
+# that is removed at the end.
 #
 # Goals: installer time at most 1.3 x curl's; installer peak memory under 100 MB.
 set -euo pipefail
 
-build=${1:-build}
-small_files=${2:-2000}
-runs=${3:-3}
+small_files=${1:-2000}
+runs=${2:-3}
+usage() { echo "usage: bench/install.sh [SMALL_FILES] [RUNS]" >&2; exit 2; }
+[[ "$small_files" =~ ^[1-9][0-9]*$ && "$runs" =~ ^[1-9][0-9]*$ ]] || usage
 large_size=600000000
 small_total=400000000
-mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
-installer="$build/bin/velmar_install_cli"
-for program in "$mirror" "$installer"; do
-  [ -x "$program" ] || { echo "missing $program: build the project in $build first" >&2; exit 2; }
-done
-for tool in curl /usr/bin/time; do
+for tool in curl /usr/bin/time cmake ninja; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup)" >&2; exit 2; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
-source "$(dirname "$0")/common.sh"
+cd "$(dirname "$0")/.."
+source bench/common.sh
+build_release velmar_install_cli velmar_liveupdate_mirror
+installer="$build/bin/velmar_install_cli"
 cleanup() {
   stop_mirror
   rm -rf "$work"

@@ -4,24 +4,27 @@
 # requests (curl neither parses nor decodes), alternating, and reports the median times, their
 # ratio and the client's peak resident memory.
 #
-#   bench/liveupdate_download.sh [BUILD_DIR] [SIZE_BYTES] [RUNS]
+#   bench/liveupdate_download.sh [SIZE_BYTES] [RUNS]
+#
+# SIZE_BYTES defaults to 1,000,000,000, RUNS to 3. Builds what it needs in the release build
+# folder of the benchmarks, $BUILD_DIR (default bench/build).
 #
 # Goals: client time at most 1.25 x curl's; client peak memory under 100 MB.
 set -euo pipefail
 
-build=${1:-build}
-size=${2:-1000000000}
-runs=${3:-3}
+size=${1:-1000000000}
+runs=${2:-3}
+usage() { echo "usage: bench/liveupdate_download.sh [SIZE_BYTES] [RUNS]" >&2; exit 2; }
+[[ "$size" =~ ^[1-9][0-9]*$ && "$runs" =~ ^[1-9][0-9]*$ ]] || usage
 chunk=50000000
-mirror="$build/tools/liveupdate_mirror/velmar_liveupdate_mirror"
-client="$build/bench/liveupdate/bench_liveupdate_download"
-for program in "$mirror" "$client"; do
-  [ -x "$program" ] || { echo "missing $program: build the project in $build first" >&2; exit 2; }
+for tool in curl cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/setup)" >&2; exit 2; }
 done
-command -v curl >/dev/null || { echo "curl is needed" >&2; exit 2; }
 
-work=$(mktemp -d)
-source "$(dirname "$0")/common.sh"
+cd "$(dirname "$0")/.."
+source bench/common.sh
+build_release velmar_liveupdate_mirror bench_liveupdate_download
+client="$build/bench/liveupdate/bench_liveupdate_download"
 cleanup() {
   stop_mirror
   rm -rf "$work"
