@@ -4,7 +4,7 @@
 // negative, whatever the journal says.
 
 #include "FuzzSplit.h"
-#include "installer/DownloadJournal.h"
+#include "installer/files/DownloadJournal.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // with a length and a SHA-256; anything else is refused with a VelmarError, never taken.
 
 #include "FuzzSplit.h"
-#include "installer/InstallFiles.h"
-#include "installer/LayoutManifest.h"
+#include "installer/files/InstallFiles.h"
+#include "installer/files/LayoutManifest.h"
 #include "platform/VelmarError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

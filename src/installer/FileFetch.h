@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileJob.h"
-#include "TargetFile.h"
+#include "files/TargetFile.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

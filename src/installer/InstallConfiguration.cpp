@@ -1,8 +1,8 @@
 #include "InstallConfiguration.h"
 
-#include "InstallFiles.h"
 #include "InstallLogLines.h"
 #include "StopFlag.h"
+#include "files/InstallFiles.h"
 #include "platform/ProfileIni.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"

@@ -1,6 +1,6 @@
 #include "InstallLogLines.h"
 
-#include "InstallFiles.h"
+#include "files/InstallFiles.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "InstallPlan.h"
 
 #include "ByteCounts.h"
-#include "InstallFiles.h"
 #include "InstallLogLines.h"
-#include "RemoteNames.h"
+#include "files/InstallFiles.h"
+#include "files/RemoteNames.h"
 #include "liveupdate/liveUpdateTypes.h"
 #include "platform/FileNames.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DownloadJournal.h"
 #include "FileJob.h"
+#include "files/DownloadJournal.h"
 
 #include <QString>
 #include <QStringList>

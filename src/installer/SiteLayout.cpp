@@ -1,8 +1,8 @@
 #include "SiteLayout.h"
 
-#include "DownloadJournal.h"
 #include "InstallLogLines.h"
 #include "StopFlag.h"
+#include "files/DownloadJournal.h"
 #include "liveupdate/liveUpdateTypes.h"
 #include "platform/VelmarError.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileJob.h"
-#include "LayoutManifest.h"
+#include "files/LayoutManifest.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "installer/DownloadJournal.h"
+#include "installer/files/DownloadJournal.h"
 
 #include <QDir>
 #include <QFile>

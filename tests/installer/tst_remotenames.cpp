@@ -1,4 +1,4 @@
-#include "installer/RemoteNames.h"
+#include "installer/files/RemoteNames.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "installer/TargetFile.h"
+#include "installer/files/TargetFile.h"
 
 #include <QDir>
 #include <QFile>
