@@ -296,7 +296,7 @@ HttpTransport::Reply HttpTransport::post(const QUrl &url, const QByteArray &soap
 {
     RequestWaiter waiter;
     const std::unique_ptr<Request> request = d->start(url, true, body, soapAction, waiter);
-    return finish(*request, waiter, onData);
+    return readToEnd(*request, waiter, onData);
 }
 
 QByteArray HttpTransport::get(const QUrl &url)
@@ -306,7 +306,7 @@ QByteArray HttpTransport::get(const QUrl &url)
     const std::unique_ptr<Request> request =
         d->start(url, false, QByteArray(), QByteArray(), waiter);
     const Reply reply =
-        finish(*request, waiter, [&document](QByteArrayView bytes) { document.append(bytes); });
+        readToEnd(*request, waiter, [&document](QByteArrayView bytes) { document.append(bytes); });
     if (reply.status != 200) {
         throw VelmarError(QStringLiteral("Reading %1 failed: HTTP %2 %3.")
                               .arg(shown(url))
@@ -316,7 +316,7 @@ QByteArray HttpTransport::get(const QUrl &url)
     return document;
 }
 
-HttpTransport::Reply HttpTransport::finish(Request &request, RequestWaiter &waiter,
+HttpTransport::Reply HttpTransport::readToEnd(Request &request, RequestWaiter &waiter,
                                            const DataHandler &onData)
 {
     std::exception_ptr failure;
@@ -357,7 +357,7 @@ QByteArray HttpTransport::Private::proxyFor(const QUrl &url)
             return *known;
     }
     // Not under the lock: finding the proxy may ask the network for its configuration.
-    const QByteArray proxy = system_proxy_for(url);
+    const QByteArray proxy = systemProxyFor(url);
     std::lock_guard lock(mutex);
     proxies.insert(key, proxy);
     return proxy;

@@ -35,7 +35,7 @@ class Driver;
 // once, and so does every later call on this transport, so that a cancelled installation
 // cannot start another download in between.
 //
-// Requests go through the proxy the system's settings name (system_proxy_for), unless told
+// Requests go through the proxy the system's settings name (systemProxyFor), unless told
 // otherwise (setProxy). A proxy that wants a login, or that cannot be reached, ends a call with
 // a ProxyFailure. Redirects are not followed: a reply never sends the client to another URL.
 class HttpTransport
@@ -132,7 +132,8 @@ private:
     // What tells this transport apart in RequestWaiter::driverFor().
     const void *key() const;
 
-    static Reply finish(Request &request, RequestWaiter &waiter, const DataHandler &onData);
+    // Hands the reply's body to `onData` as it arrives and returns the reply once it is whole.
+    static Reply readToEnd(Request &request, RequestWaiter &waiter, const DataHandler &onData);
 
     struct Private;
     std::unique_ptr<Private> d;

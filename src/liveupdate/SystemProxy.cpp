@@ -5,7 +5,7 @@
 #include <QNetworkProxyQuery>
 #include <QUrl>
 
-QByteArray system_proxy_for(const QUrl &url)
+QByteArray systemProxyFor(const QUrl &url)
 {
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));

@@ -8,4 +8,4 @@ class QUrl;
 // settings, automatic configuration included; elsewhere http_proxy, https_proxy and no_proxy),
 // as libcurl takes it: "http://user:password@host:port", "socks5h://host:port", or an empty
 // text for a direct connection.
-QByteArray system_proxy_for(const QUrl &url);
+QByteArray systemProxyFor(const QUrl &url);

@@ -248,11 +248,11 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
             std::lock_guard lock(m_mutex);
             call->cancelled = true;
         }
-        finish(call, CURLE_OK);
+        endCall(call, CURLE_OK);
     }
     for (Call *call : starting) {
         if (call->cancelled)
-            finish(call, CURLE_OK);
+            endCall(call, CURLE_OK);
         else
             start(call);
     }
@@ -265,7 +265,7 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
             continue;
         Call *call = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &call);
-        finish(call, message->data.result);
+        endCall(call, message->data.result);
     }
 
     const Clock::time_point now = Clock::now();
@@ -287,7 +287,7 @@ void Driver::step(Clock::time_point until, const std::function<bool()> &haveNews
             call->timedOut = verdict == TransferWatchdog::Verdict::Idle;
             call->tooSlow = verdict == TransferWatchdog::Verdict::TooSlow;
         }
-        finish(call, CURLE_OK); // takes it out of `m_running`
+        endCall(call, CURLE_OK); // takes it out of `m_running`
     }
     {
         // What was queued meanwhile comes first; the network can wait.
@@ -321,7 +321,7 @@ void Driver::endNow(Call *call)
         call->cancelled = true;
         m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), call), m_queued.end());
     }
-    finish(call, CURLE_OK);
+    endCall(call, CURLE_OK);
 }
 
 // None when libcurl cannot make one.
@@ -360,7 +360,7 @@ void Driver::start(Call *call)
 {
     std::unique_ptr<Handle> handle = takeHandle();
     if (!handle) {
-        finish(call, CURLE_OUT_OF_MEMORY);
+        endCall(call, CURLE_OUT_OF_MEMORY);
         return;
     }
     CURL *easy = handle->easy;
@@ -404,12 +404,12 @@ void Driver::start(Call *call)
     const CURLMcode added = curl_multi_add_handle(m_multi, easy);
     if (added != CURLM_OK) {
         std::strncpy(call->handle->error, curl_multi_strerror(added), CURL_ERROR_SIZE - 1);
-        finish(call, CURLE_FAILED_INIT);
+        endCall(call, CURLE_FAILED_INIT);
     }
 }
 
 // Ends the driver's part in a call; its owner may let it go as soon as it sees `done`.
-void Driver::finish(Call *call, CURLcode result)
+void Driver::endCall(Call *call, CURLcode result)
 {
     int status = 0;
     long connectStatus = 0; // of a proxy's tunnel

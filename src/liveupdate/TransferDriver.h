@@ -126,7 +126,7 @@ public:
 private:
     std::unique_ptr<Handle> takeHandle();
     void start(Call *call);
-    void finish(Call *call, CURLcode result);
+    void endCall(Call *call, CURLcode result);
 
     std::mutex &m_mutex;
     const bool &m_aborted;
