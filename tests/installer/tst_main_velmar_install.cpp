@@ -1162,7 +1162,7 @@ void tst_MainVelmarInstall::progressProtocol()
     QCOMPARE(overall->value(), 150);
     QCOMPARE(form.windowTitle(), u"Нов надпис"_qs);
 
-    // The clock runs between 8 and 9, in Bulgarian whatever the language.
+    // The clock runs between ClockStart and ClockStop, in Bulgarian whatever the language.
     form.progress_message(ProgressCode::ClockStart, 0, QString());
     QTRY_VERIFY_WITH_TIMEOUT(label11->text().contains(
                                  QRegularExpression(u"^Изминало време 00:00:0\\d$"_qs)),

@@ -3,7 +3,7 @@
 #include "msgbox/VsBoxForm.h"
 #include "platform/ProfileIni.h"
 #include "platform/VelmarError.h"
-#include "translate/unTranslateForm.h"
+#include "translate/Translator.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ void BoxLanguage::use(TLanguage language)
         return;
     const QString code = language_code(language);
     const QString chosen = QDir(m_folder.path()).filePath(code) + u'/';
-    const QString beside = TTranslate::LanguageFolder(QString()) + code + QDir::separator();
+    const QString beside = TTranslator::LanguageFolder(QString()) + code + QDir::separator();
     if (!QDir().mkpath(chosen))
         return;
     for (const char *box : BoxClasses) {
