@@ -19,7 +19,6 @@
 #include <vector>
 
 class DownloadJournal;
-class FileSystemSync;
 struct FileJob;
 class HttpTransport;
 class LiveUpdateClient;

@@ -558,7 +558,8 @@ void tst_InstallProgram::folderThatCannotBeLocked()
     QString folder = m_served.workPath(u"long"_qs);
     while (folder.size() < 4060)
         folder += u'/' + QString(std::min<qsizetype>(200, 4080 - folder.size()), u'd');
-    QVERIFY(QDir().mkpath(folder));
+    if (!QDir().mkpath(folder))
+        QSKIP("This system makes no folder of so long a path.");
     QLockFile probe(folder + u"/.velmar_install.lock"_qs);
     if (probe.tryLock() || probe.error() != QLockFile::UnknownError)
         QSKIP("This system locks a file of so long a path or says why it does not.");

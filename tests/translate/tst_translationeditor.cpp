@@ -310,7 +310,8 @@ void tst_TranslationEditor::firstLoadShowsItsFailure()
     TfmSample form;
     TTranslate *editor = openEditor(form);
     QTRY_COMPARE(watch.boxes.size(), 1);
-    QVERIFY2(watch.boxes.first().contains(language() + u"information.ini"_qs),
+    QVERIFY2(watch.boxes.first().contains(
+                 QDir::toNativeSeparators(language() + u"information.ini"_qs)),
              qPrintable(watch.boxes.first()));
     QCOMPARE(watch.dialogs, QStringList());
     QVERIFY(editor->isVisible());

@@ -102,7 +102,8 @@ void tst_TranslationLanguages::unreadableInformationStopsTheScan()
         TranslationLanguages::scan(root, u"TfmSample.ini"_qs, languages);
         QFAIL("the scan went through");
     } catch (const VelmarError &error) {
-        QVERIFY2(error.message().contains(information.fileName()), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(information.fileName())),
+                 qPrintable(error.message()));
     }
     // The base language is there all the same.
     QCOMPARE(found(languages), QStringList{u"=Български"_qs});
