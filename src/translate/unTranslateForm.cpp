@@ -2,6 +2,7 @@
 
 #include "GridFindDialog.h"
 #include "TranslationCodec.h"
+#include "TranslationEditor.h"
 #include "TranslationRows.h"
 #include "VSCollectConstants.h"
 #include "ui_unTranslateForm.h"
@@ -611,4 +612,16 @@ void TTranslate::ExportGrid()
     } catch (const VelmarError &error) {
         QMessageBox::critical(this, windowTitle(), error.message());
     }
+}
+
+// The base form's way in, declared below it so that it needs nothing of the editor's.
+void TranslationEditor::open(TVSForm *form, const QString &languagePath)
+{
+    TTranslate::Execute(form, languagePath);
+}
+
+void TranslationEditor::open(TVSCollectConstants *origin, TVSCollectConstants *translated,
+                             const QString &languagePath)
+{
+    TTranslate::Execute(origin, translated, languagePath);
 }
