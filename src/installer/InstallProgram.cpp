@@ -17,12 +17,12 @@
 #include "liveupdate/RequestWaiter.h"
 #include "liveupdate/ServiceFault.h"
 #include "platform/FileWriteback.h"
+#include "platform/FolderLock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/VelmarError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -193,26 +193,28 @@ void TInstallProgram::download_ftp_install_files()
     const QString &install_folder = Instalation_info.install_folder;
     make_directory_path(install_folder, msg_cannot_create_folder, &m_made_folders);
     // One run at a time into a folder, whichever program runs it. The lock goes with the run,
-    // and one that a run left behind when it died is taken over: its process is gone.
-    QLockFile lock(QDir(install_folder).filePath(QStringLiteral(".velmar_install.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock()) {
-        switch (lock.error()) {
-        case QLockFile::LockFailedError:
-            set_ending(
-                Outcome::FolderBusy,
-                QStringLiteral("Another installation into %1 is running.").arg(install_folder));
-            return;
-        case QLockFile::PermissionError:
-            // A folder that takes no files is said at once, not once for each file of the tree.
-            throw VelmarError(
-                QStringLiteral("Cannot write into the folder %1.").arg(install_folder));
-        default:
-            // Without the lock another run could write into the folder at the same time.
-            throw VelmarError(QStringLiteral("Cannot lock the folder %1 against other "
-                                             "installations.")
-                                  .arg(install_folder));
-        }
+    // however it ends.
+    const QString lock_file = install_folder + QStringLiteral(".velmar_install.lock");
+    FolderLock lock(lock_file);
+    switch (lock.lock()) {
+    case FolderLock::Result::Locked:
+        break;
+    case FolderLock::Result::Busy:
+        set_ending(Outcome::FolderBusy,
+                   QStringLiteral("Another installation into %1 is running.").arg(install_folder));
+        return;
+    case FolderLock::Result::CannotWrite:
+        // A folder that takes no files is said at once, not once for each file of the tree.
+        throw VelmarError(QStringLiteral("Cannot write into the folder %1.").arg(install_folder));
+    case FolderLock::Result::NotOwn:
+        throw VelmarError(QStringLiteral("%1 is %2, not the lock of an installation; remove it to "
+                                         "install into the folder.")
+                              .arg(lock_file, lock.why()));
+    case FolderLock::Result::Failed:
+        // Without the lock another run could write into the folder at the same time.
+        throw VelmarError(
+            QStringLiteral("Cannot lock the folder %1 against other installations: %2")
+                .arg(install_folder, lock.why()));
     }
     DownloadJournal journal(install_folder);
     const QString login_name = m_layout ? QString() : login_name_of(journal);

@@ -4,11 +4,26 @@
 #include "StopFlag.h"
 #include "files/DownloadJournal.h"
 #include "liveupdate/liveUpdateTypes.h"
+#include "platform/FileNames.h"
+#include "platform/RemoveInside.h"
 #include "platform/VelmarError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+namespace {
+
+// A path relative to the copy as the file system here tells names apart.
+QString path_key(const QString &relative)
+{
+    QStringList steps = relative.split(u'/');
+    for (QString &step : steps)
+        step = file_system_key(step);
+    return steps.join(u'/');
+}
+
+} // namespace
 
 SiteLayout::SiteLayout(QString folder, bool verify, Log log)
     : m_folder(std::move(folder))
@@ -54,12 +69,12 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
 {
     LayoutManifest updated;
     updated.service = service;
-    QSet<QString> listed;
+    QSet<QString> listed; // as the file system here tells names apart
     for (const std::unique_ptr<FileJob> &job : jobs) {
         if (!job->file || !job->refused.isEmpty())
             continue;
         const QString relative = DownloadJournal::relative(m_folder, job->target());
-        listed.insert(relative);
+        listed.insert(path_key(relative));
         if (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty())
             continue;
         if (job->sha256.isEmpty()) { // kept from an interrupted run
@@ -69,8 +84,10 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
         updated.files.insert(
             relative, {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
     }
+    // A file listed anew under another case of its name, one file on Windows, stays; what a
+    // link has taken the place of a folder of is elsewhere, and stays too.
     for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it) {
-        if (!listed.contains(it.key()) && QFile::remove(m_folder + it.key()))
+        if (!listed.contains(path_key(it.key())) && remove_inside(m_folder, it.key()))
             m_log(InstallLogLines::no_longer_listed(m_folder + it.key()));
     }
     updated.write(m_folder);

@@ -1,5 +1,7 @@
 #include "FileRename.h"
 
+#include "LongPath_p.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,17 +20,8 @@ QString rename_no_replace(const QString &from, const QString &to)
 
 QString rename_replacing(const QString &from, const QString &to)
 {
-    // MoveFileEx replaces a link itself, not what it names; the long-path prefix lets names
-    // past MAX_PATH through.
-    const auto native = [](const QString &path) {
-        const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-        if (absolute.startsWith(QStringLiteral("\\\\")))
-            return QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2);
-        return QStringLiteral("\\\\?\\") + absolute;
-    };
-    if (MoveFileExW(reinterpret_cast<const wchar_t *>(native(from).utf16()),
-                    reinterpret_cast<const wchar_t *>(native(to).utf16()),
-                    MOVEFILE_REPLACE_EXISTING))
+    // MoveFileEx replaces a link itself, not what it names.
+    if (MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return QString();
     return qt_error_string(int(GetLastError()));
 }

@@ -1,7 +1,9 @@
+#include "FileKinds.h"
 #include "installer/files/DownloadJournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,9 @@ private slots:
     void read();
     void recordsAreReadBack();
     void removingTakesOnlyWhatItNamed();
+    void onlyItsOwnJournalCounts_data();
+    void onlyItsOwnJournalCounts();
+    void removingGoesThroughNoLink();
 };
 
 void tst_DownloadJournal::read_data()
@@ -136,6 +141,93 @@ void tst_DownloadJournal::removingTakesOnlyWhatItNamed()
     QVERIFY(!QFile::exists(folder + DownloadJournal::FileName));
     QVERIFY(QFile::exists(folder + u"b.bin.2.part"_qs));
     QVERIFY(QFile::exists(dir.path() + u"/outside.1.part"_qs));
+}
+
+void tst_DownloadJournal::onlyItsOwnJournalCounts_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the journal's name
+    QTest::addColumn<bool>("written"); // the run records into a journal of its own there
+    QTest::newRow("link-to-a-journal") << u"link"_qs << true;
+    QTest::newRow("dangling-link") << u"dangling-link"_qs << true;
+    QTest::newRow("second-name-of-a-journal") << u"hard-link"_qs << true;
+    QTest::newRow("pipe") << u"pipe"_qs << true;
+    QTest::newRow("folder") << u"folder"_qs << false;
+}
+
+void tst_DownloadJournal::onlyItsOwnJournalCounts()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/inst/"_qs;
+    QVERIFY(QDir().mkpath(folder));
+    // A journal elsewhere, of another installation, which this one must neither read nor write.
+    const QString outside = dir.path() + u"/outside.journal"_qs;
+    const QByteArray other = "velmar-install-journal 1\nL Login_1111111.vs\nD a a 1\n";
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(other) == other.size());
+    }
+    const QString name = folder + DownloadJournal::FileName;
+    bool made = false;
+    if (kind == u"link")
+        made = FileKinds::makeSymbolicLink(outside, name);
+    else if (kind == u"dangling-link")
+        made = FileKinds::makeSymbolicLink(outside + u".gone"_qs, name);
+    else if (kind == u"hard-link")
+        made = FileKinds::makeHardLink(outside, name);
+    else if (kind == u"pipe")
+        made = FileKinds::makePipe(name);
+    else if (kind == u"folder")
+        made = QDir().mkdir(name);
+    if (!made)
+        QSKIP("This system makes no such thing here.");
+
+    {
+        // Not waited on, whatever stands there.
+        DownloadJournal journal(folder);
+        QCOMPARE(described(journal.earlier()), QStringList());
+        journal.record_login_name(u"Login_2222222.vs"_qs);
+        journal.record_finished(folder + u"b"_qs, u"b"_qs, 2);
+        journal.flush();
+        QCOMPARE(journal.error().isEmpty(), written);
+    }
+    QFile file(outside);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), other);
+    QVERIFY(!QFileInfo::exists(outside + u".gone"_qs));
+    const QFileInfo journal(name);
+    QCOMPARE(journal.isDir(), !written);
+    if (written) {
+        QVERIFY(journal.isFile() && !journal.isSymLink());
+        QCOMPARE(described(DownloadJournal(folder).earlier()),
+                 (QStringList{u"L Login_2222222.vs"_qs, u"D b b 2"_qs}));
+    }
+}
+
+void tst_DownloadJournal::removingGoesThroughNoLink()
+{
+    // The folder of a partial file the journal names is now a link to a folder elsewhere with
+    // a file of that name: it is not the run's to remove.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/inst/"_qs;
+    const QString elsewhere = dir.path() + u"/elsewhere/"_qs;
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+    QFile part(elsewhere + u".velmar-1.part"_qs);
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.close();
+    if (!FileKinds::makeSymbolicLink(elsewhere, folder + u"sub"_qs))
+        QSKIP("This system makes no links here.");
+    QFile file(folder + DownloadJournal::FileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("velmar-install-journal 1\nP sub/a.bin a.bin 9 sub/.velmar-1.part\n");
+    file.close();
+
+    DownloadJournal journal(folder);
+    QCOMPARE(journal.earlier().partial.size(), 1);
+    journal.remove();
+    QVERIFY(QFile::exists(elsewhere + u".velmar-1.part"_qs));
+    QVERIFY(!QFile::exists(folder + DownloadJournal::FileName));
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadJournal)

@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "FileKinds.h"
 #include "InstallTestSupport.h"
 #include "ServerProcess.h"
 #include "SuiteTree.h"
@@ -12,6 +13,7 @@
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/liveUpdate.h"
+#include "platform/FolderLock.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 
@@ -19,7 +21,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -291,6 +292,8 @@ private slots:
     void folderThatCannotBeCreated_data();
     void folderThatCannotBeCreated();
     void folderThatCannotBeLocked();
+    void runStateThatIsNotTheRunsOwn_data();
+    void runStateThatIsNotTheRunsOwn();
     void stopEndsTheInstallation_data();
     void stopEndsTheInstallation();
     void recoversFromFaults_data();
@@ -560,8 +563,8 @@ void tst_InstallProgram::folderThatCannotBeLocked()
         folder += u'/' + QString(std::min<qsizetype>(200, 4080 - folder.size()), u'd');
     if (!QDir().mkpath(folder))
         QSKIP("This system makes no folder of so long a path.");
-    QLockFile probe(folder + u"/.velmar_install.lock"_qs);
-    if (probe.tryLock() || probe.error() != QLockFile::UnknownError)
+    FolderLock probe(folder + u"/.velmar_install.lock"_qs);
+    if (probe.lock() != FolderLock::Result::Failed)
         QSKIP("This system locks a file of so long a path or says why it does not.");
 
     TInstalation_info info = serverInstallation();
@@ -571,8 +574,63 @@ void tst_InstallProgram::folderThatCannotBeLocked()
     QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
     QCOMPARE(installation.codes(),
              (QList{ProgressCode::ClockStart, ProgressCode::Error, ProgressCode::ClockStop}));
-    QCOMPARE(installation.messages[1].text,
-             u"Cannot lock the folder %1 against other installations."_qs.arg(info.install_folder));
+    const QString said = installation.messages[1].text;
+    QVERIFY2(said.startsWith(u"Cannot lock the folder %1 against other installations: "_qs.arg(
+                 info.install_folder)),
+             qPrintable(said));
+}
+
+void tst_InstallProgram::runStateThatIsNotTheRunsOwn_data()
+{
+    QTest::addColumn<QString>("name"); // of the run's state in the folder
+    QTest::addColumn<QString>("kind"); // what stands there
+    QTest::addColumn<QString>("said"); // the failure, at its start; empty: installed
+
+    const QString lock = u".velmar_install.lock"_qs;
+    const QString journal = u".velmar_install.journal"_qs;
+    // A power loss may leave a lock file empty: no run holds it.
+    QTest::newRow("empty-lock") << lock << u"empty"_qs << QString();
+    QTest::newRow("pipe-at-the-lock") << lock << u"pipe"_qs << u"@ is a pipe, not the lock"_qs;
+    QTest::newRow("folder-at-the-lock")
+        << lock << u"folder"_qs << u"@ is a folder, not the lock"_qs;
+    QTest::newRow("link-at-the-lock") << lock << u"link"_qs << u"@ is a link, not the lock"_qs;
+    // The journal is the run's to replace.
+    QTest::newRow("pipe-at-the-journal") << journal << u"pipe"_qs << QString();
+    QTest::newRow("link-at-the-journal") << journal << u"link"_qs << QString();
+}
+
+void tst_InstallProgram::runStateThatIsNotTheRunsOwn()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+
+    const TInstalation_info info = serverInstallation();
+    const QString folder = info.install_folder;
+    QVERIFY(QDir().mkpath(folder));
+    const QString outside = m_served.workPath(u"outside"_qs);
+    QVERIFY(writeFile(outside, "outside"));
+    const QString path = folder + name;
+    const bool made = kind == u"empty"    ? writeFile(path, QByteArray())
+                      : kind == u"pipe"   ? FileKinds::makePipe(path)
+                      : kind == u"folder" ? QDir().mkdir(path)
+                                          : FileKinds::makeSymbolicLink(outside, path);
+    if (!made)
+        QSKIP("This system makes no such thing here.");
+
+    // Whatever stands there, the run does not wait on it.
+    Installation installation(info, m_served.url());
+    QVERIFY(installation.run());
+    if (said.isEmpty()) {
+        QCOMPARE(installation.outcome, Outcome::Installed);
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    } else {
+        QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+        const QString expected = QString(said).replace(u"@"_qs, path);
+        QVERIFY2(installation.failure.startsWith(expected), qPrintable(installation.failure));
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink()); // left alone
+    }
+    QCOMPARE(readFile(outside), QByteArray("outside"));
 }
 
 void tst_InstallProgram::stopEndsTheInstallation_data()

@@ -9,6 +9,7 @@
 #include "SuiteTree.h"
 #include "msgbox/MsgBUnit.h"
 #include "platform/ExitStatus.h"
+#include "platform/FolderLock.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QProgressBar>
@@ -1536,11 +1536,11 @@ void tst_MainVelmarInstall::endOfRunIsTold()
 
     const QString folder = m_dir->filePath(u"target"_qs);
     QVERIFY(QDir().mkpath(folder));
-    QLockFile otherRun(QDir(folder).filePath(u".velmar_install.lock"_qs));
+    FolderLock otherRun(QDir(folder).filePath(u".velmar_install.lock"_qs));
     FaultServer server;
     using namespace InstallTestSupport;
     if (scenario == u"busy") {
-        QVERIFY(otherRun.tryLock());
+        QCOMPARE(otherRun.lock(), FolderLock::Result::Locked);
         useService(closedPort());
     } else {
         server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u".."_qs, 3)}))});

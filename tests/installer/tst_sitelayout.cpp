@@ -1,3 +1,4 @@
+#include "FileKinds.h"
 #include "InstallTestSupport.h"
 #include "installer/InstallLogLines.h"
 #include "installer/InstallPlan.h"
@@ -70,6 +71,8 @@ private slots:
     void keepsWhatIsUnchanged();
     void manifestThatIsNoManifestKeepsNothing();
     void finishRemovesWhatIsNoLongerListed();
+    void finishRemovesNothingThroughALink();
+    void nameListedInAnotherCaseStays();
 };
 
 void tst_SiteLayout::keepsWhatIsUnchanged_data()
@@ -176,6 +179,50 @@ void tst_SiteLayout::finishRemovesWhatIsNoLongerListed()
     QCOMPARE(written.files.value(u"a.txt"_qs).sha256, sha256(Copy::A));
     QVERIFY(copy.logged.contains(
         InstallLogLines::manifest_written(copy.folder() + LayoutManifest::FileName, 1)));
+}
+
+void tst_SiteLayout::finishRemovesNothingThroughALink()
+{
+    // The copy's folder "d" is now a link to a folder elsewhere holding a "b.txt" of its own.
+    Copy copy;
+    copy.writeManifest();
+    QTemporaryDir elsewhere;
+    QVERIFY(writeFile(elsewhere.filePath(u"b.txt"_qs), "elsewhere"));
+    QVERIFY(QDir(copy.folder() + u"d"_qs).removeRecursively());
+    if (!FileKinds::makeSymbolicLink(elsewhere.path(), copy.folder() + u"d"_qs))
+        QSKIP("This system makes no links here.");
+    // The service no longer lists d/b.txt.
+    const dir_info tree = remoteFolder(QString(), {remoteFile(u"a.txt"_qs, Copy::A.size())});
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(false);
+    layout.keep_unchanged(plan.jobs, StopFlag());
+    layout.finish(plan.jobs, u"http://vendor"_qs);
+    QCOMPARE(readFile(elsewhere.filePath(u"b.txt"_qs)), QByteArray("elsewhere"));
+}
+
+void tst_SiteLayout::nameListedInAnotherCaseStays()
+{
+    // The service renames Readme.txt to README.TXT; the refresh fetched the new name, which on
+    // Windows is the same file as the old one: that is not no longer listed.
+    Copy copy;
+    QVERIFY(writeFile(copy.folder() + u"Readme.txt"_qs, "old"));
+    copy.manifest.files.insert(u"Readme.txt"_qs,
+                               {u"Readme.txt"_qs, 3, sha256("old"), Copy::Fetched});
+    copy.writeManifest();
+    const dir_info tree = remoteFolder(
+        QString(), {remoteFile(u"a.txt"_qs, Copy::A.size()), remoteFile(u"README.TXT"_qs, 3)},
+        {remoteFolder(u"d"_qs, {remoteFile(u"d\\b.txt"_qs, Copy::B.size())})});
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(false);
+    layout.keep_unchanged(plan.jobs, StopFlag());
+    // As the download leaves it.
+    FileJob &renamed = *plan.jobs[1];
+    QVERIFY(writeFile(renamed.target(), "new"));
+    renamed.fetched = true;
+    renamed.sha256 = sha256("new");
+    layout.finish(plan.jobs, u"http://vendor"_qs);
+    QCOMPARE(readFile(copy.folder() + u"README.TXT"_qs), QByteArray("new"));
+    QVERIFY(LayoutManifest::read(copy.folder()).files.contains(u"README.TXT"_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_SiteLayout)

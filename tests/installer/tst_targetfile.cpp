@@ -1,3 +1,4 @@
+#include "FileKinds.h"
 #include "installer/files/TargetFile.h"
 
 #include <QDir>
@@ -39,6 +40,8 @@ private slots:
     void fileInANewFolderIsNeverReplaced();
     void linkIsReplacedNotWrittenThrough_data();
     void linkIsReplacedNotWrittenThrough();
+    void resumesOnlyItsOwnPartialFile_data();
+    void resumesOnlyItsOwnPartialFile();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
 };
@@ -191,6 +194,39 @@ void tst_TargetFile::linkIsReplacedNotWrittenThrough()
     QVERIFY(!QFileInfo(target).isSymLink());
     QCOMPARE(contents(target), QByteArray("new"));
     QCOMPARE(contents(outside), dangling ? QByteArray("<missing>") : QByteArray("outside"));
+}
+
+void tst_TargetFile::resumesOnlyItsOwnPartialFile_data()
+{
+    QTest::addColumn<QString>("kind"); // what the journal's partial file is
+    QTest::newRow("its-own") << u"file"_qs;
+    QTest::newRow("link-to-a-file-elsewhere") << u"link"_qs;
+    QTest::newRow("second-name-of-a-file-elsewhere") << u"hard-link"_qs;
+}
+
+void tst_TargetFile::resumesOnlyItsOwnPartialFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    const QString outside = folder.filePath(u"outside.dat"_qs);
+    const QString part = folder.filePath(u".velmar-1.part"_qs);
+    put(outside, "somebody else's file");
+    const bool made = kind == u"file"   ? (put(part, "partial file"), true)
+                      : kind == u"link" ? FileKinds::makeSymbolicLink(outside, part)
+                                        : FileKinds::makeHardLink(outside, part);
+    if (!made)
+        QSKIP("This system makes no such thing here.");
+
+    TargetFile file(folder.filePath(u"file.dat"_qs));
+    const bool own = kind == u"file";
+    QCOMPARE(file.resume(part, 7), own);
+    if (own) {
+        file.device().write(" up");
+        QVERIFY(file.commit());
+        QCOMPARE(contents(folder.filePath(u"file.dat"_qs)), QByteArray("partial up"));
+    }
+    // Neither cut nor written.
+    QCOMPARE(contents(outside), QByteArray("somebody else's file"));
 }
 
 void tst_TargetFile::fullDiskSaysSo_data()

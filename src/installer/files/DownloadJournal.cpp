@@ -1,10 +1,11 @@
 #include "DownloadJournal.h"
 
 #include "InstallFiles.h"
+#include "platform/RemoveInside.h"
+#include "platform/StateFile.h"
 
 #include <QByteArrayView>
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -179,10 +180,11 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
 DownloadJournal::DownloadJournal(QString folder)
     : m_folder(std::move(folder))
 {
-    m_file.setFileName(m_folder + FileName);
-    if (m_file.open(QIODevice::ReadOnly) && m_file.size() <= MaxJournalSize)
-        m_earlier = parse(m_file.read(MaxJournalSize));
-    m_file.close();
+    // Only the run's own journal counts: a link, a pipe or a file with other names at its name
+    // is no journal, and is replaced, not written through, when the run records.
+    QByteArray earlier;
+    if (read_state_file(path(), MaxJournalSize, earlier) == StateFileOpen::Opened)
+        m_earlier = parse(earlier);
     for (const Partial &partial : std::as_const(m_earlier.partial))
         m_parts.insert(partial.part);
 
@@ -201,9 +203,14 @@ DownloadJournal::DownloadJournal(QString folder)
         }
         flush();
     } else {
-        QFile::remove(m_file.fileName()); // one that was no journal, or held nothing
+        remove_inside(m_folder, FileName); // one that was no journal, or held nothing
     }
     m_flushed.start();
+}
+
+QString DownloadJournal::path() const
+{
+    return m_folder + FileName;
 }
 
 DownloadJournal::~DownloadJournal()
@@ -279,19 +286,21 @@ void DownloadJournal::flush()
         return;
     if (!m_file.isOpen()) {
         // Made whole under its name, so that a run killed meanwhile leaves either none or one
-        // that reads.
+        // that reads; then added to at its end.
         QByteArray start = Header + '\n';
         if (!m_login_name.isEmpty())
             start += line({"L", field(m_login_name)});
-        QSaveFile fresh(m_file.fileName());
-        if (!fresh.open(QIODevice::WriteOnly) || fresh.write(start + m_pending) < 0
-            || !fresh.commit() || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QString why = replace_state_file(path(), start + m_pending);
+        if (why.isEmpty()
+            && open_state_file(m_file, path(), StateFileAccess::Append, &why)
+                   != StateFileOpen::Opened
+            && why.isEmpty())
+            why = QStringLiteral("it is gone");
+        if (!why.isEmpty()) {
             m_failed = true;
             m_error = QStringLiteral("The download journal %1 cannot be written, so an "
                                      "interrupted run cannot be taken up: %2")
-                          .arg(QDir::toNativeSeparators(m_file.fileName()),
-                               fresh.errorString().isEmpty() ? m_file.errorString()
-                                                             : fresh.errorString());
+                          .arg(QDir::toNativeSeparators(path()), why);
         }
         m_pending.clear();
         return;
@@ -307,6 +316,6 @@ void DownloadJournal::remove()
     m_pending.clear();
     m_file.close();
     for (const QString &part : std::as_const(m_parts))
-        QFile::remove(m_folder + part);
-    QFile::remove(m_file.fileName());
+        remove_inside(m_folder, part);
+    remove_inside(m_folder, FileName);
 }

@@ -78,6 +78,7 @@ public:
     static QString relative(const QString &folder, const QString &target);
 
 private:
+    QString path() const;
     void add(const QByteArray &line);
 
     QString m_folder;

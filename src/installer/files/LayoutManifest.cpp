@@ -1,6 +1,7 @@
 #include "LayoutManifest.h"
 
 #include "InstallFiles.h"
+#include "platform/StateFile.h"
 #include "platform/VelmarError.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -82,30 +82,37 @@ QByteArray LayoutManifest::toJson() const
 
 LayoutManifest LayoutManifest::read(const QString &folder)
 {
-    QFile file(folder + FileName);
-    const QString name = QDir::toNativeSeparators(file.fileName());
-    if (!file.exists())
+    const QString name = QDir::toNativeSeparators(folder + FileName);
+    QByteArray json;
+    QString why;
+    switch (read_state_file(folder + FileName, MaxManifestSize, json, &why)) {
+    case StateFileOpen::Opened:
+        break;
+    case StateFileOpen::Missing:
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()));
-    if (file.size() > MaxManifestSize)
+    case StateFileOpen::NotOwn:
+        throw VelmarError(QStringLiteral("%1 is no layout manifest: it is %2.").arg(name, why));
+    case StateFileOpen::TooLarge:
         throw VelmarError(
             QStringLiteral("%1 is no layout manifest: it is larger than 256 MiB.").arg(name));
+    case StateFileOpen::Failed:
+        throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(name, why));
+    }
     try {
-        return parse(file.read(MaxManifestSize));
+        return parse(json);
     } catch (const VelmarError &error) {
         throw VelmarError(
             QStringLiteral("%1 is no layout manifest: %2").arg(name, error.message()));
     }
 }
 
+// Replaced whole, never written through whatever else had the name.
 void LayoutManifest::write(const QString &folder) const
 {
-    QSaveFile file(folder + FileName);
-    const QByteArray json = toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+    const QString why = replace_state_file(folder + FileName, toJson());
+    if (!why.isEmpty())
         throw VelmarError(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+                              .arg(QDir::toNativeSeparators(folder + FileName), why));
 }
 
 QByteArray sha256_of(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "platform/FileRename.h"
 #include "platform/FileWriteback.h"
+#include "platform/StateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +38,10 @@ TargetFile::TargetFile(QString target, bool in_new_folder)
 
 TargetFile::~TargetFile()
 {
-    if (m_file && !m_committed && !m_keep_partial)
-        m_file->remove();
+    if (m_file && !m_committed && !m_keep_partial) {
+        m_file->close();
+        QFile::remove(m_path);
+    }
 }
 
 bool TargetFile::open(Writing writing)
@@ -52,6 +55,7 @@ bool TargetFile::open(Writing writing)
             return false;
         }
         m_file = std::move(file);
+        m_path = m_target;
         m_in_place = true;
         return true;
     }
@@ -65,6 +69,7 @@ bool TargetFile::open(Writing writing)
                                     + QString::number(QRandomGenerator::global()->generate64(), 36)
                                     + QStringLiteral(".part"));
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            m_path = file->fileName();
             m_file = std::move(file);
             return true;
         }
@@ -79,19 +84,26 @@ bool TargetFile::open(Writing writing)
 
 bool TargetFile::resume(const QString &part, qint64 bytes)
 {
-    auto file = std::make_unique<QFile>(part);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)
-        || !file->resize(bytes) || !file->seek(bytes)) {
+    // Only the run's own partial file: one that a link, or a second name of a file elsewhere,
+    // stands for is not cut and written through.
+    auto file = std::make_unique<QFile>();
+    QString why;
+    if (open_state_file(*file, part, StateFileAccess::Update, &why) != StateFileOpen::Opened) {
+        m_error = why;
+        return false;
+    }
+    if (!file->resize(bytes) || !file->seek(bytes)) {
         m_error = file->errorString();
         return false;
     }
     m_file = std::move(file);
+    m_path = part;
     return true;
 }
 
 QString TargetFile::part_path() const
 {
-    return m_file && !m_in_place ? m_file->fileName() : QString();
+    return m_file && !m_in_place ? m_path : QString();
 }
 
 QFileDevice &TargetFile::device()
@@ -147,8 +159,8 @@ bool TargetFile::commit()
         return true;
     }
     // Never over a file that appeared since open(); over the one that was there, in one step.
-    m_error = m_replacing ? rename_replacing(m_file->fileName(), m_target)
-                          : rename_no_replace(m_file->fileName(), m_target);
+    m_error = m_replacing ? rename_replacing(m_path, m_target)
+                          : rename_no_replace(m_path, m_target);
     m_committed = m_error.isEmpty();
     return m_committed;
 }

@@ -80,6 +80,7 @@ private:
     bool m_replacing = false; // something had the target's name at open()
     bool m_in_place = false;
     std::unique_ptr<QFile> m_file;
+    QString m_path; // where m_file is, which a file opened by the system's handle does not say
     bool m_committed = false;
     bool m_keep_partial = false;
     QString m_error;

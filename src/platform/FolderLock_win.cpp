@@ -1,0 +1,78 @@
+#include "FolderLock.h"
+
+#include "LongPath_p.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <windows.h>
+
+namespace {
+
+QString kind_of(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return QStringLiteral("a link");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return QStringLiteral("a folder");
+    return QStringLiteral("a file with other names");
+}
+
+} // namespace
+
+FolderLock::FolderLock(QString path)
+    : m_path(std::move(path))
+{
+}
+
+FolderLock::~FolderLock()
+{
+    release();
+}
+
+void FolderLock::release()
+{
+    if (m_handle == -1)
+        return;
+    CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = -1;
+}
+
+// The lock is the file opened without sharing: no other process opens it while it is held, and
+// the system closes it, and removes it, when the process ends however it does.
+FolderLock::Result FolderLock::lock()
+{
+    release();
+    const std::wstring name = long_path(m_path);
+    // A link or a folder at the name is refused before anything opens it: a file opened to be
+    // removed when closed would take the link with it.
+    const DWORD there = GetFileAttributesW(name.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES
+        && (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        m_why = kind_of(there);
+        return Result::NotOwn;
+    }
+    const HANDLE file = CreateFileW(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return Result::Busy;
+        m_why = qt_error_string(int(error));
+        return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Result::CannotWrite
+                                                                            : Result::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information) || information.nNumberOfLinks > 1
+        || (information.dwFileAttributes
+            & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        // Closing it takes only this name away: what a hard link shares stays under its other
+        // names.
+        m_why = kind_of(information.dwFileAttributes);
+        CloseHandle(file);
+        return Result::NotOwn;
+    }
+    m_handle = reinterpret_cast<qintptr>(file);
+    return Result::Locked;
+}
