@@ -59,11 +59,16 @@ private:
 void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bool made)
 {
     const QHash<QString, QStringList> colliding = colliding_names(listed);
+    const bool top = root_folder == m_folder;
     // Why an entry of this folder is not installed at all, if it is not.
-    const auto refusal = [&colliding, &root_folder](QStringView name, const QString &shown,
-                                                    const QString &kind) {
+    const auto refusal = [&colliding, &root_folder, top](QStringView name, const QString &shown,
+                                                         const QString &kind) {
         if (!is_plain_remote_name(name))
             return QStringLiteral("The service named a %1 \"%2\"; it was not installed.")
+                .arg(kind, shown_name(shown));
+        if (is_installers_own_name(name, top))
+            return QStringLiteral("The service named a %1 \"%2\", a name the installation keeps "
+                                  "for its own files; it was not installed.")
                 .arg(kind, shown_name(shown));
         const auto group = colliding.constFind(file_system_key(name));
         if (group == colliding.cend())

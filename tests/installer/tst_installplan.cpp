@@ -36,6 +36,8 @@ private slots:
     void keepsTheLoginDatabaseAsAsked();
     void filesComeBeforeSubfolders();
     void refusedNamesStandInTheirPlace();
+    void namesTheInstallationKeepsAreRefused_data();
+    void namesTheInstallationKeepsAreRefused();
     void reusesWhatAnEarlierRunLeft_data();
     void reusesWhatAnEarlierRunLeft();
     void sizesOfTheTree();
@@ -124,6 +126,44 @@ void tst_InstallPlan::refusedNamesStandInTheirPlace()
     QVERIFY(plan.jobs[3]->refused.contains(u"\"x/y\""_qs));
     QVERIFY(!QFileInfo::exists(folder + u"x"_qs));
     QVERIFY(plan.jobs[1]->fetched); // a refused file has nothing to fetch
+}
+
+void tst_InstallPlan::namesTheInstallationKeepsAreRefused_data()
+{
+    QTest::addColumn<QString>("folder"); // where the service lists it; empty: at the top
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("journal") << QString() << u".velmar_install.journal"_qs << true;
+    QTest::newRow("lock") << QString() << u".velmar_install.lock"_qs << true;
+    QTest::newRow("manifest") << QString() << u".velmar-layout.json"_qs << true;
+    QTest::newRow("journal-in-other-case") << QString() << u".VELMAR_INSTALL.JOURNAL"_qs << true;
+    QTest::newRow("partial-file") << u"d"_qs << u".velmar-1a2b.part"_qs << true;
+    QTest::newRow("new-state-file") << u"d"_qs << u".velmar-1a2b.new"_qs << true;
+    // Deeper down the state's names are free for the suite's own files.
+    QTest::newRow("manifest-deeper-down") << u"d"_qs << u".velmar-layout.json"_qs << false;
+    QTest::newRow("like-but-not") << QString() << u".velmarsoft.part"_qs << false;
+}
+
+void tst_InstallPlan::namesTheInstallationKeepsAreRefused()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QDir::separator();
+    const QString remote = folder.isEmpty() ? name : folder + u'\\' + name;
+    const dir_info tree =
+        folder.isEmpty()
+            ? remoteFolder(QString(), {remoteFile(remote, 1)})
+            : remoteFolder(QString(), {}, {remoteFolder(folder, {remoteFile(remote, 1)})});
+    const InstallPlan plan = plan_files(tree, root, {}, {LoginName, 2});
+    QCOMPARE(plan.jobs.size(), size_t(1));
+    QCOMPARE(!plan.jobs.front()->refused.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(plan.jobs.front()->refused.contains(u"keeps for its own files"_qs),
+                 qPrintable(plan.jobs.front()->refused));
 }
 
 void tst_InstallPlan::reusesWhatAnEarlierRunLeft_data()

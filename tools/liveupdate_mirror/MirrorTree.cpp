@@ -1,5 +1,6 @@
 #include "MirrorTree.h"
 
+#include "installer/files/RemoteNames.h"
 #include "platform/VelmarError.h"
 
 #include <QFile>
@@ -24,14 +25,6 @@ bool isPlainName(const QString &name)
             return false;
     }
     return true;
-}
-
-// What velmar_install_cli keeps at the top of a site's copy of the suite (--layout) besides
-// the suite: its manifest, and the journal and lock of a run into it. None is the suite's.
-bool isLayoutsOwn(const QString &name)
-{
-    return name == u".velmar-layout.json" || name == u".velmar_install.journal"
-           || name == u".velmar_install.lock";
 }
 
 // The names in the folder `path` as the system keeps them, in the order of their bytes (for UTF-8
@@ -136,7 +129,9 @@ dir_info MirrorTree::listFolder(const QString &path, const QString &prefix, Tree
                          .arg(prefix + shown(bytes, true)));
             continue;
         }
-        if (prefix.isEmpty() && isLayoutsOwn(name))
+        // What velmar_install_cli --layout keeps in a site's copy besides the suite (its manifest,
+        // the journal and lock of a run, partial files while one runs) is none of the suite's.
+        if (is_installers_own_name(name, prefix.isEmpty()))
             continue;
         const QFileInfo entry(path + u'/' + name);
         if (!entry.exists()) {
@@ -176,12 +171,10 @@ dir_info MirrorTree::listFolder(const QString &path, const QString &prefix, Tree
 QString MirrorTree::resolve(const QString &fileName) const
 {
     const QStringList parts = fileName.split(u'\\');
-    for (const QString &part : parts) {
-        if (!isPlainName(part))
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!isPlainName(parts[i]) || is_installers_own_name(parts[i], i == 0))
             return QString();
     }
-    if (parts.size() == 1 && isLayoutsOwn(parts[0]))
-        return QString();
     const QFileInfo info(m_root + u'/' + parts.join(u'/'));
     if (!info.isFile() || !isInside(info.canonicalFilePath()))
         return QString();

@@ -22,8 +22,8 @@ struct TreeGaps
 
 // The folder a mirror serves. Files are named by their path relative to the root with "\"
 // separators, as the installer expects; nothing outside the root is listed or resolved,
-// whatever name a request carries and wherever a symbolic link points, and neither are the
-// manifest, journal and lock that velmar_install_cli --layout keeps at the top of a site's copy.
+// whatever name a request carries and wherever a symbolic link points, and neither is what
+// velmar_install_cli --layout keeps in a site's copy (is_installers_own_name).
 class MirrorTree
 {
 public:

@@ -42,3 +42,15 @@ QString shown_name(QStringView name)
     }
     return shown;
 }
+
+bool is_installers_own_name(QStringView name, bool top)
+{
+    if (top
+        && (name.compare(u".velmar_install.lock", Qt::CaseInsensitive) == 0
+            || name.compare(u".velmar_install.journal", Qt::CaseInsensitive) == 0
+            || name.compare(u".velmar-layout.json", Qt::CaseInsensitive) == 0))
+        return true;
+    return name.startsWith(u".velmar-", Qt::CaseInsensitive)
+           && (name.endsWith(u".part", Qt::CaseInsensitive)
+               || name.endsWith(u".new", Qt::CaseInsensitive));
+}

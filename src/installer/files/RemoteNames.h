@@ -18,3 +18,11 @@ bool is_plain_remote_name(QStringView name);
 // A name from the service as it may be printed, logged or shown: the characters that would
 // break a line or reorder the text around them are written as "\uXXXX".
 QString shown_name(QStringView name);
+
+// Whether the installation keeps files of its own under `name` in a folder it writes: at the top
+// of the folder (`top`) its lock, its journal and a layout's manifest; anywhere the partial and
+// new files it writes beside the files it fetches (".velmar-<random>.part", ".velmar-<random>.new").
+// Case does not count, as on Windows. A service that lists such a name is refused, since the
+// run's own file would take its place, and a mirror lists and serves none: it is no file of the
+// suite's.
+bool is_installers_own_name(QStringView name, bool top);

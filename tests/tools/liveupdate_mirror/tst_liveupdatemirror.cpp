@@ -234,6 +234,8 @@ void tst_LiveUpdateMirror::initTestCase()
     writeFile(u".velmar-layout.json"_qs, "{\"files\": []}");
     writeFile(u".velmar_install.journal"_qs, "velmar-install-journal 1\n");
     writeFile(u"Bin/.velmar-layout.json"_qs, "a file of the suite's, deeper down");
+    // A refresh of the copy going on: the partial file of Bin/new.bin.
+    writeFile(u"Bin/.velmar-1a2b3c.part"_qs, "half of new.bin");
     QVERIFY(QDir().mkpath(m_root + u"/Options/Languages/Empty"_qs));
     writeFile(u"../outside.txt"_qs, "secret");
     QVERIFY(QFile::link(m_dir.filePath(u"outside.txt"_qs), m_root + u"/link.txt"_qs));
@@ -513,6 +515,7 @@ void tst_LiveUpdateMirror::neverServesOutsideItsRoot_data()
     QTest::newRow("control-character") << u"a.ini\n"_qs;
     QTest::newRow("layout-manifest") << u".velmar-layout.json"_qs;
     QTest::newRow("install-journal") << u".velmar_install.journal"_qs;
+    QTest::newRow("partial-file") << u"Bin\\.velmar-1a2b3c.part"_qs;
 }
 
 void tst_LiveUpdateMirror::neverServesOutsideItsRoot()
