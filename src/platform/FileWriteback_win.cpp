@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -26,7 +27,12 @@ QString sync_to_disk(QFileDevice &file)
 {
     if (!file.flush())
         return file.errorString();
-    // Any handle of a file flushes all of it.
+    // A file opened by the system's handle (a state file) has it still; any handle of a file
+    // flushes all of it.
+    if (file.fileName().isEmpty() && file.handle() >= 0) {
+        const auto own = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+        return own != INVALID_HANDLE_VALUE && FlushFileBuffers(own) ? QString() : system_error();
+    }
     const QString path = QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath());
     const HANDLE handle =
         CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE,

@@ -44,13 +44,23 @@ FolderLock::Result FolderLock::lock()
 {
     release();
     const std::wstring name = long_path(m_path);
-    // A link or a folder at the name is refused before anything opens it: a file opened to be
-    // removed when closed would take the link with it.
-    const DWORD there = GetFileAttributesW(name.c_str());
-    if (there != INVALID_FILE_ATTRIBUTES
-        && (there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        m_why = kind_of(there);
-        return Result::NotOwn;
+    // What has the name is looked at before anything opens it to take the lock: a file opened to
+    // be removed when closed would take a link with it, and while it is open so, the system may
+    // count its names one short.
+    const HANDLE there = CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (there != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information = {};
+        const bool own = GetFileInformationByHandle(there, &information)
+                         && information.nNumberOfLinks == 1
+                         && !(information.dwFileAttributes
+                              & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+        CloseHandle(there);
+        if (!own) {
+            m_why = kind_of(information.dwFileAttributes);
+            return Result::NotOwn;
+        }
     }
     const HANDLE file = CreateFileW(
         name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
@@ -63,12 +73,11 @@ FolderLock::Result FolderLock::lock()
         return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Result::CannotWrite
                                                                             : Result::Failed;
     }
+    // Something that took the name in between is no lock either.
     BY_HANDLE_FILE_INFORMATION information = {};
-    if (!GetFileInformationByHandle(file, &information) || information.nNumberOfLinks > 1
+    if (!GetFileInformationByHandle(file, &information)
         || (information.dwFileAttributes
             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        // Closing it takes only this name away: what a hard link shares stays under its other
-        // names.
         m_why = kind_of(information.dwFileAttributes);
         CloseHandle(file);
         return Result::NotOwn;

@@ -6,11 +6,13 @@
 
 #include <string>
 
-// A path as the Windows file functions take it with no length limit: absolute, with "\" between
-// folders, behind the long-path prefix ("\\?\", or "\\?\UNC\" for a share).
+// A path as the Windows file functions take it with no length limit: absolute, with one "\"
+// between folders and none at the end, behind the long-path prefix ("\\?\", or "\\?\UNC\"
+// for a share), after which the system takes every character as it stands.
 inline std::wstring long_path(const QString &path)
 {
-    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString absolute =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     return (absolute.startsWith(QStringLiteral("\\\\"))
                 ? QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2)
                 : QStringLiteral("\\\\?\\") + absolute)
