@@ -95,7 +95,8 @@ LiveUpdateSettings service(const QString &url, const QString &serviceNamespace, 
     return settings;
 }
 
-// A password file's first line, without its line end: a file of a line, as `echo` writes it.
+// A password file's first line, without its line end: a file of a line, as `echo` writes it, or
+// of the password alone.
 QString password_from(const QString &path)
 {
     constexpr qint64 MaxPasswordFile = 64 * 1024;
@@ -108,9 +109,15 @@ QString password_from(const QString &path)
         throw UsageError(QStringLiteral("The proxy password file %1 is no password: it is longer "
                                         "than 64 KiB.")
                              .arg(QDir::toNativeSeparators(path)));
-    QByteArray line = bytes.left(bytes.indexOf('\n'));
+    // A file that ends without a line end holds its password all the same.
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
     if (line.endsWith('\r'))
         line.chop(1);
+    if (line.isEmpty())
+        throw UsageError(QStringLiteral("The proxy password file %1 holds no password on its first "
+                                        "line.")
+                             .arg(QDir::toNativeSeparators(path)));
     return QString::fromUtf8(line);
 }
 

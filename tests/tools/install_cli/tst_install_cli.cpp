@@ -356,12 +356,24 @@ void tst_InstallCli::usageErrors_data()
                + QStringList{u"--proxy-user"_qs, u"ann"_qs, u"--proxy-password-file"_qs,
                              u"nothing-here"_qs}
         << u"Cannot read the proxy password file nothing-here"_qs;
+    // "@empty-file": a file that is there and holds nothing.
+    QTest::newRow("password-file-empty")
+        << f
+               + QStringList{u"--proxy-user"_qs, u"ann"_qs, u"--proxy-password-file"_qs,
+                             u"@empty-file"_qs}
+        << u"holds no password on its first line."_qs;
 }
 
 void tst_InstallCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
+    for (QString &argument : arguments) {
+        if (argument == u"@empty-file") {
+            argument = m_served.workPath(u"empty"_qs);
+            QVERIFY(writeFile(argument, QByteArray()));
+        }
+    }
     const Run result = run(arguments);
     QCOMPARE(result.exitCode, ExitStatus::Usage);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
@@ -1197,12 +1209,14 @@ void tst_InstallCli::layoutIntoAFolderThatTakesNoFiles()
 
 void tst_InstallCli::throughAProxy_data()
 {
-    QTest::addColumn<QString>("password"); // "@file: " in a password file, "@env: " in the
-                                           // environment; none: no --proxy-user
+    // "@file:" in a password file as `echo` writes it, "@bare:" in one of the password alone,
+    // "@env:" in the environment; none: no --proxy-user
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");  // empty: installed
 
     const QString right = QLatin1String(TestProxy::Password);
     QTest::newRow("password-file") << u"@file:"_qs + right << QString();
+    QTest::newRow("password-file-without-a-line-end") << u"@bare:"_qs + right << QString();
     QTest::newRow("password-in-the-environment") << u"@env:"_qs + right << QString();
     QTest::newRow("no-login") << QString()
                               << u"The list of the suite's files could not be fetched: The "
@@ -1223,10 +1237,10 @@ void tst_InstallCli::throughAProxy()
     QStringList arguments = {u"--folder"_qs, u"@folder"_qs,          u"--url"_qs, u"@url"_qs,
                              u"--proxy"_qs,  proxy.url().toString(), u"--log"_qs, log};
     const QString secret = password.mid(password.indexOf(u':') + 1);
-    if (password.startsWith(u"@file:")) {
-        // As `echo` writes it: the line end is no part of the password.
+    if (password.startsWith(u"@file:") || password.startsWith(u"@bare:")) {
+        // The line end is no part of the password.
         const QString file = m_served.workPath(u"proxy-password"_qs);
-        QVERIFY(writeFile(file, secret.toUtf8() + "\n"));
+        QVERIFY(writeFile(file, secret.toUtf8() + (password.startsWith(u"@file:") ? "\n" : "")));
         arguments << u"--proxy-user"_qs << QLatin1String(TestProxy::User)
                   << u"--proxy-password-file"_qs << file;
     } else if (password.startsWith(u"@env:")) {
