@@ -30,6 +30,24 @@ using Transfers::Headers;
 // A certificate authorities file larger than this is no list of a site's authorities.
 constexpr qint64 MaxCaFileSize = 16 * 1024 * 1024;
 
+// The reason phrase of a proxy's refusal, unless it repeats the login it was given, as a proxy
+// may that echoes the header which carried it: then the status's own words, so that the login
+// never reaches a message, the terminal or a log.
+QString proxySaid(const Call &call)
+{
+    if (!call.proxyPassword.isEmpty()) {
+        const QByteArray login = call.proxyUser + ':' + call.proxyPassword;
+        const QByteArray basic = login.toBase64(QByteArray::OmitTrailingEquals);
+        if (call.reason.contains(call.proxyPassword) || call.reason.contains(basic)
+            || call.reason.contains(QUrl::toPercentEncoding(QString::fromUtf8(call.proxyPassword)))) {
+            return call.status == 407   ? QStringLiteral("Proxy Authentication Required")
+                   : call.status == 401 ? QStringLiteral("Unauthorized")
+                                        : QString();
+        }
+    }
+    return QString::fromLatin1(call.reason);
+}
+
 QString shown(const QUrl &url)
 {
     return url.toDisplayString(QUrl::RemoveUserInfo);
@@ -236,8 +254,7 @@ HttpTransport::Reply HttpTransport::Request::reply() const
                 ProxyFailure::Kind::Unreachable, proxy,
                 QStringLiteral("Cannot reach the proxy %1: %2").arg(proxy, call.detail));
         }
-        const QString said =
-            QStringLiteral("HTTP %1 %2").arg(call.status).arg(QString::fromLatin1(call.reason));
+        const QString said = QStringLiteral("HTTP %1 %2").arg(call.status).arg(proxySaid(call));
         if (call.proxyUser.isEmpty()) {
             throw ProxyFailure(
                 ProxyFailure::Kind::LoginNeeded, proxy,

@@ -27,6 +27,8 @@ private slots:
     void settingIsRead();
     void login_data();
     void login();
+    void refusalThatRepeatsTheLoginShowsNoneOfIt_data();
+    void refusalThatRepeatsTheLoginShowsNoneOfIt();
     void unreachableProxyIsNamed();
     void silentProxyIsNamed();
     void noProxyGoesDirect();
@@ -181,6 +183,45 @@ void tst_Proxy::login()
     QVERIFY2(failure.contains(u"HTTP 40"_qs), qPrintable(failure));
     QVERIFY2(user.isEmpty() || failure.contains(u"login of "_qs + user), qPrintable(failure));
     QVERIFY(password.isEmpty() || !failure.contains(password));
+}
+
+void tst_Proxy::refusalThatRepeatsTheLoginShowsNoneOfIt_data()
+{
+    QTest::addColumn<QByteArray>("echoed"); // "@header": the Proxy-Authorization it was sent
+    QTest::newRow("the-header") << QByteArray("@header");
+    QTest::newRow("the-password") << QByteArray("refused for s3cr%t pass");
+    QTest::newRow("the-password-escaped") << QByteArray("refused for s3cr%25t%20pass");
+}
+
+void tst_Proxy::refusalThatRepeatsTheLoginShowsNoneOfIt()
+{
+    // A proxy that asks for a login, then refuses it with words that repeat it.
+    QFETCH(QByteArray, echoed);
+    FaultServer proxy;
+    proxy.setAnswer([echoed](const FaultServer::Request &request) {
+        const QByteArray login = request.header("Proxy-Authorization");
+        const QByteArray reason = login.isEmpty()     ? QByteArray("Proxy Authentication Required")
+                                  : echoed == "@header" ? login
+                                                        : echoed;
+        return FaultServer::Reply{"HTTP/1.1 407 " + reason
+                                  + "\r\nProxy-Authenticate: Basic realm=\"site\"\r\n"
+                                    "Content-Length: 0\r\nConnection: close\r\n\r\n"};
+    });
+    HttpTransport transport;
+    transport.setIdleTimeout(std::chrono::seconds(10));
+    transport.setProxy(ProxySetting::parse(proxy.url().toString(QUrl::RemovePath)));
+    const QString password = u"s3cr%t pass"_qs;
+    transport.setProxyLogin(u"ann"_qs, password);
+    QString failure;
+    std::optional<ProxyFailure::Kind> kind;
+    QCOMPARE(lengthThrough(transport, m_mirror->url(), &failure, &kind), -1);
+    QVERIFY2(kind == ProxyFailure::Kind::LoginRefused, qPrintable(failure));
+    QVERIFY2(!proxy.requests().constLast().header("Proxy-Authorization").isEmpty(), "was sent");
+    QVERIFY2(failure.endsWith(u"did not accept the login of ann: HTTP 407 Proxy Authentication "
+                              u"Required."_qs),
+             qPrintable(failure));
+    QVERIFY(!failure.contains(u"s3cr"_qs));
+    QVERIFY(!failure.contains(QString::fromLatin1(QByteArray("ann:s3cr%t pass").toBase64())));
 }
 
 void tst_Proxy::unreachableProxyIsNamed()
