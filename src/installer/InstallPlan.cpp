@@ -160,9 +160,11 @@ void Planner::reuse_earlier_run(FileJob &job) const
         }
         return;
     }
+    // The file the partial one is to become may be in its place already, as an update leaves
+    // it: the partial file takes its place once whole.
     const auto partial = m_earlier.partial.constFind(relative);
     if (partial == m_earlier.partial.cend() || partial->remote != *file.file_name
-        || partial->length != file.length || target.exists() || target.isSymLink())
+        || partial->length != file.length)
         return;
     const QFileInfo part(m_folder + partial->part);
     if (part.isFile() && !part.isSymLink()) {

@@ -313,6 +313,7 @@ private slots:
     void folderThatCannotBeMadeSkipsOnlyItsFiles();
     void longNamesInstall();
     void filesKeptFromAnInterruptedRunAreNotFetched();
+    void updateKilledInALargeFileTakesItUp();
     void fileThatChangesWhileFetchedStartsOver_data();
     void fileThatChangesWhileFetchedStartsOver();
     void fileOfAnotherLengthIsNotInstalled_data();
@@ -1276,6 +1277,46 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
     QCOMPARE(installation.logged.filter(u"in place from an interrupted run"_qs).size(), 11);
     for (const file_information &file : files)
         QCOMPARE(readFile(info.install_folder + *file.file_name), file.file_name->toUtf8());
+}
+
+void tst_InstallProgram::updateKilledInALargeFileTakesItUp()
+{
+    // An update over an installation was killed while a large file came: the old file is still
+    // in its place, the new one's first bytes in the partial file the journal names.
+    constexpr qint64 Length = 9 * 1024 * 1024;
+    constexpr qint64 Taken = 6 * 1024 * 1024;
+    const QByteArray data = TestSupport::pattern(Length);
+    const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
+    FaultServer server;
+    server.setKeepAlive(true);
+    server.setAnswer([&tree, &data](const FaultServer::Request &request) {
+        static const QRegularExpression Count(QStringLiteral("<(?:\\w+:)?count>([0-9]+)<"));
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        const qint64 count = Count.match(QString::fromUtf8(request.body)).captured(1).toLongLong();
+        return chunkReply(data.mid(offset, count));
+    });
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    const QString target = info.install_folder + u"large.bin"_qs;
+    const QString part = info.install_folder + u".velmar-earlier.part"_qs;
+    QVERIFY(writeFile(target, QByteArray(Length, 'o')));
+    QVERIFY(writeFile(part, data.left(Taken)));
+    {
+        DownloadJournal journal(info.install_folder);
+        journal.record_partial(target, u"large.bin"_qs, Length, part);
+        journal.record_bytes(target, Taken);
+    }
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(streamOffsets(server), (QList<qint64>{Taken - FileFetch::ResumeCheck, Taken}));
+    QCOMPARE(readFile(target), data);
+    QVERIFY(!QFileInfo::exists(part));
+    QVERIFY2(!installation.logged.filter(u"Resumed "_qs).isEmpty(),
+             qPrintable(installation.logged.join(u'\n')));
 }
 
 void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver_data()

@@ -98,6 +98,8 @@ bool TargetFile::resume(const QString &part, qint64 bytes)
     }
     m_file = std::move(file);
     m_path = part;
+    // An update may have left the file it is to become in place: then it is replaced, synced.
+    m_replacing = !m_in_new_folder && exists(m_target);
     return true;
 }
 

@@ -52,7 +52,7 @@ public:
     bool open(Writing writing = Writing::Beside);
     // Instead of open(): takes up the partial file `part` that an earlier run left beside the
     // target, positioned at `bytes` (and cut there), readable too so that its last bytes can
-    // be checked. Nothing had the target's name then.
+    // be checked. A file at the target's name, as an update leaves the old one, is replaced.
     bool resume(const QString &part, qint64 bytes);
     // The partial file's name, when one was created beside the target or taken up.
     QString part_path() const;
