@@ -65,10 +65,10 @@ void TInstallProgram::set_proxy_login_asker(ProxyLoginAsker asker)
     m_ask_proxy_login = std::move(asker);
 }
 
-void TInstallProgram::set_layout(bool verify)
+void TInstallProgram::set_layout(const SiteLayout::Options &options)
 {
     Q_ASSERT(!isRunning());
-    m_layout = std::make_unique<SiteLayout>(Instalation_info.install_folder, verify,
+    m_layout = std::make_unique<SiteLayout>(Instalation_info.install_folder, options,
                                             [this](const QString &line) { emit logged(line); });
 }
 

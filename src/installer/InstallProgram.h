@@ -3,6 +3,7 @@
 #include "HolderChannel.h"
 #include "ProgressCode.h"
 #include "ProgressPacing.h"
+#include "SiteLayout.h"
 #include "StopFlag.h"
 #include "firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
@@ -23,7 +24,6 @@ struct FileJob;
 class HttpTransport;
 class LiveUpdateClient;
 class RequestWaiter;
-class SiteLayout;
 class StallLimit;
 class dir_info;
 
@@ -108,9 +108,8 @@ public:
     // Lays the tree out in the installation folder exactly as the service lists it, a site's own
     // copy of the suite for its mirror (SiteLayout), instead of installing it: no login
     // database under a drawn name, no configuration, no language file, no post-install steps.
-    // With `verify`, a file the copy has is kept only when its bytes are still those its
-    // manifest has the SHA-256 of. Call before start().
-    void set_layout(bool verify);
+    // Call before start().
+    void set_layout(const SiteLayout::Options &options);
 
     // Unattended runs end after this long without a chunk received, as a failure naming the
     // file and the last error; zero (the default) retries for as long as the run goes on,

@@ -25,11 +25,21 @@ QString path_key(const QString &relative)
 
 } // namespace
 
-SiteLayout::SiteLayout(QString folder, bool verify, Log log)
+SiteLayout::SiteLayout(QString folder, Options options, Log log)
     : m_folder(std::move(folder))
-    , m_verify(verify)
+    , m_options(options)
     , m_log(std::move(log))
 {
+}
+
+QSet<QString> SiteLayout::listed(const std::vector<std::unique_ptr<FileJob>> &jobs) const
+{
+    QSet<QString> listed;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (job->file && job->refused.isEmpty())
+            listed.insert(path_key(DownloadJournal::relative(m_folder, job->target())));
+    }
+    return listed;
 }
 
 void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs,
@@ -40,6 +50,22 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
     } catch (const VelmarError &error) {
         m_log(InstallLogLines::manifest_ignored(error.message()));
         m_manifest = {};
+    }
+    // A listing that leaves out most of the copy is more likely a service in trouble than a
+    // suite that shrank: nothing is fetched or removed on its word.
+    if (!m_options.allow_removal && !m_manifest.files.isEmpty()) {
+        const QSet<QString> listed_now = listed(jobs);
+        qsizetype going = 0;
+        for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it)
+            going += listed_now.contains(path_key(it.key())) ? 0 : 1;
+        if (listed_now.isEmpty() || going * 2 > m_manifest.files.size())
+            throw VelmarError(QStringLiteral("The service lists %1 files, and %2 of the %3 files "
+                                             "of the copy no longer; that looks like a fault of "
+                                             "the service, so the copy was left as it was. Run "
+                                             "again with --allow-removal if they are to go.")
+                                  .arg(listed_now.size())
+                                  .arg(going)
+                                  .arg(m_manifest.files.size()));
     }
     for (const std::unique_ptr<FileJob> &job : jobs) {
         stop.check();
@@ -52,7 +78,7 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
             || known->length != job->file->length || !target.isFile() || target.isSymLink()
             || target.size() != known->length)
             continue;
-        if (m_verify && sha256_of(job->target()) != known->sha256) {
+        if (m_options.verify && sha256_of(job->target()) != known->sha256) {
             m_log(InstallLogLines::differs_from_manifest(job->target()));
             job->fetched = false;
             job->result = {};
@@ -69,25 +95,23 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
 {
     LayoutManifest updated;
     updated.service = service;
-    QSet<QString> listed; // as the file system here tells names apart
     for (const std::unique_ptr<FileJob> &job : jobs) {
-        if (!job->file || !job->refused.isEmpty())
-            continue;
-        const QString relative = DownloadJournal::relative(m_folder, job->target());
-        listed.insert(path_key(relative));
-        if (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty())
+        if (!job->file || !job->refused.isEmpty() || !job->result.miss.isEmpty()
+            || !job->result.fatal.isEmpty())
             continue;
         if (job->sha256.isEmpty()) { // kept from an interrupted run
             job->sha256 = sha256_of(job->target());
             job->fetched_at = QDateTime::currentDateTimeUtc();
         }
-        updated.files.insert(
-            relative, {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
+        updated.files.insert(DownloadJournal::relative(m_folder, job->target()),
+                             {*job->file->file_name, job->file->length, job->sha256,
+                              job->fetched_at});
     }
+    const QSet<QString> listed_now = listed(jobs);
     // A file listed anew under another case of its name, one file on Windows, stays; what a
     // link has taken the place of a folder of is elsewhere, and stays too.
     for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it) {
-        if (!listed.contains(path_key(it.key())) && remove_inside(m_folder, it.key()))
+        if (!listed_now.contains(path_key(it.key())) && remove_inside(m_folder, it.key()))
             m_log(InstallLogLines::no_longer_listed(m_folder + it.key()));
     }
     updated.write(m_folder);

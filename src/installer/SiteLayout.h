@@ -3,6 +3,7 @@
 #include "FileJob.h"
 #include "files/LayoutManifest.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -20,13 +21,23 @@ class SiteLayout
 public:
     using Log = std::function<void(const QString &line)>;
 
-    // `folder` ends with a separator. With `verify`, a file is kept only when its bytes still
-    // have the SHA-256 the manifest has of them.
-    SiteLayout(QString folder, bool verify, Log log);
+    struct Options
+    {
+        // A file is kept only when its bytes still have the SHA-256 the manifest has of them.
+        bool verify = false;
+        // The service may list none, or fewer than half, of the files the copy has: else that
+        // is taken for a fault of the service, and the copy is left as it was.
+        bool allow_removal = false;
+    };
+
+    // `folder` ends with a separator.
+    SiteLayout(QString folder, Options options, Log log);
 
     // Reads the manifest the last layout left, and marks the jobs of the files it has in place
     // as the service still lists them as done with. A manifest that is no manifest is said
-    // and counts for nothing: every file is fetched again, and none is removed.
+    // and counts for nothing: every file is fetched again, and none is removed. Raises
+    // VelmarError, before anything is fetched, when the listing would remove most of the copy
+    // and that is not allowed.
     void keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs, const StopFlag &stop);
     // Ends the layout once its files are fetched: what the manifest had that the service no
     // longer lists goes, and the manifest is written anew for the files in place, naming
@@ -34,8 +45,11 @@ public:
     void finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service);
 
 private:
+    // Each listed file's path in the copy, as the file system here tells names apart.
+    QSet<QString> listed(const std::vector<std::unique_ptr<FileJob>> &jobs) const;
+
     QString m_folder;
-    bool m_verify;
+    Options m_options;
     Log m_log;
     LayoutManifest m_manifest; // as the last layout left it
 };

@@ -4,6 +4,7 @@
 #include "installer/InstallPlan.h"
 #include "installer/SiteLayout.h"
 #include "installer/StopFlag.h"
+#include "platform/VelmarError.h"
 #include "liveupdate/liveUpdateTypes.h"
 
 #include <QCryptographicHash>
@@ -40,9 +41,10 @@ public:
     // the tree, which must outlive them.
     InstallPlan plan(const dir_info &tree) const { return plan_files(tree, folder(), {}, {}); }
 
-    SiteLayout layout(bool verify)
+    SiteLayout layout(bool verify, bool allowRemoval = false)
     {
-        return SiteLayout(folder(), verify, [this](const QString &line) { logged << line; });
+        return SiteLayout(folder(), {verify, allowRemoval},
+                          [this](const QString &line) { logged << line; });
     }
 
     static inline const QByteArray A = "first file";
@@ -72,6 +74,8 @@ private slots:
     void manifestThatIsNoManifestKeepsNothing();
     void finishRemovesWhatIsNoLongerListed();
     void finishRemovesNothingThroughALink();
+    void listingThatLeavesOutMostOfTheCopyIsRefused_data();
+    void listingThatLeavesOutMostOfTheCopyIsRefused();
     void nameListedInAnotherCaseStays();
 };
 
@@ -198,6 +202,46 @@ void tst_SiteLayout::finishRemovesNothingThroughALink()
     layout.keep_unchanged(plan.jobs, StopFlag());
     layout.finish(plan.jobs, u"http://vendor"_qs);
     QCOMPARE(readFile(elsewhere.filePath(u"b.txt"_qs)), QByteArray("elsewhere"));
+}
+
+void tst_SiteLayout::listingThatLeavesOutMostOfTheCopyIsRefused_data()
+{
+    QTest::addColumn<QStringList>("listed"); // the copy has a.txt and d/b.txt
+    QTest::addColumn<bool>("allowed");       // --allow-removal
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("nothing-listed") << QStringList() << false << true;
+    QTest::newRow("half-gone") << QStringList{u"a.txt"_qs} << false << false;
+    QTest::newRow("all-renamed") << QStringList{u"x.txt"_qs, u"y.txt"_qs} << false << true;
+    QTest::newRow("nothing-listed-allowed") << QStringList() << true << false;
+    QTest::newRow("all-renamed-allowed") << QStringList{u"x.txt"_qs} << true << false;
+}
+
+void tst_SiteLayout::listingThatLeavesOutMostOfTheCopyIsRefused()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(bool, allowed);
+    QFETCH(bool, refused);
+
+    Copy copy;
+    copy.writeManifest();
+    std::vector<file_information> files;
+    for (const QString &name : listed)
+        files.push_back(remoteFile(name, 1));
+    const dir_info tree = remoteFolder(QString(), files);
+    const InstallPlan plan = copy.plan(tree);
+    SiteLayout layout = copy.layout(false, allowed);
+    QString failure;
+    try {
+        layout.keep_unchanged(plan.jobs, StopFlag());
+    } catch (const VelmarError &error) {
+        failure = error.message();
+    }
+    QCOMPARE(!failure.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(failure.contains(u"--allow-removal"_qs), qPrintable(failure));
+    // Refused before anything is fetched or removed.
+    QCOMPARE(readFile(copy.folder() + u"d/b.txt"_qs), Copy::B);
 }
 
 void tst_SiteLayout::nameListedInAnotherCaseStays()

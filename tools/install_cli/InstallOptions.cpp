@@ -212,6 +212,11 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("verify"),
         QStringLiteral("With --layout: checks every file against the manifest and fetches what "
                        "differs."));
+    const QCommandLineOption allowRemoval(
+        QStringLiteral("allow-removal"),
+        QStringLiteral("With --layout: lets a listing that leaves out most of the copy, or all "
+                       "of it, remove those files; without it such a listing is taken for a fault "
+                       "of the service and the copy is left as it was."));
     const QCommandLineOption limitRate(
         QStringLiteral("limit-rate"),
         QStringLiteral("Receives at most RATE bytes a second from the network, all "
@@ -256,6 +261,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
                                         noProxy,
                                         layout,
                                         verify,
+                                        allowRemoval,
                                         proxyUser,
                                         proxyPasswordFile,
                                         log};
@@ -283,6 +289,9 @@ InstallRequest parse_install_request(const QStringList &arguments)
     options.verify = parser.isSet(verify);
     if (options.verify && !options.layout)
         throw UsageError(QStringLiteral("--verify is for --layout."));
+    options.allow_removal = parser.isSet(allowRemoval);
+    if (options.allow_removal && !options.layout)
+        throw UsageError(QStringLiteral("--allow-removal is for --layout."));
     if (options.layout) {
         // A copy of the tree has no installation's choices.
         for (const QCommandLineOption *installing :

@@ -22,6 +22,7 @@ struct InstallOptions
     QString log_file;       // --log: where the steps are recorded; empty: nowhere
     bool layout = false;    // --layout: info.install_folder gets the tree as listed, not installed
     bool verify = false;    // --verify: a layout checks every file against its manifest
+    bool allow_removal = false; // --allow-removal: a layout may remove most of the copy
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 

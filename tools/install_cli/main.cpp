@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
                                           options.service);
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
-        worker->set_layout(options.verify);
+        worker->set_layout({options.verify, options.allow_removal});
     if (!options.proxy_user.isEmpty())
         worker->set_proxy_login({options.proxy_user, options.proxy_password});
 

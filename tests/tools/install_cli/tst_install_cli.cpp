@@ -264,7 +264,7 @@ void tst_InstallCli::help()
           "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
           "--log <FILE>", "--give-up-after <SECONDS>", "--connections <N>",
           "--limit-rate <RATE>", "--proxy <URL>", "--no-proxy", "--proxy-user <USER>",
-          "--proxy-password-file <FILE>", "VELMAR_PROXY_PASSWORD", "--layout <DIR>", "--verify",
+          "--proxy-password-file <FILE>", "VELMAR_PROXY_PASSWORD", "--layout <DIR>", "--verify", "--allow-removal",
           "--firebird-version <2|4>"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     // Each shortcut with its caption in the window.
@@ -335,6 +335,8 @@ void tst_InstallCli::usageErrors_data()
                                         u"K, M or G (4M)."_qs;
     QTest::newRow("verify-without-layout")
         << f + QStringList{u"--verify"_qs} << u"--verify is for --layout."_qs;
+    QTest::newRow("allow-removal-without-layout")
+        << f + QStringList{u"--allow-removal"_qs} << u"--allow-removal is for --layout."_qs;
     QTest::newRow("layout-with-an-installation's-choice")
         << QStringList{u"--layout"_qs, u"@folder"_qs, u"--mode"_qs, u"client"_qs}
         << u"--mode is for an installation, not for --layout."_qs;
