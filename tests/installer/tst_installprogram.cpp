@@ -299,6 +299,7 @@ private slots:
     void recoversFromFaults_data();
     void recoversFromFaults();
     void keepsConnectionsAlive();
+    void fullMirrorIsWaitedOut();
     void barsMoveWhileAChunkArrives();
     void requestsInFlight_data();
     void requestsInFlight();
@@ -781,6 +782,23 @@ void tst_InstallProgram::recoversFromFaults()
     QVERIFY2(installation.logged.contains(
                  u"Received %1f.bin: 1500000 bytes, 1 retries."_qs.arg(info.install_folder)),
              qPrintable(installation.logged.join(u'\n')));
+}
+
+void tst_InstallProgram::fullMirrorIsWaitedOut()
+{
+    // A mirror that serves fewer connections from this address than the installation opens, as
+    // one serving many installations through a site's proxy does: what it has no room for is
+    // asked again, not taken for a service out of reach.
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_served.root(), u"--max-per-client"_qs, u"2"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    TInstalation_info info = serverInstallation();
+    Installation installation(info, mirror.url());
+    installation.setConnections(6);
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    const QString difference = SuiteTree::compare(m_served.root(), info.install_folder, 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_InstallProgram::keepsConnectionsAlive()

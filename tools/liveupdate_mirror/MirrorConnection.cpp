@@ -122,9 +122,18 @@ QByteArray MirrorConnection::reasonPhrase(int status)
 QByteArray MirrorConnection::closingResponse(int status, const QString &text)
 {
     const QByteArray body = text.toUtf8() + '\n';
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+    // A mirror with no room now has room again soon: a client asks again after a second.
+    const QByteArray retry = status == 503 ? QByteArrayLiteral("\r\nRetry-After: 1") : QByteArray();
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + retry
            + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+void MirrorConnection::refuse(const QString &text)
+{
+    m_keepAlive = false;
+    m_socket->write(closingResponse(503, text));
+    answered();
 }
 
 void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint64 length,

@@ -38,6 +38,10 @@ public:
                             const QByteArray &prefix, std::unique_ptr<QFile> file, qint64 count,
                             const QByteArray &suffix);
 
+    // Answers the request being handled with 503 and when to ask again, and ends the connection:
+    // the mirror has no room for it now.
+    void refuse(const QString &text);
+
     QTcpSocket *socket() const { return m_socket; }
     const QHostAddress &client() const { return m_client; }
     // Whether the connection waits for the client: for a request, or for the rest of one. Only
@@ -48,7 +52,7 @@ public:
     void close();
 
     static QByteArray reasonPhrase(int status);
-    // A whole response that ends the connection, for refusals outside a connection's life.
+    // A whole response that ends the connection, for refusals outside a request's answer.
     static QByteArray closingResponse(int status, const QString &text);
 
 private:

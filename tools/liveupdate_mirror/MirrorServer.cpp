@@ -76,7 +76,8 @@ qint64 longParameter(const XmlElement &parameters, QStringView name)
     }
 }
 
-// How long a refused connection may take to read its 503 before it is dropped.
+// How long a refused connection may take to send its request and read its 503 before it is
+// dropped.
 constexpr std::chrono::seconds RefusalGrace{5};
 
 // How long after a connection has closed what it freed is given back: at most once in that
@@ -130,10 +131,7 @@ void MirrorServer::acceptConnections()
 {
     while (QTcpSocket *socket = nextPendingConnection()) {
         if (const QString refusal = makeRoomFor(socket->peerAddress()); !refusal.isEmpty()) {
-            socket->write(MirrorConnection::closingResponse(503, refusal));
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromHost();
-            QTimer::singleShot(RefusalGrace, socket, [socket] { socket->abort(); });
+            refuse(socket, refusal);
             continue;
         }
         auto *connection = new MirrorConnection(
@@ -146,6 +144,24 @@ void MirrorServer::acceptConnections()
                 m_releaseMemory.start();
         });
     }
+}
+
+// A connection there is no room for is answered 503, with when to ask again, once its request
+// has come: closed before, with the request unread, it would end with a reset that a client
+// takes for a service out of reach, its answer lost. Only so many wait for their requests at a
+// time, and none for long; the rest are dropped.
+void MirrorServer::refuse(QTcpSocket *socket, const QString &refusal)
+{
+    if (m_refusing >= m_limits.maxConnections) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_refusing;
+    auto *connection = new MirrorConnection(
+        socket, RefusalGrace, RefusalGrace,
+        [refusal](MirrorConnection &c, const HttpRequest &) { c.refuse(refusal); });
+    connect(connection, &QObject::destroyed, this, [this] { --m_refusing; });
 }
 
 // Makes room for a connection from `client` where it or the mirror is at its bound; returns why

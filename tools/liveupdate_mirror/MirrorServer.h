@@ -13,6 +13,7 @@
 
 class MirrorConnection;
 class QHostAddress;
+class QTcpSocket;
 struct HttpRequest;
 struct XmlElement;
 
@@ -23,8 +24,9 @@ struct XmlElement;
 // It holds at most `maxConnections` connections, and at most `maxPerClient` of them from one
 // address. When a new one comes at either bound, the connection within it that has waited
 // longest for its client (for a request, or for the rest of one) makes room for it; when every
-// such connection is being answered, the new one is answered 503 and closed. So clients that
-// send half a request hold no place a real request needs, and one address cannot take them all.
+// such connection is being answered, the new one is answered 503, with when to ask again, and
+// closed. So clients that send half a request hold no place a real request needs, and one
+// address cannot take them all.
 class MirrorServer : public QTcpServer
 {
 public:
@@ -33,7 +35,7 @@ public:
         std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
         std::chrono::milliseconds headTimeout{std::chrono::seconds(10)};
         int maxConnections = 256;
-        int maxPerClient = 32;
+        int maxPerClient = 128;
     };
 
     MirrorServer(MirrorTree tree, QString serviceNamespace, Limits limits,
@@ -50,6 +52,7 @@ protected:
 private:
     void acceptConnections();
     QString makeRoomFor(const QHostAddress &client);
+    void refuse(QTcpSocket *socket, const QString &refusal);
     bool closeLongestWaiting(const QHostAddress *client);
     void answer(MirrorConnection &connection, const HttpRequest &request);
     void answerSoap(MirrorConnection &connection, const HttpRequest &request);
@@ -64,5 +67,6 @@ private:
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
     QList<MirrorConnection *> m_connections; // oldest first
+    int m_refusing = 0;                      // connections being answered 503
     QTimer m_releaseMemory;
 };

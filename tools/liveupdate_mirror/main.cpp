@@ -103,8 +103,9 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("256"));
     const QCommandLineOption perClientOption(
         QStringLiteral("max-per-client"),
-        QStringLiteral("The most connections held at once from one address."), QStringLiteral("N"),
-        QStringLiteral("32"));
+        QStringLiteral("The most connections held at once from one address (a site's proxy, or a "
+                       "deployment server, brings many installations from one)."),
+        QStringLiteral("N"), QString::number(MirrorServer::Limits().maxPerClient));
     parser.addOptions({rootOption, listenOption, portOption, namespaceOption, certificateOption,
                        keyOption, idleOption, headOption, connectionsOption, perClientOption});
     parser.process(app);

@@ -194,6 +194,7 @@ private slots:
     void servesLegitimateClientsAtTheConnectionCap_data();
     void servesLegitimateClientsAtTheConnectionCap();
     void answers503WhenEveryConnectionIsBusy();
+    void refusalReadsTheRequestAndSaysWhenToAskAgain();
     void capsConnectionsPerClient();
     void boundsWhatWaitsForStalledReaders();
     void servesItsServiceDescription();
@@ -781,6 +782,30 @@ void tst_LiveUpdateMirror::answers503WhenEveryConnectionIsBusy()
             .isEmpty();
     };
     QTRY_VERIFY(served());
+}
+
+void tst_LiveUpdateMirror::refusalReadsTheRequestAndSaysWhenToAskAgain()
+{
+    // A mirror that closed a connection it has no room for with the request unread ended it
+    // with a reset, and the client lost the 503 and took the service for out of reach.
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_largeRoot, u"--max-connections"_qs, u"1"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const std::unique_ptr<QTcpSocket> busy = stalledReader(mirror.url());
+    QVERIFY(busy);
+    const std::unique_ptr<QTcpSocket> late = connectTo(mirror.url());
+    QVERIFY(late);
+    const QByteArray request = lengthRequest(mirror.url());
+    late->write(request.left(request.size() / 2));
+    QVERIFY(!late->waitForReadyRead(300)); // nothing said before the request is whole
+    late->write(request.mid(request.size() / 2));
+    const QByteArray answer = readUntil(*late, "\n\n");
+    QVERIFY2(answer.startsWith("HTTP/1.1 503 "), answer.constData());
+    QVERIFY2(answer.contains("\r\nRetry-After: 1\r\n"), answer.constData());
+    QVERIFY2(answer.contains("serves as many clients as it may"), answer.constData());
+    // Ended by the mirror as a finished answer ends.
+    QVERIFY(late->state() == QAbstractSocket::UnconnectedState || late->waitForDisconnected(5000));
+    QCOMPARE(late->error(), QAbstractSocket::RemoteHostClosedError);
 }
 
 void tst_LiveUpdateMirror::capsConnectionsPerClient()
