@@ -9,9 +9,11 @@ class QFile;
 struct FileIdentity
 {
     qint64 size = 0;
-    // A strong HTTP validator (ETag) of the file's device, inode, size and modification time in
-    // nanoseconds, in hex: "<device>-<inode>-<size>-<mtime>". It changes when the file is
-    // replaced or written to, so a client fetching it in chunks can tell that it must start over.
+    // A strong HTTP validator (ETag) of the file's size and modification time in nanoseconds, in
+    // hex: "<size>-<mtime>". It changes when the file is written to or replaced by another, so a
+    // client fetching it in chunks can tell that it must start over, and it is the same on every
+    // copy that keeps the time (cp -a, rsync -a, robocopy), so that mirrors over copies of one
+    // tree behind one address serve one version of a file whichever answers.
     QByteArray validator;
 };
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -177,6 +178,7 @@ private slots:
     void tagsRepliesWithTheFilesIdentity();
     void validatorFollowsTheFile_data();
     void validatorFollowsTheFile();
+    void copiesAgreeOnTheValidator();
     void reportsWhatItCannotServe_data();
     void reportsWhatItCannotServe();
     void neverServesOutsideItsRoot_data();
@@ -335,11 +337,11 @@ void tst_LiveUpdateMirror::streamLength()
 
 void tst_LiveUpdateMirror::tagsRepliesWithTheFilesIdentity()
 {
-    // Every reply about a file carries one strong validator: device, inode, size (1000001 is
-    // f4241) and modification time, in hex.
+    // Every reply about a file carries one strong validator: size (1000001 is f4241) and
+    // modification time, in hex.
     const QUrl url = m_mirror->url();
     const QByteArray validator = validatorOf(url, fileRequest(u"Bin\\big.bin"_qs, 0, 300001));
-    QVERIFY2(QRegularExpression(u"^\"[0-9a-f]+-[0-9a-f]+-f4241-[0-9a-f]+\"$"_qs)
+    QVERIFY2(QRegularExpression(u"^\"f4241-[0-9a-f]+\"$"_qs)
                  .match(QString::fromLatin1(validator))
                  .hasMatch(),
              validator.constData());
@@ -392,6 +394,31 @@ void tst_LiveUpdateMirror::validatorFollowsTheFile()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(validatorOf(mirror.url(), request) != before, changes);
+}
+
+void tst_LiveUpdateMirror::copiesAgreeOnTheValidator()
+{
+    // Two mirrors over copies of one tree, as behind one balancer: every chunk of a file may
+    // come from either, so both must name its version alike.
+    const QString cp = QStandardPaths::findExecutable(u"cp"_qs);
+    if (cp.isEmpty())
+        QSKIP("No cp here.");
+    QTemporaryDir copies;
+    const QString first = copies.filePath(u"first"_qs);
+    const QString second = copies.filePath(u"second"_qs);
+    QVERIFY(QDir().mkpath(first));
+    {
+        QFile file(first + u"/file.dat"_qs);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pattern(1000)) == 1000);
+    }
+    QCOMPARE(QProcess::execute(cp, {u"-a"_qs, first, second}), 0);
+    ServerProcess one(ServerProcess::mirrorProgram(), {u"--root"_qs, first});
+    ServerProcess other(ServerProcess::mirrorProgram(), {u"--root"_qs, second});
+    QVERIFY2(one.isReady() && other.isReady(), qPrintable(one.output() + other.output()));
+    const QByteArray request = fileRequest(u"file.dat"_qs, 0, 500);
+    const QByteArray validator = validatorOf(one.url(), request);
+    QVERIFY(validator.startsWith('"'));
+    QCOMPARE(validatorOf(other.url(), request), validator);
 }
 
 void tst_LiveUpdateMirror::reportsWhatItCannotServe_data()
