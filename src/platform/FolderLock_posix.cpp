@@ -1,5 +1,7 @@
 #include "FolderLock.h"
 
+#include "EntryKind_posix_p.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,33 +10,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString kind_of(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe");
-    if (S_ISREG(mode))
-        return QStringLiteral("a file with other names");
-    return QStringLiteral("a device or a socket");
-}
-
-} // namespace
-
-FolderLock::FolderLock(QString path)
-    : m_path(std::move(path))
-{
-}
-
-FolderLock::~FolderLock()
-{
-    release();
-}
 
 // The file goes while the lock is held, so that a run that opened it meanwhile finds, once it
 // has the lock, that the name no longer leads to it, and opens the name anew.
@@ -60,7 +35,7 @@ FolderLock::Result FolderLock::lock()
             const int error = errno;
             struct stat status = {};
             if (::lstat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
-                m_why = kind_of(status.st_mode);
+                m_why = entry_kind(status.st_mode);
                 return Result::NotOwn;
             }
             m_why = QString::fromLocal8Bit(std::strerror(error));
@@ -69,7 +44,7 @@ FolderLock::Result FolderLock::lock()
         }
         struct stat opened = {};
         if (::fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink > 1) {
-            m_why = opened.st_mode ? kind_of(opened.st_mode)
+            m_why = opened.st_mode ? entry_kind(opened.st_mode)
                                    : QString::fromLocal8Bit(std::strerror(errno));
             ::close(file);
             return opened.st_mode ? Result::NotOwn : Result::Failed;

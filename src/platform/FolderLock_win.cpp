@@ -1,34 +1,12 @@
 #include "FolderLock.h"
 
+#include "EntryKind_win_p.h"
 #include "LongPath_p.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <windows.h>
-
-namespace {
-
-QString kind_of(DWORD attributes)
-{
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return QStringLiteral("a link");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return QStringLiteral("a folder");
-    return QStringLiteral("a file with other names");
-}
-
-} // namespace
-
-FolderLock::FolderLock(QString path)
-    : m_path(std::move(path))
-{
-}
-
-FolderLock::~FolderLock()
-{
-    release();
-}
 
 void FolderLock::release()
 {
@@ -58,7 +36,7 @@ FolderLock::Result FolderLock::lock()
                               & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
         CloseHandle(there);
         if (!own) {
-            m_why = kind_of(information.dwFileAttributes);
+            m_why = entry_kind(information.dwFileAttributes, information.nNumberOfLinks);
             return Result::NotOwn;
         }
     }
@@ -78,7 +56,7 @@ FolderLock::Result FolderLock::lock()
     if (!GetFileInformationByHandle(file, &information)
         || (information.dwFileAttributes
             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        m_why = kind_of(information.dwFileAttributes);
+        m_why = entry_kind(information.dwFileAttributes, information.nNumberOfLinks);
         CloseHandle(file);
         return Result::NotOwn;
     }

@@ -1,5 +1,6 @@
 #include "StateFile.h"
 
+#include "EntryKind_posix_p.h"
 #include "StateFile_p.h"
 
 #include <QFile>
@@ -15,19 +16,6 @@ namespace {
 QString system_error(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString kind_of(const struct stat &status)
-{
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISREG(status.st_mode))
-        return QStringLiteral("a file with other names");
-    return QStringLiteral("a device or a socket");
 }
 
 // Opens with `flags`, which never follow a link at the name nor wait on a pipe, and hands the
@@ -48,7 +36,7 @@ StateFileOpen open_own(QFile &file, const QString &path, int flags, QIODevice::O
             && (error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST
                 || error == EWOULDBLOCK || !S_ISREG(status.st_mode))) {
             if (why)
-                *why = kind_of(status);
+                *why = entry_kind(status.st_mode);
             return StateFileOpen::NotOwn;
         }
         if (why)
@@ -59,7 +47,7 @@ StateFileOpen open_own(QFile &file, const QString &path, int flags, QIODevice::O
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
         const int error = errno;
         if (why)
-            *why = status.st_mode ? kind_of(status) : system_error(error);
+            *why = status.st_mode ? entry_kind(status.st_mode) : system_error(error);
         ::close(descriptor);
         return status.st_mode ? StateFileOpen::NotOwn : StateFileOpen::Failed;
     }

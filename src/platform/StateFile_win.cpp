@@ -1,5 +1,6 @@
 #include "StateFile.h"
 
+#include "EntryKind_win_p.h"
 #include "LongPath_p.h"
 #include "StateFile_p.h"
 
@@ -12,17 +13,6 @@
 #include <windows.h>
 
 namespace {
-
-QString kind_of(DWORD attributes, DWORD links)
-{
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return QStringLiteral("a link");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return QStringLiteral("a folder");
-    if (links > 1)
-        return QStringLiteral("a file with other names");
-    return QStringLiteral("a device");
-}
 
 // Opens without following a link at the name (the link itself is opened, and then refused) and
 // hands the handle to `file` once it is seen to be a file on disk with one name.
@@ -45,7 +35,7 @@ StateFileOpen open_own(QFile &file, const QString &path, DWORD access, DWORD dis
                 || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))) {
             if (why)
                 *why = attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)
-                           ? kind_of(attributes, 1)
+                           ? entry_kind(attributes, 1)
                            : QStringLiteral("a file");
             return StateFileOpen::NotOwn;
         }
@@ -59,7 +49,7 @@ StateFileOpen open_own(QFile &file, const QString &path, DWORD access, DWORD dis
             & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         || information.nNumberOfLinks != 1) {
         if (why)
-            *why = kind_of(information.dwFileAttributes, information.nNumberOfLinks);
+            *why = entry_kind(information.dwFileAttributes, information.nNumberOfLinks);
         CloseHandle(handle);
         return StateFileOpen::NotOwn;
     }
