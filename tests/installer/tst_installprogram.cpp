@@ -789,6 +789,8 @@ void tst_InstallProgram::fullMirrorIsWaitedOut()
     // A mirror that serves fewer connections from this address than the installation opens, as
     // one serving many installations through a site's proxy does: what it has no room for is
     // asked again, not taken for a service out of reach.
+    if (ServerProcess::mirrorProgram().isEmpty())
+        QSKIP("This build starts no mirror of its own, with other limits.");
     ServerProcess mirror(ServerProcess::mirrorProgram(),
                          {u"--root"_qs, m_served.root(), u"--max-per-client"_qs, u"2"_qs});
     QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
