@@ -8,18 +8,19 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-StateFileOpen read_state_file(const QString &path, qint64 maxSize, QByteArray &bytes, QString *why)
+StateFileOpen open_state_file(QFile &file, const QString &path, StateFileAccess access,
+                              QString *why)
+{
+    return open_checked(file, path, access, true, why);
+}
+
+StateFileOpen read_opened(QFile &file, qint64 maxSize, QByteArray &bytes, QString *why)
 {
     bytes.clear();
-    QFile file;
-    const StateFileOpen opened = open_state_file(file, path, StateFileAccess::Read, why);
-    if (opened != StateFileOpen::Opened)
-        return opened;
-    if (file.size() > maxSize)
+    const qint64 size = file.size();
+    if (size > maxSize)
         return StateFileOpen::TooLarge;
-    // What the size said is read, no more: a file that grows meanwhile cannot take the read
-    // past the bound.
-    bytes = file.read(maxSize);
+    bytes = file.read(size);
     if (file.error() != QFileDevice::NoError) {
         bytes.clear();
         if (why)
@@ -27,6 +28,14 @@ StateFileOpen read_state_file(const QString &path, qint64 maxSize, QByteArray &b
         return StateFileOpen::Failed;
     }
     return StateFileOpen::Opened;
+}
+
+StateFileOpen read_state_file(const QString &path, qint64 maxSize, QByteArray &bytes, QString *why)
+{
+    bytes.clear();
+    QFile file;
+    const StateFileOpen opened = open_state_file(file, path, StateFileAccess::Read, why);
+    return opened == StateFileOpen::Opened ? read_opened(file, maxSize, bytes, why) : opened;
 }
 
 QString replace_state_file(const QString &path, const QByteArray &bytes)

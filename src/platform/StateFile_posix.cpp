@@ -18,21 +18,23 @@ QString system_error(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Opens with `flags`, which never follow a link at the name nor wait on a pipe, and hands the
-// descriptor to `file` once it is seen to be a regular file with one name.
-StateFileOpen open_own(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode,
-                       QString *why)
+// Opens with `flags`, which never wait on a pipe (nor, for the run's own, follow a link at the
+// name), and hands the descriptor to `file` once it is seen to be a regular file (with one name,
+// for the run's own).
+StateFileOpen open_with(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode,
+                        bool own, QString *why)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int descriptor =
-        ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int descriptor = ::open(
+        name.constData(), flags | (own ? O_NOFOLLOW : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         const int error = errno;
-        if (error == ENOENT && !(flags & O_CREAT))
+        if ((error == ENOENT || error == ENOTDIR) && !(flags & O_CREAT))
             return StateFileOpen::Missing;
-        // What stands at the name is told by a look at the name itself, never through it.
+        // What stands at the name is told by a look at the name (for the run's own, the name
+        // itself, never through it). A socket cannot be opened at all; it is no file either.
         struct stat status = {};
-        if (::lstat(name.constData(), &status) == 0
+        if ((own ? ::lstat(name.constData(), &status) : ::stat(name.constData(), &status)) == 0
             && (error == ELOOP || error == EISDIR || error == ENXIO || error == EEXIST
                 || error == EWOULDBLOCK || !S_ISREG(status.st_mode))) {
             if (why)
@@ -44,7 +46,8 @@ StateFileOpen open_own(QFile &file, const QString &path, int flags, QIODevice::O
         return StateFileOpen::Failed;
     }
     struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
+        || (own && status.st_nlink != 1)) {
         const int error = errno;
         if (why)
             *why = status.st_mode ? entry_kind(status.st_mode) : system_error(error);
@@ -62,22 +65,22 @@ StateFileOpen open_own(QFile &file, const QString &path, int flags, QIODevice::O
 
 } // namespace
 
-StateFileOpen open_state_file(QFile &file, const QString &path, StateFileAccess access,
-                              QString *why)
+StateFileOpen open_checked(QFile &file, const QString &path, StateFileAccess access, bool own,
+                           QString *why)
 {
     switch (access) {
     case StateFileAccess::Read:
-        return open_own(file, path, O_RDONLY, QIODevice::ReadOnly, why);
+        return open_with(file, path, O_RDONLY, QIODevice::ReadOnly, own, why);
     case StateFileAccess::Update:
-        return open_own(file, path, O_RDWR, QIODevice::ReadWrite, why);
+        return open_with(file, path, O_RDWR, QIODevice::ReadWrite, own, why);
     case StateFileAccess::Append:
-        return open_own(file, path, O_WRONLY | O_APPEND, QIODevice::WriteOnly | QIODevice::Append,
-                        why);
+        return open_with(file, path, O_WRONLY | O_APPEND, QIODevice::WriteOnly | QIODevice::Append,
+                         own, why);
     }
     return StateFileOpen::Failed;
 }
 
 StateFileOpen create_state_file(QFile &file, const QString &path, QString *why)
 {
-    return open_own(file, path, O_RDWR | O_CREAT | O_EXCL, QIODevice::ReadWrite, why);
+    return open_with(file, path, O_RDWR | O_CREAT | O_EXCL, QIODevice::ReadWrite, true, why);
 }
