@@ -169,17 +169,7 @@ void tst_DownloadJournal::onlyItsOwnJournalCounts()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(other) == other.size());
     }
     const QString name = folder + DownloadJournal::FileName;
-    bool made = false;
-    if (kind == u"link")
-        made = FileKinds::makeSymbolicLink(outside, name);
-    else if (kind == u"dangling-link")
-        made = FileKinds::makeSymbolicLink(outside + u".gone"_qs, name);
-    else if (kind == u"hard-link")
-        made = FileKinds::makeHardLink(outside, name);
-    else if (kind == u"pipe")
-        made = FileKinds::makePipe(name);
-    else if (kind == u"folder")
-        made = QDir().mkdir(name);
+    const bool made = FileKinds::make(kind, name, outside);
     if (!made)
         QSKIP("This system makes no such thing here.");
 

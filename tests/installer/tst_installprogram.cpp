@@ -613,10 +613,8 @@ void tst_InstallProgram::runStateThatIsNotTheRunsOwn()
     const QString outside = m_served.workPath(u"outside"_qs);
     QVERIFY(writeFile(outside, "outside"));
     const QString path = folder + name;
-    const bool made = kind == u"empty"    ? writeFile(path, QByteArray())
-                      : kind == u"pipe"   ? FileKinds::makePipe(path)
-                      : kind == u"folder" ? QDir().mkdir(path)
-                                          : FileKinds::makeSymbolicLink(outside, path);
+    const bool made =
+        kind == u"empty" ? writeFile(path, QByteArray()) : FileKinds::make(kind, path, outside);
     if (!made)
         QSKIP("This system makes no such thing here.");
 

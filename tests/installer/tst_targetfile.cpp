@@ -211,9 +211,8 @@ void tst_TargetFile::resumesOnlyItsOwnPartialFile()
     const QString outside = folder.filePath(u"outside.dat"_qs);
     const QString part = folder.filePath(u".velmar-1.part"_qs);
     put(outside, "somebody else's file");
-    const bool made = kind == u"file"   ? (put(part, "partial file"), true)
-                      : kind == u"link" ? FileKinds::makeSymbolicLink(outside, part)
-                                        : FileKinds::makeHardLink(outside, part);
+    const bool made =
+        kind == u"file" ? (put(part, "partial file"), true) : FileKinds::make(kind, part, outside);
     if (!made)
         QSKIP("This system makes no such thing here.");
 

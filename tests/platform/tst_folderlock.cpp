@@ -84,17 +84,7 @@ void tst_FolderLock::refusesWhatIsNotALockFile()
         QFile file(outside);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("outside") == 7);
     }
-    bool made = false;
-    if (kind == u"folder")
-        made = QDir().mkdir(path);
-    else if (kind == u"link")
-        made = FileKinds::makeSymbolicLink(outside, path);
-    else if (kind == u"dangling-link")
-        made = FileKinds::makeSymbolicLink(outside + u".gone"_qs, path);
-    else if (kind == u"pipe")
-        made = FileKinds::makePipe(path);
-    else if (kind == u"hard-link")
-        made = FileKinds::makeHardLink(outside, path);
+    const bool made = FileKinds::make(kind, path, outside);
     if (!made)
         QSKIP("This system makes no such thing here.");
 

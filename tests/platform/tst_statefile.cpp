@@ -23,17 +23,7 @@ bool place(const QString &kind, const QString &path, const QString &outside)
         return true;
     if (kind == u"file")
         return write(path, "earlier");
-    if (kind == u"link")
-        return FileKinds::makeSymbolicLink(outside, path);
-    if (kind == u"dangling-link")
-        return FileKinds::makeSymbolicLink(outside + u".gone"_qs, path);
-    if (kind == u"folder")
-        return QDir().mkdir(path);
-    if (kind == u"pipe")
-        return FileKinds::makePipe(path);
-    if (kind == u"hard-link")
-        return FileKinds::makeHardLink(outside, path);
-    return false;
+    return FileKinds::make(kind, path, outside);
 }
 
 QByteArray contents(const QString &path)

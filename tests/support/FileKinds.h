@@ -13,4 +13,9 @@ bool makePipe(const QString &path);
 // A second name `link` for the file `existing`.
 bool makeHardLink(const QString &existing, const QString &link);
 
+// Puts `kind` at `path`: "link" (to `target`), "dangling-link" (to a name beside `target` that
+// nothing has), "hard-link" (a second name of `target`), "pipe" or "folder". False where the
+// system here makes no such thing, and for another kind.
+bool make(const QString &kind, const QString &path, const QString &target);
+
 } // namespace FileKinds
