@@ -194,7 +194,7 @@ void TInstallProgram::download_ftp_install_files()
     make_directory_path(install_folder, msg_cannot_create_folder, &m_made_folders);
     // One run at a time into a folder, whichever program runs it. The lock goes with the run,
     // however it ends.
-    const QString lock_file = install_folder + QStringLiteral(".velmar_install.lock");
+    const QString lock_file = install_folder + InstallLockName;
     FolderLock lock(lock_file);
     switch (lock.lock()) {
     case FolderLock::Result::Locked:

@@ -53,17 +53,17 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
     }
     // A listing that leaves out most of the copy is more likely a service in trouble than a
     // suite that shrank: nothing is fetched or removed on its word.
+    m_listed = listed(jobs);
     if (!m_options.allow_removal && !m_manifest.files.isEmpty()) {
-        const QSet<QString> listed_now = listed(jobs);
         qsizetype going = 0;
         for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it)
-            going += listed_now.contains(path_key(it.key())) ? 0 : 1;
-        if (listed_now.isEmpty() || going * 2 > m_manifest.files.size())
+            going += m_listed.contains(path_key(it.key())) ? 0 : 1;
+        if (m_listed.isEmpty() || going * 2 > m_manifest.files.size())
             throw VelmarError(QStringLiteral("The service lists %1 files, and %2 of the %3 files "
                                              "of the copy no longer; that looks like a fault of "
                                              "the service, so the copy was left as it was. Run "
                                              "again with --allow-removal if they are to go.")
-                                  .arg(listed_now.size())
+                                  .arg(m_listed.size())
                                   .arg(going)
                                   .arg(m_manifest.files.size()));
     }
@@ -107,11 +107,10 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
                              {*job->file->file_name, job->file->length, job->sha256,
                               job->fetched_at});
     }
-    const QSet<QString> listed_now = listed(jobs);
     // A file listed anew under another case of its name, one file on Windows, stays; what a
     // link has taken the place of a folder of is elsewhere, and stays too.
     for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it) {
-        if (!listed_now.contains(path_key(it.key())) && remove_inside(m_folder, it.key()))
+        if (!m_listed.contains(path_key(it.key())) && remove_inside(m_folder, it.key()))
             m_log(InstallLogLines::no_longer_listed(m_folder + it.key()));
     }
     updated.write(m_folder);

@@ -39,8 +39,8 @@ public:
     // VelmarError, before anything is fetched, when the listing would remove most of the copy
     // and that is not allowed.
     void keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs, const StopFlag &stop);
-    // Ends the layout once its files are fetched: what the manifest had that the service no
-    // longer lists goes, and the manifest is written anew for the files in place, naming
+    // Ends the layout once its files are fetched (after keep_unchanged()): what the manifest had
+    // that the service no longer lists goes, and the manifest is written anew for the files in place, naming
     // `service`. Raises VelmarError when it cannot be written.
     void finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service);
 
@@ -52,4 +52,5 @@ private:
     Options m_options;
     Log m_log;
     LayoutManifest m_manifest; // as the last layout left it
+    QSet<QString> m_listed;    // the paths the service lists now, by listed()
 };

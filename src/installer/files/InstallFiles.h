@@ -7,6 +7,9 @@
 // that the suite writes with "\" ("Options\Languages\bg\information.ini") are joined with the
 // native one.
 
+// The lock a run holds in the folder it installs into, while it runs (FolderLock).
+inline const QString InstallLockName = QStringLiteral(".velmar_install.lock");
+
 // `folder` (ending with a separator) followed by `relative` with its "\" made native.
 QString native_path(const QString &folder, const QString &relative);
 

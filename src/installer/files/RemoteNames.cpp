@@ -1,5 +1,9 @@
 #include "RemoteNames.h"
 
+#include "DownloadJournal.h"
+#include "InstallFiles.h"
+#include "LayoutManifest.h"
+
 namespace {
 
 // Characters that change how a name is shown rather than what it says: C0 and C1 controls,
@@ -46,9 +50,9 @@ QString shown_name(QStringView name)
 bool is_installers_own_name(QStringView name, bool top)
 {
     if (top
-        && (name.compare(u".velmar_install.lock", Qt::CaseInsensitive) == 0
-            || name.compare(u".velmar_install.journal", Qt::CaseInsensitive) == 0
-            || name.compare(u".velmar-layout.json", Qt::CaseInsensitive) == 0))
+        && (name.compare(InstallLockName, Qt::CaseInsensitive) == 0
+            || name.compare(DownloadJournal::FileName, Qt::CaseInsensitive) == 0
+            || name.compare(LayoutManifest::FileName, Qt::CaseInsensitive) == 0))
         return true;
     return name.startsWith(u".velmar-", Qt::CaseInsensitive)
            && (name.endsWith(u".part", Qt::CaseInsensitive)
