@@ -135,15 +135,14 @@ void tst_FileFetch::takesUpAPartialFile_data()
     constexpr qint64 Length = 100000;
     const QByteArray data = TestSupport::pattern(Length);
     constexpr qint64 CheckFrom = 80000 - FileFetch::ResumeCheck;
+    const Asked check = {CheckFrom, FileFetch::ResumeCheck};
     // The bytes before the point it is taken up at are asked for again and compared; on a
     // match the rest follows from there.
-    QTest::newRow("same-bytes") << data.left(
-        80000) << QList<Asked>{{CheckFrom, FileFetch::ResumeCheck}, {80000, FileFetch::ChunkSize}}
-                                << true;
+    QTest::newRow("same-bytes") << data.left(80000)
+                                << QList<Asked>{check, {80000, FileFetch::ChunkSize}} << true;
     // A partial file that is not what the service has is fetched again from its first byte.
-    QTest::newRow("other-bytes") << QByteArray(
-        80000, 'x') << QList<Asked>{{CheckFrom, FileFetch::ResumeCheck}, {0, FileFetch::ChunkSize}}
-                                 << false;
+    QTest::newRow("other-bytes") << QByteArray(80000, 'x')
+                                 << QList<Asked>{check, {0, FileFetch::ChunkSize}} << false;
     // Shorter than the check: all of it is checked.
     QTest::newRow("shorter-than-the-check")
         << data.left(30000) << QList<Asked>{{0, 30000}, {30000, FileFetch::ChunkSize}} << true;
