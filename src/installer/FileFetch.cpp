@@ -30,6 +30,14 @@ constexpr qint64 JournalStep = 2 * 1024 * 1024;
 // out: one that is being written to all along never comes whole.
 constexpr int MaxStartsOver = 3;
 
+// A validator names one version of a file's bytes only when it is strong: a weak one (W/"…")
+// may stand for several, and one of more than a few hundred bytes would swell the journal.
+// Either counts as none.
+QByteArray strong_validator(const QByteArray &etag)
+{
+    return etag.startsWith("W/") || etag.size() > 256 ? QByteArray() : etag;
+}
+
 } // namespace
 
 FileFetch::FileFetch(FileJob &job, FetchContext &context)
@@ -48,16 +56,40 @@ bool FileFetch::open()
     // Where the file system cannot be synced as a whole, nothing else brings a file to the disk
     // before the journal that vouches for it goes, a file taken up included.
     m_target.set_sync(m_context.sync);
+    m_version = m_job.version;
+    if (m_job.confirm_in_place) {
+        m_checks = check_ranges(file.length, !m_version.isEmpty());
+        if (m_checks.empty()) { // an empty file is the same in every version
+            m_job.fetched = true;
+            return false;
+        }
+        m_in_place.emplace(m_job.target());
+        if (m_in_place->open(QIODevice::ReadOnly))
+            return true;
+        m_in_place.reset();
+        m_checks.clear();
+        m_job.result = {};
+        return open_for_fetch();
+    }
     if (!m_job.resume_part.isEmpty() && m_target.resume(m_job.resume_part, m_job.resume_at)) {
         m_journaled = true;
+        m_journaled_version = m_version;
         m_received = m_job.resume_at;
         m_written_back = m_job.resume_at;
         m_journaled_bytes = m_job.resume_at;
-        m_check_from =
-            m_job.resume_at > 0 ? std::max<qint64>(m_job.resume_at - ResumeCheck, 0) : -1;
+        m_checks = check_ranges(m_job.resume_at, !m_version.isEmpty());
         m_target.keep_partial(true);
+        if (m_checks.empty())
+            start_over(); // nothing to take up; what the service now sends starts the file
         return true;
     }
+    return open_for_fetch();
+}
+
+// Opens a new file to stream into.
+bool FileFetch::open_for_fetch()
+{
+    const file_information &file = *m_job.file;
     // In a folder this run made a file is written under its own name at once, unless a later
     // run may take it up (that needs a partial file of its own name) or it is not kept. A run
     // killed half-way leaves it short there, which the next run fetches again: the journal
@@ -78,6 +110,22 @@ bool FileFetch::open()
         m_target.keep_partial(true);
     }
     return true;
+}
+
+std::vector<FileFetch::Range> FileFetch::check_ranges(qint64 length, bool validator)
+{
+    std::vector<Range> ranges;
+    if (length <= 0)
+        return ranges;
+    if (validator)
+        ranges.push_back({0, std::min(length, ProbeSize)});
+    if (length <= 2 * ByteCheck) {
+        ranges.push_back({0, length});
+    } else {
+        ranges.push_back({0, ByteCheck});
+        ranges.push_back({length - ByteCheck, ByteCheck});
+    }
+    return ranges;
 }
 
 QDeadlineTimer FileFetch::retry_at() const
@@ -118,7 +166,7 @@ bool FileFetch::take_chunk()
         if (!m_chunk->pump())
             return false;
         chunk = m_chunk->payloadBytes();
-        version = m_chunk->etag();
+        version = strong_validator(m_chunk->etag());
         m_chunk.reset();
     } catch (const ProxyFailure &failure) {
         // Asking the service again does not get past the proxy.
@@ -153,10 +201,10 @@ bool FileFetch::take_chunk()
     }
     m_pause = FirstRetryPause;
     m_context.stall.progressed();
+    if (!m_checks.empty())
+        return take_check(chunk, version);
     // Chunks of another version of the file than the ones before do not add up to a file.
-    const bool changed = !version.isEmpty() && !m_version.isEmpty() && version != m_version;
-    if (changed) {
-        m_version.clear();
+    if (!version.isEmpty() && !m_version.isEmpty() && version != m_version) {
         if (++m_starts_over > MaxStartsOver) {
             return done(FetchResult::missed(
                 QStringLiteral("The service's %1 changed %2 times while it was fetched; it was "
@@ -164,14 +212,10 @@ bool FileFetch::take_chunk()
                     .arg(shown_name(*file.file_name))
                     .arg(m_starts_over)));
         }
+        m_version.clear();
+        journal_version();
         start_over();
         m_context.log(InstallLogLines::changed_while_fetched(m_job.target()));
-    } else if (!version.isEmpty()) {
-        m_version = version;
-    }
-    if (changed || m_check_from >= 0) {
-        if (!changed)
-            check_resumed(chunk);
         if (m_write_failed) {
             return done(FetchResult::missed(
                 QStringLiteral("Cannot write %1: %2").arg(m_job.target(), out.errorString())));
@@ -179,6 +223,9 @@ bool FileFetch::take_chunk()
         m_retry_at = QDeadlineTimer(0);
         return take_chunk();
     }
+    if (!version.isEmpty())
+        m_version = version;
+    journal_version();
     m_received += chunk;
     m_written = 0;
     // A chunk shorter than asked for ends at the end of the file: when it completes the listed
@@ -201,8 +248,9 @@ bool FileFetch::take_chunk()
         return done(FetchResult::missed(
             QStringLiteral("Cannot write %1: %2").arg(m_job.target(), m_target.errorString())));
     }
+    m_job.version = m_version;
     if (m_job.keep)
-        m_context.journal.record_finished(m_job.target(), *file.file_name, file.length);
+        m_context.journal.record_finished(m_job.target(), *file.file_name, file.length, m_version);
     if (m_context.hash) {
         m_job.sha256 = m_hash ? m_hash->result().toHex() : sha256_of(m_job.target());
         m_job.fetched_at = QDateTime::currentDateTimeUtc();
@@ -217,11 +265,11 @@ bool FileFetch::take_chunk()
 void FileFetch::start_chunk()
 {
     const file_information &file = *m_job.file;
-    if (m_check_from >= 0) {
-        const qint64 length = m_received - m_check_from;
+    if (!m_checks.empty()) {
+        const qint64 length = m_checks.front().length;
         m_check.clear();
         m_chunk = m_context.client.start_get_stream(
-            *file.file_name, m_check_from, length,
+            *file.file_name, m_checks.front().from, length,
             [this, length](QByteArrayView bytes) {
                 if (m_check.size() + bytes.size() > length)
                     throw VelmarError(QStringLiteral("The service sent more than was asked for."));
@@ -274,28 +322,78 @@ void FileFetch::count_arrived(qint64 upto)
     m_context.arrived = add_size(m_context.arrived, m_job.count_arrived(upto));
 }
 
-// Compares the bytes before the point a partial file is taken up at with the service's: on
-// a match it goes on from there, else it starts over.
-void FileFetch::check_resumed(qint64 chunk)
+// Takes the service's answer to a check of what is on disk: the validator it names and the
+// bytes it sends. What is on disk counts once a validator recorded for it is named again, or
+// once every range of its bytes matches; it does not once the service names another version or
+// sends other bytes. A file in place is then kept, or fetched anew; a partial file is taken up,
+// or started over.
+bool FileFetch::take_check(qint64 chunk, const QByteArray &version)
 {
-    QFileDevice &out = m_target.device();
-    const qint64 length = m_received - m_check_from;
-    const bool same = chunk == length && out.seek(m_check_from) && out.read(length) == m_check;
-    m_check_from = -1;
+    const Range range = m_checks.front();
+    QFileDevice &disk = m_in_place ? static_cast<QFileDevice &>(*m_in_place) : m_target.device();
+    // Only the version recorded with the bytes on disk vouches for the bytes not compared.
+    const bool same_version = !version.isEmpty() && version == m_job.version;
+    const bool other_version = !version.isEmpty() && !m_version.isEmpty() && version != m_version;
+    const bool same = !other_version && chunk == range.length && disk.seek(range.from)
+                      && disk.read(range.length) == m_check;
     m_check.clear();
-    if (same && out.seek(m_received)) {
+    // Bytes the service sends without naming their version are of none known.
+    m_version = version;
+    if (same && !same_version)
+        m_checks.erase(m_checks.begin());
+    else
+        m_checks.clear();
+    m_retry_at = QDeadlineTimer(0);
+    if (same && !m_checks.empty())
+        return take_chunk();
+
+    if (m_in_place) {
+        m_in_place.reset();
+        if (same) {
+            m_job.version = m_version;
+            if (m_job.keep)
+                m_context.journal.record_finished(m_job.target(), *m_job.file->file_name,
+                                                  m_job.file->length, m_version);
+            return done(m_job.result);
+        }
+        m_context.log(InstallLogLines::changed_since(m_job.target()));
+        m_job.result = {};
+        if (!open_for_fetch())
+            return true;
+        journal_version();
+        return take_chunk();
+    }
+    if (!same) {
+        start_over();
+        m_context.log(InstallLogLines::started_over(m_job.target()));
+        if (m_write_failed) {
+            return done(FetchResult::missed(
+                QStringLiteral("Cannot write %1: %2").arg(m_job.target(), disk.errorString())));
+        }
+    } else if (disk.seek(m_received)) {
         count_arrived(m_received);
         m_context.log(InstallLogLines::resumed(m_job.target(), m_received));
-        return;
+    } else {
+        return done(FetchResult::missed(
+            QStringLiteral("Cannot write %1: %2").arg(m_job.target(), disk.errorString())));
     }
-    start_over();
-    m_context.log(InstallLogLines::started_over(m_job.target()));
+    journal_version();
+    return take_chunk();
+}
+
+// Tells the journal of the version a partial file's bytes are of, when it changed.
+void FileFetch::journal_version()
+{
+    if (m_journaled && m_version != m_journaled_version) {
+        m_context.journal.record_version(m_job.target(), m_version);
+        m_journaled_version = m_version;
+    }
 }
 
 // Empties what the file streams into, to be fetched again from its first byte.
 void FileFetch::start_over()
 {
-    m_check_from = -1;
+    m_checks.clear();
     m_check.clear();
     m_received = 0;
     m_written = 0;

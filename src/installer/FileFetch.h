@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DownloadJournal;
 class LiveUpdateClient;
@@ -40,8 +42,10 @@ struct FetchContext
 // streamed into the file's TargetFile as it arrives (so memory stays bounded whatever the
 // file's size, and a download that fails or is stopped leaves an existing file as it was),
 // asked for again after a pause when it fails, started over when the service's file changes
-// meanwhile, and taken up where an interrupted run left it. Many are in flight at once, each
-// with its own FileFetch, all moved on by one thread.
+// meanwhile, and taken up where an interrupted run left it. A file an earlier run put in place
+// is kept only once the service confirms it: by the validator recorded for it where the service
+// sends one, else by comparing bytes. Many are in flight at once, each with its own FileFetch,
+// all moved on by one thread.
 class FileFetch
 {
 public:
@@ -49,10 +53,15 @@ public:
     static constexpr qint64 ChunkSize = 50000000;
     // Files larger than this keep their partial file in the download journal while they
     // arrive, so that a run that is interrupted can be taken up where it was; smaller ones are
-    // fetched again. What a partial file holds is checked by fetching again the ResumeCheck
-    // bytes before the point it is taken up at.
+    // fetched again.
     static constexpr qint64 ResumableSize = 8 * 1024 * 1024;
-    static constexpr qint64 ResumeCheck = 64 * 1024;
+    // What is on disk from an earlier run (a partial file up to the point it is taken up at, a
+    // file in place) is checked against the service's file: the first ProbeSize bytes are asked
+    // for with its validator, which settles it where the service names the one recorded; else
+    // the bytes do, whole when there are at most 2 * ByteCheck of them, else the first and the
+    // last ByteCheck.
+    static constexpr qint64 ProbeSize = 4 * 1024;
+    static constexpr qint64 ByteCheck = 64 * 1024;
     // A failed chunk is asked for again after a pause that starts short and grows to a few
     // seconds, so a service that is down is not flooded and one that is back is soon used.
     static constexpr std::chrono::milliseconds FirstRetryPause{250};
@@ -64,8 +73,9 @@ public:
     FileFetch &operator=(const FileFetch &) = delete;
 
     // Opens what the file streams into: the partial file an interrupted run left, when there
-    // is one to take up, else a new one, which goes into the journal when the file is large.
-    // When it cannot, the job is done with, with why in its result.
+    // is one to take up, else a new one, which goes into the journal when the file is large;
+    // or the file in place, to be confirmed. When it cannot, or there is nothing to ask the
+    // service, the job is done with, with its result, and it returns false.
     bool open();
     // Takes what has arrived of the file and moves it on: the next chunk, a retry once its
     // pause is over, or the end. Returns true once the file is done with, with its result in
@@ -79,9 +89,18 @@ public:
     const TargetFile &target() const { return m_target; }
 
 private:
+    struct Range
+    {
+        qint64 from = 0;
+        qint64 length = 0;
+    };
+    static std::vector<Range> check_ranges(qint64 length, bool validator);
+
+    bool open_for_fetch();
     bool take_chunk();
     void start_chunk();
-    void check_resumed(qint64 chunk);
+    bool take_check(qint64 chunk, const QByteArray &version);
+    void journal_version();
     void start_over();
     void count_arrived(qint64 upto);
     bool done(FetchResult result);
@@ -97,12 +116,14 @@ private:
     QDeadlineTimer m_retry_at; // when the chunk is asked for again, while there is none
     bool m_write_failed = false;
     bool m_too_long = false;
-    bool m_journaled = false;     // its partial file is in the journal
-    qint64 m_journaled_bytes = 0; // the bytes the journal last recorded for it
-    qint64 m_check_from = -1;     // while the bytes before m_received are checked: where they start
-    QByteArray m_check;           // those bytes as the service sends them
-    QByteArray m_version;         // the service's validator of the file the chunks came from
-    int m_starts_over = 0;        // times the file changed while it was fetched
+    bool m_journaled = false;        // its partial file is in the journal
+    qint64 m_journaled_bytes = 0;    // the bytes the journal last recorded for it
+    std::vector<Range> m_checks;     // of what is on disk, still to compare, the first under way
+    QByteArray m_check;              // the first's bytes as the service sends them
+    std::optional<QFile> m_in_place; // the file in place, while it is confirmed
+    QByteArray m_version;            // the service's validator of the bytes on disk and coming
+    QByteArray m_journaled_version;  // the one the journal last recorded for the partial file
+    int m_starts_over = 0;           // times the file changed while it was fetched
     // A layout's files are hashed as they arrive, unless what arrives does not follow on from
     // what was hashed (a chunk asked for again, a partial file taken up): then from the disk.
     std::optional<QCryptographicHash> m_hash;

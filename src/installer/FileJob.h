@@ -41,6 +41,12 @@ struct FileJob
     QDateTime fetched_at;       // a layout's: when it was
     QString resume_part;        // a partial file an interrupted run left, to take up
     qint64 resume_at = 0;       // the bytes in it the journal vouches for
+    // The file in place (from an interrupted run, or a layout's) is kept only once the service
+    // shows that it still serves those bytes; `result` holds the line for that.
+    bool confirm_in_place = false;
+    // The service's validator (ETag) of the bytes on disk, as recorded when they came, and once
+    // the file is fetched, of the bytes fetched; empty while none is known.
+    QByteArray version;
 
     qint64 arrived = 0;   // counted in the overall bar so far
     bool fetched = false; // done with: `result` holds

@@ -75,6 +75,12 @@ QString changed_while_fetched(const QString &target)
         .arg(target);
 }
 
+QString changed_since(const QString &target)
+{
+    return QStringLiteral("Fetching %1 again: the service's file is not the one in place.")
+        .arg(target);
+}
+
 QString up_to_date(const QString &target)
 {
     return QStringLiteral("Up to date: %1.").arg(target);

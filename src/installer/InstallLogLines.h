@@ -25,7 +25,7 @@ QString listing_asked_again(const QString &why);
 // false for the login database of the Firebird version not installed.
 QString file(const QString &target, qint64 bytes, int retries, bool kept);
 QString not_installed(const QString &why);
-// A file an interrupted run put in place, still listed as it was: not fetched again.
+// A file an interrupted run put in place, still the service's: not fetched again.
 QString kept(const QString &target, qint64 bytes);
 // A partial file an interrupted run left, taken up at `bytes` once the bytes before matched;
 // or started over, since they did not.
@@ -33,6 +33,8 @@ QString resumed(const QString &target, qint64 bytes);
 QString started_over(const QString &target);
 // The service's file changed between two chunks of it: fetched again from its start.
 QString changed_while_fetched(const QString &target);
+// A file an earlier run put in place is not the version the service serves now: fetched again.
+QString changed_since(const QString &target);
 // A layout's steps: a file the manifest has as the service lists it; one whose bytes differ
 // from the manifest's (--verify); a file no longer listed, removed; a manifest that could not
 // be taken; and the manifest written.

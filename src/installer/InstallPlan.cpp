@@ -143,7 +143,7 @@ void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bo
 }
 
 // What an interrupted run left of the job's file: the file itself, in place and still listed as
-// it was, or its partial file, to be checked and continued.
+// it was, to be confirmed, or its partial file, to be checked and continued.
 void Planner::reuse_earlier_run(FileJob &job) const
 {
     if (m_earlier.finished.isEmpty() && m_earlier.partial.isEmpty())
@@ -155,7 +155,8 @@ void Planner::reuse_earlier_run(FileJob &job) const
     if (finished != m_earlier.finished.cend()) {
         if (finished->remote == *file.file_name && finished->length == file.length
             && target.isFile() && !target.isSymLink() && target.size() == file.length) {
-            job.fetched = true;
+            job.confirm_in_place = true;
+            job.version = finished->version;
             job.result.line = InstallLogLines::kept(job.target(), file.length);
         }
         return;
@@ -172,6 +173,7 @@ void Planner::reuse_earlier_run(FileJob &job) const
         // A journal that claims more than the file holds, or than the file is long, is held to
         // what can be: the check of the last bytes decides the rest.
         job.resume_at = std::min({partial->bytes, part.size(), file.length});
+        job.version = partial->version;
     }
 }
 

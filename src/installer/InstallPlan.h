@@ -34,7 +34,8 @@ struct InstallPlan
 // tree's folders that are not there are made on the way; one that a link or junction stands
 // for is refused, since nothing is written through it. What an interrupted run into the folder
 // left (`earlier`, from its journal) is taken up: a file it put in place that is still listed
-// as it was is kept, and a large file's partial file is continued.
+// as it was is kept once the service confirms it (FileJob::confirm_in_place), and a large
+// file's partial file is checked and continued.
 InstallPlan plan_files(const dir_info &tree, const QString &folder,
                        const DownloadJournal::Contents &earlier, const PlanRules &rules);
 

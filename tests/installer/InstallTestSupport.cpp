@@ -95,13 +95,16 @@ FaultServer::Reply listingReply(const dir_info &tree)
                                     }))};
 }
 
-FaultServer::Reply chunkReply(const QByteArray &bytes)
+FaultServer::Reply chunkReply(const QByteArray &bytes, const QByteArray &etag)
 {
-    return {FaultServer::http(
+    QByteArray reply = FaultServer::http(
         200, SoapEnvelope::response(LiveUpdateSettings::DefaultNamespace,
                                     QStringLiteral("get_stream"), [&bytes](SoapWriter &writer) {
                                         writer.base64(QStringLiteral("get_streamResult"), bytes);
-                                    }))};
+                                    }));
+    if (!etag.isEmpty())
+        reply.insert(reply.indexOf("\r\n") + 2, "ETag: " + etag + "\r\n");
+    return {reply};
 }
 
 } // namespace InstallTestSupport

@@ -35,6 +35,7 @@ file_information remoteFile(const QString &name, qint64 length);
 dir_info remoteFolder(const QString &name, std::vector<file_information> files,
                       std::vector<dir_info> folders = {});
 FaultServer::Reply listingReply(const dir_info &tree);
-FaultServer::Reply chunkReply(const QByteArray &bytes);
+// With `etag`, the reply names the version of the file the bytes are of.
+FaultServer::Reply chunkReply(const QByteArray &bytes, const QByteArray &etag = QByteArray());
 
 } // namespace InstallTestSupport

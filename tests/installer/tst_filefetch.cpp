@@ -58,12 +58,13 @@ public:
 
     QString folder() const { return dir.path() + u'/'; }
 
-    // Serves the file's bytes as `served` has them, each request the part it asks for.
-    void serve(const QByteArray &served)
+    // Serves the file's bytes as `served` has them, each request the part it asks for, with
+    // `etag` as their version when it is not empty.
+    void serve(const QByteArray &served, const QByteArray &etag = QByteArray())
     {
-        server.setAnswer([served](const FaultServer::Request &request) {
+        server.setAnswer([served, etag](const FaultServer::Request &request) {
             const Asked asked = askedIn(request);
-            return chunkReply(served.mid(asked.offset, asked.count));
+            return chunkReply(served.mid(asked.offset, asked.count), etag);
         });
     }
 
@@ -121,46 +122,82 @@ class tst_FileFetch : public QObject
 private slots:
     void takesUpAPartialFile_data();
     void takesUpAPartialFile();
+    void keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt_data();
+    void keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt();
     void syncsEachFileWhereTheFileSystemCannotBeSyncedWhole_data();
     void syncsEachFileWhereTheFileSystemCannotBeSyncedWhole();
     void failedChunkIsAskedForAgainAfterAPause();
 };
 
+namespace {
+
+constexpr qint64 Probe = FileFetch::ProbeSize;
+constexpr qint64 Check = FileFetch::ByteCheck;
+constexpr qint64 Chunk = FileFetch::ChunkSize;
+
+QByteArray changedAt(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x55);
+    return bytes;
+}
+
+} // namespace
+
 void tst_FileFetch::takesUpAPartialFile_data()
 {
     QTest::addColumn<QByteArray>("partial");
+    QTest::addColumn<QByteArray>("recorded"); // the version the journal has of its bytes
+    QTest::addColumn<QByteArray>("served");   // the version the service names now
     QTest::addColumn<QList<Asked>>("asked");
     QTest::addColumn<bool>("resumed");
 
-    constexpr qint64 Length = 100000;
-    const QByteArray data = TestSupport::pattern(Length);
-    constexpr qint64 CheckFrom = 80000 - FileFetch::ResumeCheck;
-    const Asked check = {CheckFrom, FileFetch::ResumeCheck};
-    // The bytes before the point it is taken up at are asked for again and compared; on a
-    // match the rest follows from there.
-    QTest::newRow("same-bytes") << data.left(80000)
-                                << QList<Asked>{check, {80000, FileFetch::ChunkSize}} << true;
+    const QByteArray data = TestSupport::pattern(300000);
+    const QByteArray taken = data.left(200000);
+    const QByteArray v1 = "\"v1\"";
+    const QByteArray v2 = "\"v2\"";
+    // Without versions, the first and the last bytes before the point it is taken up at are
+    // asked for again and compared; on a match the rest follows from there.
+    const QList<Asked> bytesChecked = {{0, Check}, {200000 - Check, Check}};
+    QTest::newRow("same-bytes") << taken << QByteArray() << QByteArray()
+                                << bytesChecked + QList<Asked>{{200000, Chunk}} << true;
     // A partial file that is not what the service has is fetched again from its first byte.
-    QTest::newRow("other-bytes") << QByteArray(80000, 'x')
-                                 << QList<Asked>{check, {0, FileFetch::ChunkSize}} << false;
-    // Shorter than the check: all of it is checked.
-    QTest::newRow("shorter-than-the-check")
-        << data.left(30000) << QList<Asked>{{0, 30000}, {30000, FileFetch::ChunkSize}} << true;
+    QTest::newRow("other-bytes-at-the-start")
+        << changedAt(taken, 1000) << QByteArray() << QByteArray()
+        << QList<Asked>{{0, Check}, {0, Chunk}} << false;
+    QTest::newRow("other-bytes-before-the-point")
+        << changedAt(taken, 199999) << QByteArray() << QByteArray()
+        << bytesChecked + QList<Asked>{{0, Chunk}} << false;
+    // Few bytes: all of them are checked.
+    QTest::newRow("shorter-than-the-checks") << data.left(30000) << QByteArray() << QByteArray()
+                                             << QList<Asked>{{0, 30000}, {30000, Chunk}} << true;
+    // The version the journal recorded settles it where the service names one.
+    QTest::newRow("same-version") << taken << v1 << v1 << QList<Asked>{{0, Probe}, {200000, Chunk}}
+                                  << true;
+    QTest::newRow("other-version-same-bytes")
+        << taken << v1 << v2 << QList<Asked>{{0, Probe}, {0, Chunk}} << false;
+    QTest::newRow("version-no-longer-named")
+        << taken << v1 << QByteArray()
+        << QList<Asked>{{0, Probe}} + bytesChecked + QList<Asked>{{200000, Chunk}} << true;
+    QTest::newRow("version-named-first-now")
+        << taken << QByteArray() << v1 << bytesChecked + QList<Asked>{{200000, Chunk}} << true;
 }
 
 void tst_FileFetch::takesUpAPartialFile()
 {
     QFETCH(QByteArray, partial);
+    QFETCH(QByteArray, recorded);
+    QFETCH(QByteArray, served);
     QFETCH(QList<Asked>, asked);
     QFETCH(bool, resumed);
 
-    const QByteArray data = TestSupport::pattern(100000);
+    const QByteArray data = TestSupport::pattern(300000);
     Fetching fetching(data.size());
-    fetching.serve(data);
+    fetching.serve(data, served);
     const QString part = fetching.folder() + u".velmar-earlier.part"_qs;
     QVERIFY(writeFile(part, partial));
     fetching.job.resume_part = part;
     fetching.job.resume_at = partial.size();
+    fetching.job.version = recorded;
 
     FileFetch fetch(fetching.job, fetching.context);
     QVERIFY(fetch.open());
@@ -174,6 +211,78 @@ void tst_FileFetch::takesUpAPartialFile()
                                                : InstallLogLines::started_over(target)));
     // Every byte is counted once in the overall bar, whatever was fetched twice.
     QCOMPARE(fetching.arrived, data.size());
+    // What the file is now is known for the next run.
+    QCOMPARE(fetching.job.version, served);
+}
+
+void tst_FileFetch::keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("changedAt"); // of the file in place; -1 for none
+    QTest::addColumn<QByteArray>("recorded");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QList<Asked>>("asked");
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray v1 = "\"v1\"";
+    const QByteArray v2 = "\"v2\"";
+    constexpr qint64 Large = 200000;
+    const QList<Asked> ends = {{0, Check}, {Large - Check, Check}};
+    // Without versions a small file is compared whole, a large one at both ends.
+    QTest::newRow("small-same") << qint64(1000) << qint64(-1) << QByteArray() << QByteArray()
+                                << QList<Asked>{{0, 1000}} << true;
+    QTest::newRow("small-changed") << qint64(1000) << qint64(500) << QByteArray() << QByteArray()
+                                   << QList<Asked>{{0, 1000}, {0, Chunk}} << false;
+    QTest::newRow("large-same") << Large << qint64(-1) << QByteArray() << QByteArray() << ends
+                                << true;
+    QTest::newRow("large-changed-at-its-end") << Large << Large - 1 << QByteArray() << QByteArray()
+                                              << ends + QList<Asked>{{0, Chunk}} << false;
+    // A version recorded settles it with a few bytes.
+    QTest::newRow("same-version") << Large << qint64(-1) << v1 << v1 << QList<Asked>{{0, Probe}}
+                                  << true;
+    // A new build of the same length and the same first bytes is no longer the file in place.
+    QTest::newRow("other-version")
+        << Large << qint64(-1) << v1 << v2 << QList<Asked>{{0, Probe}, {0, Chunk}} << false;
+    QTest::newRow("other-version-small")
+        << qint64(1000) << qint64(-1) << v1 << v2 << QList<Asked>{{0, 1000}, {0, Chunk}} << false;
+    QTest::newRow("empty") << qint64(0) << qint64(-1) << v1 << v2 << QList<Asked>{} << true;
+}
+
+void tst_FileFetch::keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt()
+{
+    QFETCH(qint64, length);
+    QFETCH(qint64, changedAt);
+    QFETCH(QByteArray, recorded);
+    QFETCH(QByteArray, served);
+    QFETCH(QList<Asked>, asked);
+    QFETCH(bool, kept);
+
+    const QByteArray data = TestSupport::pattern(length);
+    Fetching fetching(length);
+    fetching.serve(data, served);
+    const QString target = fetching.job.target();
+    QVERIFY(writeFile(target, changedAt < 0 ? data : ::changedAt(data, changedAt)));
+    fetching.job.confirm_in_place = true;
+    fetching.job.version = recorded;
+    const QString keptLine = InstallLogLines::kept(target, length);
+    fetching.job.result.line = keptLine;
+
+    FileFetch fetch(fetching.job, fetching.context);
+    if (fetch.open())
+        QVERIFY(fetching.finish(fetch));
+    QVERIFY(fetching.job.fetched);
+    QCOMPARE(fetching.asked(), asked);
+    QCOMPARE(readFile(target), data);
+    QCOMPARE(fetching.job.result.line,
+             kept ? keptLine : InstallLogLines::file(target, length, 0, true));
+    QCOMPARE(fetching.log,
+             kept ? QStringList() : QStringList(InstallLogLines::changed_since(target)));
+    QCOMPARE(fetching.job.version, length > 0 ? served : recorded);
+    // The next run knows the file is there, and of which version.
+    fetching.journal.flush();
+    const DownloadJournal::Contents journal =
+        DownloadJournal::parse(readFile(fetching.folder() + DownloadJournal::FileName));
+    QCOMPARE(journal.finished.value(u"f.bin"_qs).version, length > 0 ? served : QByteArray());
 }
 
 void tst_FileFetch::syncsEachFileWhereTheFileSystemCannotBeSyncedWhole_data()

@@ -213,12 +213,13 @@ void tst_InstallPlan::reusesWhatAnEarlierRunLeft()
     QVERIFY(QDir(folder).mkpath(u"d"_qs));
     DownloadJournal::Contents earlier;
     const QString part = u"d/.velmar-earlier.part"_qs;
+    const QByteArray Version = "\"v7\"";
     if (journaled == u"finished"_qs) {
-        earlier.finished.insert(u"d/f"_qs, {remote, length});
+        earlier.finished.insert(u"d/f"_qs, {remote, length, Version});
         if (!onDisk.isNull())
             QVERIFY(writeFile(folder + u"d/f"_qs, onDisk));
     } else {
-        earlier.partial.insert(u"d/f"_qs, {remote, length, part, bytes});
+        earlier.partial.insert(u"d/f"_qs, {remote, length, part, bytes, Version});
         if (!onDisk.isNull())
             QVERIFY(writeFile(folder + part, onDisk));
     }
@@ -228,8 +229,11 @@ void tst_InstallPlan::reusesWhatAnEarlierRunLeft()
 
     QCOMPARE(plan.jobs.size(), size_t(1));
     const FileJob &job = *plan.jobs.front();
-    QCOMPARE(job.fetched, kept);
+    // Kept only once the service confirms it: the check goes with the version recorded.
+    QVERIFY(!job.fetched);
+    QCOMPARE(job.confirm_in_place, kept);
     QCOMPARE(job.result.line, kept ? InstallLogLines::kept(job.target(), 10) : QString());
+    QCOMPARE(job.version, kept || resumeAt >= 0 ? Version : QByteArray());
     QCOMPARE(job.resume_part.isEmpty(), resumeAt < 0);
     if (resumeAt >= 0) {
         QCOMPARE(QDir::cleanPath(job.resume_part), QDir::cleanPath(folder + part));

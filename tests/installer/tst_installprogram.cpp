@@ -1259,8 +1259,9 @@ void tst_InstallProgram::longNamesInstall()
     QCOMPARE(readFile(info.install_folder + name), name.toUtf8());
 }
 
-// The files an interrupted run put in place are kept, wherever they are in the tree: only the
-// one it did not finish is asked for.
+// The files an interrupted run put in place are kept, wherever they are in the tree, once the
+// service's bytes show they are still its files; the ones it changed since (a new build of the
+// same lengths) are fetched again, and the one the run did not finish is fetched.
 void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
 {
     std::vector<file_information> files;
@@ -1271,14 +1272,17 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
     server.setAnswer(answerFromNames(tree));
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
+    const auto changedSince = [](int i) { return i % 4 == 0; };
     {
         DownloadJournal journal(info.install_folder);
-        for (const file_information &file : files) {
-            if (*file.file_name == u"unfinished.txt")
+        for (int i = 0; i < 12; ++i) {
+            const file_information &file = files[size_t(i)];
+            if (i == 5)
                 continue;
             const QString target = info.install_folder + *file.file_name;
-            QVERIFY(writeFile(target, file.file_name->toUtf8()));
-            journal.record_finished(target, *file.file_name, file.length);
+            const QByteArray earlier = file.file_name->toUtf8();
+            QVERIFY(writeFile(target, changedSince(i) ? earlier.toUpper() : earlier));
+            journal.record_finished(target, *file.file_name, file.length, QByteArray());
         }
     }
     Installation installation(info, server.url());
@@ -1286,13 +1290,8 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
     QVERIFY(installation.run());
 
     QCOMPARE(installation.outcome, Outcome::Installed);
-    QStringList asked;
-    for (const FaultServer::Request &request : server.requests()) {
-        if (const QString name = streamRequest(request).first; !name.isEmpty())
-            asked << name;
-    }
-    QCOMPARE(asked, QStringList{u"unfinished.txt"_qs});
-    QCOMPARE(installation.logged.filter(u"in place from an interrupted run"_qs).size(), 11);
+    QCOMPARE(installation.logged.filter(u"in place from an interrupted run"_qs).size(), 8);
+    QCOMPARE(installation.logged.filter(u"is not the one in place"_qs).size(), 3);
     for (const file_information &file : files)
         QCOMPARE(readFile(info.install_folder + *file.file_name), file.file_name->toUtf8());
 }
@@ -1330,7 +1329,7 @@ void tst_InstallProgram::updateKilledInALargeFileTakesItUp()
     QVERIFY(installation.run());
 
     QCOMPARE(installation.outcome, Outcome::Installed);
-    QCOMPARE(streamOffsets(server), (QList<qint64>{Taken - FileFetch::ResumeCheck, Taken}));
+    QCOMPARE(streamOffsets(server), (QList<qint64>{0, Taken - FileFetch::ByteCheck, Taken}));
     QCOMPARE(readFile(target), data);
     QVERIFY(!QFileInfo::exists(part));
     QVERIFY2(!installation.logged.filter(u"Resumed "_qs).isEmpty(),
@@ -1364,9 +1363,8 @@ void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver()
         if (name.isEmpty())
             return listingReply(tree);
         // A thousand bytes a reply, of the version of the moment, which then changes.
-        FaultServer::Reply reply = chunkReply(bytesOf(version).mid(offset, 1000));
-        const qsizetype head = reply.bytes.indexOf("\r\n") + 2;
-        reply.bytes.insert(head, "ETag: \"v" + QByteArray::number(version) + "\"\r\n");
+        FaultServer::Reply reply = chunkReply(bytesOf(version).mid(offset, 1000),
+                                              "\"v" + QByteArray::number(version) + '"');
         if (version < changes)
             ++version;
         return reply;

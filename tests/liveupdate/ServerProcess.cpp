@@ -2,6 +2,7 @@
 
 #include "ChildLifetime.h"
 #include "TestSupport.h"
+#include "TreeCopy.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

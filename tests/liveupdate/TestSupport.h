@@ -3,10 +3,6 @@
 #include "platform/VelmarError.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 #include <functional>
@@ -21,23 +17,6 @@ inline QString failureOf(const std::function<void()> &action)
         action();
     } catch (const VelmarError &error) {
         return error.message();
-    }
-    return QString();
-}
-
-// Copies the folder `from` with all it holds, hidden entries too, into `to` (made if need be).
-// Returns what could not be copied, or an empty string.
-inline QString copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return QStringLiteral("cannot create %1").arg(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString target = to + u'/' + QDir(from).relativeFilePath(entry.filePath());
-        if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
-            return QStringLiteral("cannot copy %1 to %2").arg(entry.filePath(), target);
     }
     return QString();
 }

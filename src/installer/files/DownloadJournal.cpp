@@ -14,7 +14,9 @@
 
 namespace {
 
-const QByteArray Header = QByteArrayLiteral("velmar-install-journal 1");
+// Journals of the first version name no validators: their files are checked by their bytes.
+const QByteArray Header = QByteArrayLiteral("velmar-install-journal 2");
+const QByteArray FirstHeader = QByteArrayLiteral("velmar-install-journal 1");
 // A journal holds a few lines for each file of a tree; one larger than this is not ours.
 constexpr qint64 MaxJournalSize = 64 * 1024 * 1024;
 // How long records may wait in memory.
@@ -79,6 +81,18 @@ std::optional<qint64> size(QByteArrayView field)
     return value;
 }
 
+// A validator is an ETag as sent: printable ASCII, quotes and all. None is written "-", which
+// no ETag is.
+QByteArray versionField(const QByteArray &version)
+{
+    return version.isEmpty() ? QByteArrayLiteral("-") : field(QString::fromLatin1(version));
+}
+
+QByteArray version(QByteArrayView field)
+{
+    return field == "-" ? QByteArray() : QByteArray::fromPercentEncoding(field.toByteArray());
+}
+
 QByteArray line(std::initializer_list<QByteArray> fields)
 {
     QByteArray joined;
@@ -124,6 +138,7 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
     Contents contents;
     qsizetype at = 0;
     bool first = true;
+    int finishedFields = 5; // "D target remote length version"
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
@@ -133,7 +148,9 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
         at = end + 1;
         if (first) {
             // Not a journal of this kind: nothing in it counts.
-            if (line != Header)
+            if (line == FirstHeader)
+                finishedFields = 4;
+            else if (line != Header)
                 return {};
             first = false;
             continue;
@@ -159,19 +176,25 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
                 || !is_partial_file_of(part, target))
                 continue;
             contents.finished.remove(target);
-            contents.partial.insert(target, {text(fields[2]), *length, part, 0});
+            contents.partial.insert(target, {text(fields[2]), *length, part, 0, {}});
         } else if (kind == "B" && fields.size() == 3) {
             const auto partial = contents.partial.find(text(fields[1]));
             const std::optional<qint64> bytesWritten = size(fields[2]);
             if (partial != contents.partial.end() && bytesWritten)
                 partial->bytes = *bytesWritten;
-        } else if (kind == "D" && fields.size() == 4) {
+        } else if (kind == "V" && fields.size() == 3 && finishedFields == 5) {
+            const auto partial = contents.partial.find(text(fields[1]));
+            if (partial != contents.partial.end())
+                partial->version = version(fields[2]);
+        } else if (kind == "D" && fields.size() == finishedFields) {
             const QString target = text(fields[1]);
             const std::optional<qint64> length = size(fields[3]);
             if (!is_relative_inside(target) || !length)
                 continue;
             contents.partial.remove(target);
-            contents.finished.insert(target, {text(fields[2]), *length});
+            contents.finished.insert(target,
+                                     {text(fields[2]), *length,
+                                      finishedFields == 5 ? version(fields[4]) : QByteArray()});
         }
     }
     return contents;
@@ -196,10 +219,12 @@ DownloadJournal::DownloadJournal(QString folder)
             m_pending += line({"P", field(it.key()), field(it->remote),
                                QByteArray::number(it->length), field(it->part)});
             m_pending += line({"B", field(it.key()), QByteArray::number(it->bytes)});
+            if (!it->version.isEmpty())
+                m_pending += line({"V", field(it.key()), versionField(it->version)});
         }
         for (auto it = m_earlier.finished.cbegin(); it != m_earlier.finished.cend(); ++it) {
-            m_pending +=
-                line({"D", field(it.key()), field(it->remote), QByteArray::number(it->length)});
+            m_pending += line({"D", field(it.key()), field(it->remote),
+                               QByteArray::number(it->length), versionField(it->version)});
         }
         flush();
     } else {
@@ -251,7 +276,13 @@ void DownloadJournal::record_bytes(const QString &target, qint64 bytes)
     flush();
 }
 
-void DownloadJournal::record_finished(const QString &target, const QString &remote, qint64 length)
+void DownloadJournal::record_version(const QString &target, const QByteArray &version)
+{
+    add(line({"V", field(relative(m_folder, target)), versionField(version)}));
+}
+
+void DownloadJournal::record_finished(const QString &target, const QString &remote, qint64 length,
+                                      const QByteArray &version)
 {
     if (m_failed || !target.startsWith(m_folder))
         return;
@@ -265,6 +296,8 @@ void DownloadJournal::record_finished(const QString &target, const QString &remo
     const std::to_chars_result written =
         std::to_chars(std::begin(digits), std::end(digits), length);
     m_pending.append(digits, written.ptr - digits);
+    m_pending += ' ';
+    m_pending += versionField(version);
     m_pending += '\n';
     // Written soon once they stand for much to fetch again.
     m_pending_bytes += length;

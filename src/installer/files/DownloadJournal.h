@@ -16,6 +16,8 @@ class QByteArrayView;
 // gathered in memory and written at most a few times a second, so that thousands of small
 // files cost a few writes, and sooner once they stand for megabytes; a record lost with the
 // process only costs a file fetched again.
+// Each file comes with the service's validator (its ETag) of the bytes on disk where one came,
+// so that the next run keeps them only while the service still serves that version.
 // Every name is kept relative to the folder, and a journal that names anything outside it, or
 // is not a journal at all, counts for nothing.
 class DownloadJournal
@@ -29,11 +31,13 @@ public:
         qint64 length = 0; // as listed then
         QString part;      // the partial file, relative to the folder
         qint64 bytes = 0;  // written to it, as last recorded
+        QByteArray version; // the service's validator of those bytes; empty when unknown
     };
     struct Finished
     {
         QString remote;
         qint64 length = 0;
+        QByteArray version;
     };
     // By target, relative to the folder with "/" between folders.
     struct Contents
@@ -63,7 +67,10 @@ public:
     void record_partial(const QString &target, const QString &remote, qint64 length,
                         const QString &part);
     void record_bytes(const QString &target, qint64 bytes);
-    void record_finished(const QString &target, const QString &remote, qint64 length);
+    // The version of the file the partial file's bytes are of, once the service has named it.
+    void record_version(const QString &target, const QByteArray &version);
+    void record_finished(const QString &target, const QString &remote, qint64 length,
+                         const QByteArray &version);
 
     // Writes what is gathered when it last did so a while ago.
     void flush_if_due();

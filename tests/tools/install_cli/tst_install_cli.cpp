@@ -5,6 +5,7 @@
 #include "TestCertificates.h"
 #include "TestProxy.h"
 #include "TestSupport.h"
+#include "TreeCopy.h"
 #include "installer/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ExitStatus.h"
