@@ -94,7 +94,8 @@ bool FileFetch::open_for_fetch()
     // run may take it up (that needs a partial file of its own name) or it is not kept. A run
     // killed half-way leaves it short there, which the next run fetches again: the journal
     // never vouches for a file before it is committed.
-    const bool in_place = m_job.in_new_folder && m_job.keep && file.length <= ResumableSize;
+    const bool in_place =
+        m_job.in_new_folder && m_job.keep && file.length <= ResumableSize && !m_context.stage;
     if (!m_target.open(in_place ? TargetFile::Writing::InPlace : TargetFile::Writing::Beside)) {
         m_job.result = FetchResult::missed(
             QStringLiteral("Cannot write %1: %2").arg(m_job.target(), m_target.errorString()));
@@ -243,16 +244,30 @@ bool FileFetch::take_chunk()
                                             .arg(shown_name(*file.file_name))
                                             .arg(file.length)));
     }
+    return complete();
+}
+
+// The file came whole: it takes its place, or waits beside it for the copy to turn.
+bool FileFetch::complete()
+{
+    const file_information &file = *m_job.file;
     m_context.stop.check(); // nothing is written after a stop
-    if (m_job.keep && !m_target.commit()) {
+    const bool staged = m_context.stage && m_job.keep;
+    if (m_job.keep && !(staged ? m_target.finish() : m_target.commit())) {
         return done(FetchResult::missed(
             QStringLiteral("Cannot write %1: %2").arg(m_job.target(), m_target.errorString())));
     }
     m_job.version = m_version;
-    if (m_job.keep)
+    if (staged) {
+        m_job.staged = m_target.part_path();
+        m_context.journal.record_staged(m_job.target(), *file.file_name, file.length,
+                                        m_job.staged, m_version);
+    } else if (m_job.keep) {
         m_context.journal.record_finished(m_job.target(), *file.file_name, file.length, m_version);
+    }
     if (m_context.hash) {
-        m_job.sha256 = m_hash ? m_hash->result().toHex() : sha256_of(m_job.target());
+        m_job.sha256 =
+            m_hash ? m_hash->result().toHex() : sha256_of(staged ? m_job.staged : m_job.target());
         m_job.fetched_at = QDateTime::currentDateTimeUtc();
     }
     FetchResult result;
@@ -373,6 +388,11 @@ bool FileFetch::take_check(qint64 chunk, const QByteArray &version)
     } else if (disk.seek(m_received)) {
         count_arrived(m_received);
         m_context.log(InstallLogLines::resumed(m_job.target(), m_received));
+        // A file that came whole before, and waited beside its target, needs nothing more.
+        if (m_received == m_job.file->length) {
+            journal_version();
+            return complete();
+        }
     } else {
         return done(FetchResult::missed(
             QStringLiteral("Cannot write %1: %2").arg(m_job.target(), disk.errorString())));

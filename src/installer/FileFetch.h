@@ -33,6 +33,9 @@ struct FetchContext
     qint64 &arrived;   // the bytes counted in the overall bar, all files together
     bool hash = false; // a layout's files are hashed, for its manifest
     bool sync = false; // the file system cannot be synced as a whole: each file is
+    // A layout's files wait beside their targets once they came (FileJob::staged), so that the
+    // copy turns from one version to the next at once when all have come.
+    bool stage = false;
     std::function<void(const QString &line)> log;
     // A chunk of `job` came whole and more are to come; `percent` of the file is there.
     std::function<void(const FileJob &job, qint64 percent)> chunk_came;
@@ -100,6 +103,7 @@ private:
     bool take_chunk();
     void start_chunk();
     bool take_check(qint64 chunk, const QByteArray &version);
+    bool complete();
     void journal_version();
     void start_over();
     void count_arrived(qint64 upto);

@@ -47,6 +47,8 @@ struct FileJob
     // The service's validator (ETag) of the bytes on disk, as recorded when they came, and once
     // the file is fetched, of the bytes fetched; empty while none is known.
     QByteArray version;
+    QString staged; // a layout's file that came whole, beside its target until the copy turns
+
 
     qint64 arrived = 0;   // counted in the overall bar so far
     bool fetched = false; // done with: `result` holds

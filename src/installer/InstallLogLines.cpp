@@ -86,6 +86,13 @@ QString up_to_date(const QString &target)
     return QStringLiteral("Up to date: %1.").arg(target);
 }
 
+QString switched_in(const QString &folder, qsizetype files)
+{
+    return QStringLiteral("Put %1 new or changed files in their places in %2 at once.")
+        .arg(files)
+        .arg(folder);
+}
+
 QString differs_from_manifest(const QString &target)
 {
     return QStringLiteral("%1 differs from the manifest's SHA-256: fetched again.").arg(target);

@@ -41,6 +41,8 @@ QString changed_since(const QString &target);
 QString up_to_date(const QString &target);
 QString differs_from_manifest(const QString &target);
 QString no_longer_listed(const QString &target);
+// The files that came took their places in the copy at once.
+QString switched_in(const QString &folder, qsizetype files);
 QString manifest_ignored(const QString &why);
 QString manifest_written(const QString &manifest, qsizetype files);
 QString configuration(const QString &conf_file, const QString &install_folder);

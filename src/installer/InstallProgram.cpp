@@ -240,13 +240,19 @@ void TInstallProgram::download_ftp_install_files()
         if (m_layout)
             m_layout->keep_unchanged(plan.jobs, m_stop);
         download(plan.jobs, journal, !file_system.available());
-        // The journal goes only once what it vouches for is on the disk.
-        if (file_system.available()) {
-            const QString why = file_system.sync();
+        // The journal goes only once what it vouches for is on the disk; a layout's new files
+        // are there before they take their places, and their new names after.
+        const auto to_disk = [&file_system] {
+            const QString why = file_system.available() ? file_system.sync() : QString();
             if (!why.isEmpty())
                 throw VelmarError(
                     QStringLiteral("What was installed could not be written to the disk: %1")
                         .arg(why));
+        };
+        to_disk();
+        if (m_layout) {
+            m_layout->switch_in(plan.jobs, journal);
+            to_disk();
         }
         if (!journal.error().isEmpty())
             emit logged(journal.error());
@@ -363,6 +369,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                          done_file_size,
                          m_layout != nullptr,
                          sync_each_file,
+                         m_layout != nullptr,
                          [this](const QString &line) { emit logged(line); },
                          [this](const FileJob &job, qint64 percent) {
                              if (&job == m_current)

@@ -3,6 +3,7 @@
 #include "InstallLogLines.h"
 #include "StopFlag.h"
 #include "files/DownloadJournal.h"
+#include "files/TargetFile.h"
 #include "liveupdate/liveUpdateTypes.h"
 #include "platform/FileNames.h"
 #include "platform/RemoveInside.h"
@@ -89,6 +90,38 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
         job->fetched_at = known->fetched;
         job->result.line = InstallLogLines::up_to_date(job->target());
     }
+}
+
+void SiteLayout::switch_in(const std::vector<std::unique_ptr<FileJob>> &jobs,
+                          DownloadJournal &journal)
+{
+    // A name the service may not have is never had; any other file that did not come would
+    // leave the copy part one version, part another.
+    qsizetype missing = 0;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (job->file && job->refused.isEmpty()
+            && (!job->result.miss.isEmpty() || !job->result.fatal.isEmpty()))
+            ++missing;
+    }
+    if (missing > 0)
+        throw VelmarError(QStringLiteral("%1 of the files the service lists did not come, so the "
+                                         "copy was left as it was; the next run takes up what "
+                                         "came.")
+                              .arg(missing));
+    qsizetype switched = 0;
+    for (const std::unique_ptr<FileJob> &job : jobs) {
+        if (job->staged.isEmpty())
+            continue;
+        const QString why = TargetFile::put_in_place(job->staged, job->target());
+        if (!why.isEmpty())
+            throw VelmarError(QStringLiteral("Cannot put %1 in place: %2").arg(job->target(), why));
+        journal.record_finished(job->target(), *job->file->file_name, job->file->length,
+                                job->version);
+        job->staged.clear();
+        ++switched;
+    }
+    journal.flush();
+    m_log(InstallLogLines::switched_in(m_folder, switched));
 }
 
 void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service)

@@ -107,6 +107,7 @@ public:
                          arrived,
                          false,
                          false,
+                         false,
                          [this](const QString &line) { log << line; },
                          [](const FileJob &, qint64) {
                          }};

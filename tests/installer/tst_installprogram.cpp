@@ -9,6 +9,7 @@
 #include "installer/InstallerTexts.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
+#include "installer/files/RemoteNames.h"
 #include "installer/files/TargetFile.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
@@ -18,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -314,6 +316,7 @@ private slots:
     void folderThatCannotBeMadeSkipsOnlyItsFiles();
     void longNamesInstall();
     void filesKeptFromAnInterruptedRunAreNotFetched();
+    void layoutTurnsTheCopyOnlyOnceEverythingCame();
     void updateKilledInALargeFileTakesItUp();
     void fileThatChangesWhileFetchedStartsOver_data();
     void fileThatChangesWhileFetchedStartsOver();
@@ -1294,6 +1297,61 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
     QCOMPARE(installation.logged.filter(u"is not the one in place"_qs).size(), 3);
     for (const file_information &file : files)
         QCOMPARE(readFile(info.install_folder + *file.file_name), file.file_name->toUtf8());
+}
+
+// A mirror may serve a site's copy while a layout fills it: what comes waits under names the
+// mirror does not serve until every listed file has come. A run that ends earlier leaves the
+// copy as it was, and the next one takes up what came without fetching it again.
+void tst_InstallProgram::layoutTurnsTheCopyOnlyOnceEverythingCame()
+{
+    const dir_info tree = remoteFolder(
+        QString(), {namedFile(u"a.txt"_qs), namedFile(u"b.txt"_qs)},
+        {remoteFolder(u"Sub"_qs, {namedFile(u"Sub\\c.txt"_qs)})});
+    bool bComes = false;
+    FaultServer server;
+    server.setAnswer([&tree, &bComes](const FaultServer::Request &request) {
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        return chunkReply(name == u"b.txt" && !bComes ? QByteArray() : name.toUtf8().mid(offset));
+    });
+    TInstalation_info info = serverInstallation();
+    info.install_folder = m_served.installFolder() + u'/';
+    // What a mirror of the copy would list: the installer's own names aside.
+    const auto served = [&info] {
+        QStringList names;
+        QDirIterator it(info.install_folder, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!is_installers_own_name(it.fileName(), true))
+                names << QDir(info.install_folder).relativeFilePath(path);
+        }
+        names.sort();
+        return names;
+    };
+
+    Installation first(info, server.url());
+    first.worker->set_layout({});
+    QVERIFY(first.run());
+    QCOMPARE(first.outcome, Outcome::TreeIncomplete);
+    QVERIFY2(first.failure.contains(u"the copy was left as it was"_qs), qPrintable(first.failure));
+    QCOMPARE(served(), QStringList());
+
+    bComes = true;
+    const qsizetype asked = server.requests().size();
+    Installation second(info, server.url());
+    second.worker->set_layout({});
+    QVERIFY(second.run());
+    QCOMPARE(second.outcome, Outcome::Installed);
+    QCOMPARE(served(), (QStringList{u"Sub/c.txt"_qs, u"a.txt"_qs, u"b.txt"_qs}));
+    for (const QString &name : {u"a.txt"_qs, u"b.txt"_qs, u"Sub/c.txt"_qs})
+        QCOMPARE(readFile(info.install_folder + name), QString(name).replace(u'/', u'\\').toUtf8());
+    // What came before was checked, not fetched again: the listing, a check of each of the two
+    // that came, and b.txt.
+    QCOMPARE(second.logged.filter(u"Resumed "_qs).size(), 2);
+    QCOMPARE(server.requests().size() - asked, 1 + 2 + 1);
+    QVERIFY(!QFileInfo::exists(info.install_folder + DownloadJournal::FileName));
 }
 
 void tst_InstallProgram::updateKilledInALargeFileTakesItUp()

@@ -305,6 +305,20 @@ void DownloadJournal::record_finished(const QString &target, const QString &remo
         flush();
 }
 
+void DownloadJournal::record_staged(const QString &target, const QString &remote, qint64 length,
+                                    const QString &part, const QByteArray &version)
+{
+    const QString relativePart = relative(m_folder, part);
+    const QByteArray name = field(relative(m_folder, target));
+    m_parts.insert(relativePart);
+    add(line({"P", name, field(remote), QByteArray::number(length), field(relativePart)})
+        + line({"B", name, QByteArray::number(length)}) + line({"V", name, versionField(version)}));
+    // Written soon once they stand for much to fetch again.
+    m_pending_bytes += length;
+    if (m_pending_bytes >= FlushBytes)
+        flush();
+}
+
 void DownloadJournal::flush_if_due()
 {
     if (!m_pending.isEmpty() && m_flushed.hasExpired(FlushInterval))

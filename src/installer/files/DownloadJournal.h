@@ -71,6 +71,9 @@ public:
     void record_version(const QString &target, const QByteArray &version);
     void record_finished(const QString &target, const QString &remote, qint64 length,
                          const QByteArray &version);
+    // A file that came whole and waits beside its target, in `part`, to be put in its place.
+    void record_staged(const QString &target, const QString &remote, qint64 length,
+                       const QString &part, const QByteArray &version);
 
     // Writes what is gathered when it last did so a while ago.
     void flush_if_due();

@@ -145,9 +145,10 @@ void TargetFile::set_space_left(qint64 bytes)
     SpaceLeft = bytes;
 }
 
-bool TargetFile::commit()
+// Brings what was written to the system, or to the disk when `sync`, and closes the file.
+bool TargetFile::close(bool sync)
 {
-    if (m_replacing || m_sync) {
+    if (sync) {
         m_error = sync_to_disk(*m_file);
         if (!m_error.isEmpty())
             return false;
@@ -156,6 +157,26 @@ bool TargetFile::commit()
         return false;
     }
     m_file->close();
+    return true;
+}
+
+bool TargetFile::finish()
+{
+    Q_ASSERT(!m_in_place);
+    // The file is the caller's now: it stays when this goes.
+    m_committed = close(m_sync);
+    return m_committed;
+}
+
+QString TargetFile::put_in_place(const QString &part, const QString &target)
+{
+    return exists(target) ? rename_replacing(part, target) : rename_no_replace(part, target);
+}
+
+bool TargetFile::commit()
+{
+    if (!close(m_replacing || m_sync))
+        return false;
     if (m_in_place) {
         m_committed = true;
         return true;

@@ -66,6 +66,13 @@ public:
     // Puts the file in the target's place. A file that did not exist at open() is refused
     // when one has appeared since: it is not replaced unsynced.
     bool commit();
+    // Instead of commit(), for a file written beside the target: ends it where it is (synced
+    // when set_sync() asks for it), for put_in_place() to give it the target's place later, so
+    // that many files can take their places at once.
+    bool finish();
+    // Gives the finished file `part` the place of `target`, over the file or link that has the
+    // name. Returns an empty string, or why it did not.
+    static QString put_in_place(const QString &part, const QString &target);
     QString errorString() const;
 
     // A full disk on demand, for tests: from now on all targets together take `bytes` more
@@ -74,6 +81,8 @@ public:
     static void set_space_left(qint64 bytes);
 
 private:
+    bool close(bool sync);
+
     QString m_target;
     bool m_in_new_folder;
     bool m_sync = false;
@@ -81,7 +90,7 @@ private:
     bool m_in_place = false;
     std::unique_ptr<QFile> m_file;
     QString m_path; // where m_file is, which a file opened by the system's handle does not say
-    bool m_committed = false;
+    bool m_committed = false; // given its place, or finished for the caller to
     bool m_keep_partial = false;
     QString m_error;
 };
