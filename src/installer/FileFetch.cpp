@@ -260,8 +260,8 @@ bool FileFetch::complete()
     m_job.version = m_version;
     if (staged) {
         m_job.staged = m_target.part_path();
-        m_context.journal.record_staged(m_job.target(), *file.file_name, file.length,
-                                        m_job.staged, m_version);
+        m_context.journal.record_staged(m_job.target(), *file.file_name, file.length, m_job.staged,
+                                        m_version);
     } else if (m_job.keep) {
         m_context.journal.record_finished(m_job.target(), *file.file_name, file.length, m_version);
     }

@@ -93,7 +93,7 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
 }
 
 void SiteLayout::switch_in(const std::vector<std::unique_ptr<FileJob>> &jobs,
-                          DownloadJournal &journal)
+                           DownloadJournal &journal)
 {
     // A name the service may not have is never had; any other file that did not come would
     // leave the copy part one version, part another.
@@ -136,9 +136,9 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
             job->sha256 = sha256_of(job->target());
             job->fetched_at = QDateTime::currentDateTimeUtc();
         }
-        updated.files.insert(DownloadJournal::relative(m_folder, job->target()),
-                             {*job->file->file_name, job->file->length, job->sha256,
-                              job->fetched_at});
+        updated.files.insert(
+            DownloadJournal::relative(m_folder, job->target()),
+            {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
     }
     // A file listed anew under another case of its name, one file on Windows, stays; what a
     // link has taken the place of a folder of is elsewhere, and stays too.
