@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 
 ServerProcess::ServerProcess(const QString &program, const QStringList &arguments,
                              QProcess::ProcessChannelMode channels)
@@ -35,12 +36,23 @@ ServerProcess::~ServerProcess()
         if (!m_setAside.isEmpty())
             QDir().rename(m_setAside, m_sharedRoot);
     }
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    end(m_process);
+}
+
+quint16 ServerProcess::freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+void ServerProcess::end(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
 }
 
 int ServerProcess::stop()

@@ -29,6 +29,13 @@ public:
     // velmar_liveupdate_mirror in the build tree.
     static QString mirrorProgram();
 
+    // A port of 127.0.0.1 that is free when asked for, for a program that must be told its port
+    // (another program may take it first), or 0 when there is none.
+    static quint16 freePort();
+    // Ends `process`, when it runs, with SIGTERM, or kills it when it has not ended within a few
+    // seconds.
+    static void end(QProcess &process);
+
     // A mirror serving `root`: velmar_liveupdate_mirror started here, or, in a build without
     // one (Windows, under Wine), the mirror the test runner started natively, which serves the
     // folder VELMAR_MIRROR_ROOT at VELMAR_MIRROR_URL: `root` is copied there, and removed

@@ -1,9 +1,10 @@
 #include "TestProxy.h"
 
+#include "ServerProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QThread>
 
 TestProxy::TestProxy()
@@ -17,13 +18,11 @@ TestProxy::TestProxy()
     // The port is free when asked for; another program may take it before the proxy does, so
     // a few are tried.
     for (int attempt = 0; attempt < 5 && !isReady(); ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
-            m_failure = probe.errorString();
+        const quint16 port = ServerProcess::freePort();
+        if (port == 0) {
+            m_failure = QStringLiteral("no port of 127.0.0.1 is free");
             return;
         }
-        const quint16 port = probe.serverPort();
-        probe.close();
         if (start(port))
             m_url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
@@ -75,12 +74,7 @@ bool TestProxy::start(quint16 port)
 
 TestProxy::~TestProxy()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    ServerProcess::end(m_process);
 }
 
 QStringList TestProxy::requests() const

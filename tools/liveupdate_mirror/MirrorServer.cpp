@@ -20,6 +20,7 @@
 namespace {
 
 const QByteArray XmlType = QByteArrayLiteral("text/xml; charset=utf-8");
+const QByteArray TextType = QByteArrayLiteral("text/plain; charset=utf-8");
 
 // The operations of the contract that a mirror does not offer.
 const QStringList OtherOperations = {
@@ -90,6 +91,7 @@ constexpr qsizetype FaultGaps = 5;
 } // namespace
 
 const QString MirrorServer::EndpointPath = QStringLiteral("/ComunicationService/liveUpdate.asmx");
+const QString MirrorServer::HealthPath = QStringLiteral("/health");
 
 MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, Limits limits,
                            QObject *parent)
@@ -199,6 +201,13 @@ bool MirrorServer::closeLongestWaiting(const QHostAddress *client)
 void MirrorServer::answer(MirrorConnection &connection, const HttpRequest &request)
 {
     const QUrl url = QUrl::fromEncoded(request.target);
+    if (url.path() == HealthPath) {
+        if (request.method == "GET")
+            connection.respond(200, TextType, QByteArrayLiteral("ok\n"));
+        else
+            connection.respond(405, QByteArray(), QByteArray());
+        return;
+    }
     if (url.path() != EndpointPath) {
         connection.respond(404, QByteArray(), QByteArray());
         return;

@@ -19,7 +19,7 @@ struct XmlElement;
 
 // The live-update service for one folder: get_install_files_information, get_stream and
 // get_stream_length at EndpointPath, the service description at EndpointPath?wsdl, and a SOAP
-// fault for every other operation of the contract.
+// fault for every other operation of the contract; and at HealthPath a balancer's check.
 //
 // It holds at most `maxConnections` connections, and at most `maxPerClient` of them from one
 // address. When a new one comes at either bound, the connection within it that has waited
@@ -42,6 +42,10 @@ public:
                  QObject *parent = nullptr);
 
     static const QString EndpointPath;
+    // Answered 200 while the mirror runs and has room for the connection that asks, 503 when it
+    // has none (as every request then is), without a look at the tree: a balancer in front of
+    // several mirrors checks it often, and takes out a mirror that is down or full.
+    static const QString HealthPath;
 
     // Speaks https on every connection accepted from now on.
     void setTls(const QSslConfiguration &configuration);

@@ -198,6 +198,8 @@ private slots:
     void answers503WhenEveryConnectionIsBusy();
     void refusalReadsTheRequestAndSaysWhenToAskAgain();
     void capsConnectionsPerClient();
+    void answersABalancersCheck_data();
+    void answersABalancersCheck();
     void boundsWhatWaitsForStalledReaders();
     void servesItsServiceDescription();
     void otherNamespace();
@@ -848,6 +850,44 @@ void tst_LiveUpdateMirror::capsConnectionsPerClient()
     QByteArray refused;
     QVERIFY(stalledReader(mirror.url(), "HTTP/1.1 503 ", &refused));
     QVERIFY2(refused.contains("from this address"), refused.constData());
+}
+
+void tst_LiveUpdateMirror::answersABalancersCheck_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("busy"); // connections being answered, of the mirror's two
+    QTest::addColumn<QByteArray>("reply");
+
+    // As a balancer sends it: HTTP/1.0, no Host.
+    const QByteArray check = "GET /health HTTP/1.0\r\n\r\n";
+    QTest::newRow("with-room") << check << 0 << QByteArray("HTTP/1.1 200 OK\r\n");
+    QTest::newRow("with-one-place-left") << check << 1 << QByteArray("HTTP/1.1 200 OK\r\n");
+    QTest::newRow("full") << check << 2 << QByteArray("HTTP/1.1 503 Service Unavailable\r\n");
+    const QByteArray post = "POST /health HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
+    QTest::newRow("other-method") << post << 0 << QByteArray("HTTP/1.1 405 Method Not Allowed\r\n");
+}
+
+void tst_LiveUpdateMirror::answersABalancersCheck()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, busy);
+    QFETCH(QByteArray, reply);
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_largeRoot, u"--max-connections"_qs, u"2"_qs});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    std::vector<std::unique_ptr<QTcpSocket>> answered;
+    for (int i = 0; i < busy; ++i) {
+        answered.push_back(stalledReader(mirror.url()));
+        QVERIFY(answered.back());
+    }
+    const std::unique_ptr<QTcpSocket> checker = connectTo(mirror.url());
+    QVERIFY(checker);
+    checker->write(request);
+    QVERIFY(checker->waitForDisconnected(5000));
+    const QByteArray received = checker->readAll();
+    QVERIFY2(received.startsWith(reply), received.constData());
+    if (reply.contains(" 200 "))
+        QVERIFY2(received.endsWith("\r\n\r\nok\n"), received.constData());
 }
 
 void tst_LiveUpdateMirror::boundsWhatWaitsForStalledReaders()
