@@ -17,6 +17,7 @@ FileIdentity fileIdentity(const QFile &file)
         quint64(status.st_mtim.tv_sec) * 1000000000u + quint64(status.st_mtim.tv_nsec);
     FileIdentity identity;
     identity.size = status.st_size;
+    identity.modified_ns = qint64(modified);
     identity.validator = '"' + QByteArray::number(quint64(status.st_size), 16) + '-'
                          + QByteArray::number(modified, 16) + '"';
     return identity;

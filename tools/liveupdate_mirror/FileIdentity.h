@@ -9,6 +9,7 @@ class QFile;
 struct FileIdentity
 {
     qint64 size = 0;
+    qint64 modified_ns = 0; // since 1970
     // A strong HTTP validator (ETag) of the file's size and modification time in nanoseconds, in
     // hex: "<size>-<mtime>". It changes when the file is written to or replaced by another, so a
     // client fetching it in chunks can tell that it must start over, and it is the same on every

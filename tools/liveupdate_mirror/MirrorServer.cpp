@@ -97,6 +97,7 @@ MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, Limits lim
                            QObject *parent)
     : QTcpServer(parent)
     , m_tree(std::move(tree))
+    , m_validators(m_tree.root())
     , m_namespace(std::move(serviceNamespace))
     , m_limits(limits)
 {
@@ -306,6 +307,10 @@ MirrorServer::ServedFile MirrorServer::openFile(const XmlElement &parameters) co
     } catch (const VelmarError &error) {
         throw readFailure(fileName, error.message());
     }
+    // A file of a laid-out copy is tagged by its bytes where the manifest vouches for them, so
+    // that copies laid out apart agree on it.
+    if (QByteArray vouched = m_validators.validator(path, served.identity); !vouched.isEmpty())
+        served.identity.validator = std::move(vouched);
     return served;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManifestValidators.h"
 #include "MirrorTree.h"
 
 #include <QList>
@@ -67,6 +68,7 @@ private:
     ServedFile openFile(const XmlElement &parameters) const;
 
     MirrorTree m_tree;
+    mutable ManifestValidators m_validators; // what the tree's manifest says, kept as it changes
     QString m_namespace;
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;

@@ -1,25 +1,30 @@
 #include "LayoutManifest.h"
 
 #include "InstallFiles.h"
+#include "JsonText.h"
 #include "platform/StateFile.h"
 #include "platform/VelmarError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
+// The format this build writes. The first, which kept no validators nor times, wrote no number;
+// "format" comes first, so that a reader tells a format it does not know before anything else.
+constexpr int Format = 2;
 // A manifest holds a few hundred bytes for each file of a tree; one past this is not ours.
 constexpr qint64 MaxManifestSize = 256 * 1024 * 1024;
 // The longest a length can be and still be exact in a JSON number: 2^53 bytes.
 constexpr double MaxLength = 9007199254740992.0;
+// How much of an unknown format a message shows.
+constexpr qsizetype ShownFormat = 40;
+
+using File = LayoutManifest::File;
 
 bool isSha256(const QByteArray &hex)
 {
@@ -28,59 +33,193 @@ bool isSha256(const QByteArray &hex)
            });
 }
 
+// The next value when it is a string; otherwise it is passed over and `fine` is false.
+QString text(JsonReader &reader, bool &fine)
+{
+    if (reader.peek() == JsonReader::Kind::String)
+        return reader.string();
+    reader.skip();
+    fine = false;
+    return QString();
+}
+
+// Bytes kept as the characters of a string, one for each (as an HTTP header's are).
+QByteArray bytes(JsonReader &reader, bool &fine)
+{
+    const QString kept = text(reader, fine);
+    fine =
+        fine && std::all_of(kept.begin(), kept.end(), [](QChar c) { return c.unicode() < 0x100; });
+    return kept.toLatin1();
+}
+
+// JSON numbers are doubles: a length is a whole one that a file can have.
+qint64 length(JsonReader &reader, bool &fine)
+{
+    const bool number = reader.peek() == JsonReader::Kind::Number;
+    const double length = reader.skip().toDouble();
+    const bool whole = number && length >= 0 && length <= MaxLength && std::floor(length) == length;
+    fine = fine && whole;
+    return whole ? qint64(length) : 0;
+}
+
+// Nanoseconds since 1970 exceed what a double holds exactly: they are kept as a string of
+// digits.
+qint64 nanoseconds(JsonReader &reader, bool &fine)
+{
+    const QString digits = text(reader, fine);
+    const qsizetype sign = digits.startsWith(u'-') ? 1 : 0;
+    bool number = digits.size() > sign
+                  && std::all_of(digits.begin() + sign, digits.end(),
+                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 value = number ? digits.toLongLong(&number) : 0;
+    fine = fine && number;
+    return value;
+}
+
+VelmarError notAFileOfTheCopy(const QString &path)
+{
+    return VelmarError(QStringLiteral("its entry for \"%1\" is not a file of the copy.").arg(path));
+}
+
+// The format named by the next value, which must be one this build reads.
+void readFormat(JsonReader &reader)
+{
+    const bool number = reader.peek() == JsonReader::Kind::Number;
+    const QByteArrayView value = reader.skip();
+    if (number && (value.toDouble() == 1 || value.toDouble() == Format))
+        return;
+    throw VelmarError(QStringLiteral("it is of format %1; this build reads formats 1 and %2.")
+                          .arg(QString::fromUtf8(value.first(std::min(value.size(), ShownFormat))))
+                          .arg(Format));
+}
+
+VelmarError noListOfFiles()
+{
+    return VelmarError(QStringLiteral("it holds no list of files."));
+}
+
+// One entry of the list of files, at the reader's place.
+void readFile(JsonReader &reader, const LayoutManifest::EachFile &take)
+{
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skip();
+        throw notAFileOfTheCopy(QString());
+    }
+    QString path;
+    File file;
+    bool fine = true;
+    reader.beginObject();
+    for (QString name; reader.nextMember(name);) {
+        if (name == u"path")
+            path = text(reader, fine);
+        else if (name == u"remote")
+            file.remote = text(reader, fine);
+        else if (name == u"length")
+            file.length = length(reader, fine);
+        else if (name == u"sha256")
+            file.sha256 = bytes(reader, fine);
+        else if (name == u"fetched")
+            file.fetched = QDateTime::fromString(text(reader, fine), Qt::ISODate);
+        else if (name == u"etag")
+            file.etag = bytes(reader, fine);
+        else if (name == u"mtime_ns")
+            file.modified_ns = nanoseconds(reader, fine);
+        else
+            reader.skip();
+    }
+    if (!fine || !is_relative_inside(path) || file.remote.isEmpty() || !isSha256(file.sha256))
+        throw notAFileOfTheCopy(path);
+    take(std::move(path), std::move(file));
+}
+
+// Kept whole, each file by its path.
+LayoutManifest::EachFile keptIn(LayoutManifest &manifest)
+{
+    return [&manifest](QString &&path, File &&file) {
+        manifest.files.emplace(std::move(path), std::move(file));
+    };
+}
+
 } // namespace
 
 LayoutManifest LayoutManifest::parse(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw VelmarError(QStringLiteral("it is not JSON: %1 at byte %2.")
-                              .arg(error.errorString())
-                              .arg(error.offset));
-    const QJsonObject root = document.object();
-    if (!document.isObject() || !root.value(u"files").isArray())
-        throw VelmarError(QStringLiteral("it holds no list of files."));
     LayoutManifest manifest;
-    manifest.service = root.value(u"service").toString();
-    for (const QJsonValue &value : root.value(u"files").toArray()) {
-        const QJsonObject entry = value.toObject();
-        const QString path = entry.value(u"path").toString();
-        File file;
-        file.remote = entry.value(u"remote").toString();
-        // JSON numbers are doubles: a length is a whole one that a file can have.
-        const double length = entry.value(u"length").toDouble(-1);
-        const bool whole = length >= 0 && length <= MaxLength && std::floor(length) == length;
-        file.length = whole ? qint64(length) : 0;
-        file.sha256 = entry.value(u"sha256").toString().toLatin1();
-        file.fetched = QDateTime::fromString(entry.value(u"fetched").toString(), Qt::ISODate);
-        if (!is_relative_inside(path) || file.remote.isEmpty() || !whole
-            || !isSha256(file.sha256)) {
-            throw VelmarError(
-                QStringLiteral("its entry for \"%1\" is not a file of the copy.").arg(path));
-        }
-        manifest.files.insert(path, file);
-    }
+    manifest.service = parseEach(json, keptIn(manifest));
     return manifest;
 }
 
+// Read a value at a time, never as a document: a manifest of a million files is a quarter of a
+// gigabyte, and a document of it took several times that.
+QString LayoutManifest::parseEach(const QByteArray &json, const EachFile &take)
+{
+    JsonReader reader(json);
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skip();
+        reader.end();
+        throw noListOfFiles();
+    }
+    QString service;
+    bool listed = false;
+    reader.beginObject();
+    for (QString name; reader.nextMember(name);) {
+        if (name == u"format") {
+            readFormat(reader);
+        } else if (name == u"service") {
+            bool fine = true;
+            service = text(reader, fine);
+        } else if (name == u"files" && reader.peek() == JsonReader::Kind::Array) {
+            listed = true;
+            reader.beginArray();
+            while (reader.nextElement())
+                readFile(reader, take);
+        } else {
+            reader.skip();
+        }
+    }
+    reader.end();
+    if (!listed)
+        throw noListOfFiles();
+    return service;
+}
+
+// Written an entry at a time into the bytes of the file, never as a document, one entry a line.
 QByteArray LayoutManifest::toJson() const
 {
     QStringList paths = files.keys();
     paths.sort();
-    QJsonArray list;
+    QByteArray json = "{\"format\":" + QByteArray::number(Format) + ",\"service\":";
+    append_json_string(json, service);
+    json += ",\"files\":[";
+    const char *before = "\n";
     for (const QString &path : std::as_const(paths)) {
         const File &file = files[path];
-        list.append(QJsonObject{{u"path"_qs, path},
-                                {u"remote"_qs, file.remote},
-                                {u"length"_qs, double(file.length)},
-                                {u"sha256"_qs, QString::fromLatin1(file.sha256)},
-                                {u"fetched"_qs, file.fetched.toUTC().toString(Qt::ISODate)}});
+        json += before;
+        before = ",\n";
+        json += "{\"path\":";
+        append_json_string(json, path);
+        json += ",\"remote\":";
+        append_json_string(json, file.remote);
+        json += ",\"length\":" + QByteArray::number(file.length) + ",\"sha256\":";
+        append_json_string(json, QString::fromLatin1(file.sha256));
+        json += ",\"fetched\":";
+        append_json_string(json, file.fetched.toUTC().toString(Qt::ISODate));
+        json += ",\"etag\":";
+        append_json_string(json, QString::fromLatin1(file.etag));
+        json += ",\"mtime_ns\":\"" + QByteArray::number(file.modified_ns) + "\"}";
     }
-    return QJsonDocument(QJsonObject{{u"service"_qs, service}, {u"files"_qs, list}}).toJson();
+    json += "\n]}\n";
+    return json;
 }
 
 LayoutManifest LayoutManifest::read(const QString &folder)
+{
+    LayoutManifest manifest;
+    manifest.service = readEach(folder, keptIn(manifest));
+    return manifest;
+}
+
+QString LayoutManifest::readEach(const QString &folder, const EachFile &take)
 {
     const QString name = QDir::toNativeSeparators(folder + FileName);
     QByteArray json;
@@ -89,7 +228,7 @@ LayoutManifest LayoutManifest::read(const QString &folder)
     case StateFileOpen::Opened:
         break;
     case StateFileOpen::Missing:
-        return {};
+        return QString();
     case StateFileOpen::NotOwn:
         throw VelmarError(QStringLiteral("%1 is no layout manifest: it is %2.").arg(name, why));
     case StateFileOpen::TooLarge:
@@ -99,7 +238,7 @@ LayoutManifest LayoutManifest::read(const QString &folder)
         throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(name, why));
     }
     try {
-        return parse(json);
+        return parseEach(json, take);
     } catch (const VelmarError &error) {
         throw VelmarError(
             QStringLiteral("%1 is no layout manifest: %2").arg(name, error.message()));

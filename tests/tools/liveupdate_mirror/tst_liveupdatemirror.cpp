@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 #include "TestCertificates.h"
 #include "TestSupport.h"
+#include "installer/files/LayoutManifest.h"
 #include "liveupdate/HttpTransport.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/ServiceDescription.h"
@@ -11,9 +12,11 @@
 #include "platform/VelmarError.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -136,6 +139,34 @@ QByteArray validatorOf(const QUrl &url, const QByteArray &body)
     return reply->rawHeader("ETag");
 }
 
+// A file of `bytes` at `path`, last written at `time`.
+bool writeFileAt(const QString &path, const QByteArray &bytes, const QDateTime &time)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+           && file.write(bytes) == bytes.size()
+           && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// The manifest velmar_install_cli --layout leaves at the top of `root`, of its file `name` as it
+// is now.
+void writeManifest(const QString &root, const QString &name)
+{
+    const QString path = root + u'/' + name;
+    LayoutManifest manifest;
+    manifest.service = u"http://vendor"_qs;
+    manifest.files.insert(name, {QString(name).replace(u'/', u'\\'), QFileInfo(path).size(),
+                                 sha256_of(path), QDateTime::currentDateTimeUtc(),
+                                 "\"from-vendor\"", modified_ns_of(path)});
+    manifest.write(root + u'/');
+}
+
+// The validator a mirror gives a file of `bytes` that a manifest vouches for.
+QByteArray vouchedValidator(const QByteArray &bytes)
+{
+    return "\"sha256-" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '"';
+}
+
 // Removes the folder `root` with what is in it, whatever its permissions and names.
 void removeTree(const QString &root)
 {
@@ -179,6 +210,10 @@ private slots:
     void validatorFollowsTheFile_data();
     void validatorFollowsTheFile();
     void copiesAgreeOnTheValidator();
+    void copiesLaidOutApartAgreeOnTheValidator();
+    void manifestVouchesForTheFileAsItSawIt_data();
+    void manifestVouchesForTheFileAsItSawIt();
+    void manifestIsReadAgainWhenItChanges();
     void reportsWhatItCannotServe_data();
     void reportsWhatItCannotServe();
     void neverServesOutsideItsRoot_data();
@@ -421,6 +456,99 @@ void tst_LiveUpdateMirror::copiesAgreeOnTheValidator()
     const QByteArray validator = validatorOf(one.url(), request);
     QVERIFY(validator.startsWith('"'));
     QCOMPARE(validatorOf(other.url(), request), validator);
+}
+
+void tst_LiveUpdateMirror::copiesLaidOutApartAgreeOnTheValidator()
+{
+    // Two copies of one tree, each laid out from the service on its own: the same bytes, written
+    // at other times.
+    QTemporaryDir copies;
+    const QString first = copies.filePath(u"first"_qs);
+    const QString second = copies.filePath(u"second"_qs);
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    const QByteArray bytes = pattern(1000);
+    QVERIFY(writeFileAt(first + u"/Bin/file.dat"_qs, bytes, time));
+    QVERIFY(writeFileAt(second + u"/Bin/file.dat"_qs, bytes, time.addSecs(-60)));
+    writeManifest(first, u"Bin/file.dat"_qs);
+    writeManifest(second, u"Bin/file.dat"_qs);
+    ServerProcess one(ServerProcess::mirrorProgram(), {u"--root"_qs, first});
+    ServerProcess other(ServerProcess::mirrorProgram(), {u"--root"_qs, second});
+    QVERIFY2(one.isReady() && other.isReady(), qPrintable(one.output() + other.output()));
+    for (const QByteArray &request :
+         {fileRequest(u"Bin\\file.dat"_qs), fileRequest(u"Bin\\file.dat"_qs, 500, 500)}) {
+        QCOMPARE(validatorOf(one.url(), request), vouchedValidator(bytes));
+        QCOMPARE(validatorOf(other.url(), request), vouchedValidator(bytes));
+    }
+}
+
+void tst_LiveUpdateMirror::manifestVouchesForTheFileAsItSawIt_data()
+{
+    QTest::addColumn<Change>("change"); // to the copy's root, after its manifest was written
+    QTest::addColumn<bool>("vouched");
+
+    const auto manifest = [](const QString &root) {
+        return root + u"/.velmar-layout.json"_qs;
+    };
+    QTest::newRow("as-laid-out") << Change([](const QString &) {}) << true;
+    // Changed by hand since: the same size, another time.
+    QTest::newRow("written-since") << Change([](const QString &root) {
+        QVERIFY(writeFileAt(root + u"/file.dat"_qs, pattern(999) + "!",
+                            QDateTime::currentDateTimeUtc().addSecs(-60)));
+    }) << false;
+    QTest::newRow("manifest-not-json") << Change([manifest](const QString &root) {
+        QFile file(manifest(root));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"files\": [ oops") > 0);
+    }) << false;
+    QTest::newRow("manifest-of-another-format") << Change([manifest](const QString &root) {
+        QFile file(manifest(root));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray json = file.readAll();
+        QVERIFY(json.startsWith("{\"format\":2,"));
+        QVERIFY(file.seek(0) && file.write(QByteArray(json).replace(0, 12, "{\"format\":3,")));
+    }) << false;
+    // What a link leads to is none of the copy's, whatever it says.
+    QTest::newRow("manifest-through-a-link") << Change([manifest](const QString &root) {
+        QVERIFY(QFile::rename(manifest(root), root + u"/../elsewhere.json"_qs));
+        QVERIFY(QFile::link(root + u"/../elsewhere.json"_qs, manifest(root)));
+    }) << false;
+}
+
+void tst_LiveUpdateMirror::manifestVouchesForTheFileAsItSawIt()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, vouched);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"copy"_qs);
+    QVERIFY(writeFileAt(root + u"/file.dat"_qs, pattern(1000), QDateTime::currentDateTimeUtc()));
+    writeManifest(root, u"file.dat"_qs);
+    change(root);
+    if (QTest::currentTestFailed())
+        return;
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, root});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const QByteArray validator = validatorOf(mirror.url(), fileRequest(u"file.dat"_qs));
+    if (vouched) {
+        QCOMPARE(validator, vouchedValidator(pattern(1000)));
+    } else {
+        // The file's size (1000 is 3e8) and time.
+        QVERIFY2(validator.startsWith("\"3e8-"), validator.constData());
+    }
+}
+
+void tst_LiveUpdateMirror::manifestIsReadAgainWhenItChanges()
+{
+    QTemporaryDir root;
+    QVERIFY(
+        writeFileAt(root.filePath(u"file.dat"_qs), pattern(1000), QDateTime::currentDateTimeUtc()));
+    ServerProcess mirror(ServerProcess::mirrorProgram(), {u"--root"_qs, root.path()});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const QByteArray request = fileRequest(u"file.dat"_qs);
+    QVERIFY(validatorOf(mirror.url(), request).startsWith("\"3e8-"));
+    // A layout of the copy ends with its manifest, while the mirror serves it.
+    writeManifest(root.path(), u"file.dat"_qs);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return validatorOf(mirror.url(), request) == vouchedValidator(pattern(1000)); },
+        5000));
 }
 
 void tst_LiveUpdateMirror::reportsWhatItCannotServe_data()
