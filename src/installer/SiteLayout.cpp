@@ -70,7 +70,9 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
     }
     for (const std::unique_ptr<FileJob> &job : jobs) {
         stop.check();
-        if (!job->file || !job->refused.isEmpty())
+        // What an interrupted run left is taken up as its journal says.
+        if (!job->file || !job->refused.isEmpty() || job->confirm_in_place
+            || !job->resume_part.isEmpty())
             continue;
         const auto known =
             m_manifest.files.constFind(DownloadJournal::relative(m_folder, job->target()));
@@ -81,11 +83,11 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
             continue;
         if (m_options.verify && sha256_of(job->target()) != known->sha256) {
             m_log(InstallLogLines::differs_from_manifest(job->target()));
-            job->fetched = false;
-            job->result = {};
             continue;
         }
-        job->fetched = true;
+        // Kept once the service shows it still serves that version.
+        job->confirm_in_place = true;
+        job->version = known->etag;
         job->sha256 = known->sha256;
         job->fetched_at = known->fetched;
         job->result.line = InstallLogLines::up_to_date(job->target());
@@ -136,9 +138,11 @@ void SiteLayout::finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const
             job->sha256 = sha256_of(job->target());
             job->fetched_at = QDateTime::currentDateTimeUtc();
         }
-        updated.files.insert(
-            DownloadJournal::relative(m_folder, job->target()),
-            {*job->file->file_name, job->file->length, job->sha256, job->fetched_at});
+        // Its time as it is now, in place: a mirror tags the file by its SHA-256 while the
+        // file keeps it.
+        updated.files.insert(DownloadJournal::relative(m_folder, job->target()),
+                             {*job->file->file_name, job->file->length, job->sha256,
+                              job->fetched_at, job->version, modified_ns_of(job->target())});
     }
     // A file listed anew under another case of its name, one file on Windows, stays; what a
     // link has taken the place of a folder of is elsewhere, and stays too.

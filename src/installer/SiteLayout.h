@@ -40,7 +40,8 @@ public:
     SiteLayout(QString folder, Options options, Log log);
 
     // Reads the manifest the last layout left, and marks the jobs of the files it has in place
-    // as the service still lists them as done with. A manifest that is no manifest is said
+    // as the service still lists them to be kept once the service confirms the version the
+    // manifest recorded (FileJob::confirm_in_place). A manifest that is no manifest is said
     // and counts for nothing: every file is fetched again, and none is removed. Raises
     // VelmarError, before anything is fetched, when the listing would remove most of the copy
     // and that is not allowed.

@@ -30,8 +30,9 @@ public:
         writeFile(folder() + u"a.txt"_qs, A);
         writeFile(folder() + u"d/b.txt"_qs, B);
         manifest.service = u"http://vendor"_qs;
-        manifest.files.insert(u"a.txt"_qs, {u"a.txt"_qs, A.size(), sha256(A), Fetched});
-        manifest.files.insert(u"d/b.txt"_qs, {u"d\\b.txt"_qs, B.size(), sha256(B), Fetched});
+        manifest.files.insert(u"a.txt"_qs, {u"a.txt"_qs, A.size(), sha256(A), Fetched, "\"a\"", 0});
+        manifest.files.insert(u"d/b.txt"_qs,
+                              {u"d\\b.txt"_qs, B.size(), sha256(B), Fetched, "\"b\"", 0});
     }
 
     QString folder() const { return QDir::toNativeSeparators(dir.path()) + QDir::separator(); }
@@ -83,7 +84,7 @@ void tst_SiteLayout::keepsWhatIsUnchanged_data()
 {
     QTest::addColumn<QString>("change"); // to the copy or the listing, after the manifest
     QTest::addColumn<bool>("verify");
-    QTest::addColumn<bool>("kept"); // a.txt
+    QTest::addColumn<bool>("kept"); // a.txt, once the service confirms the version recorded
 
     QTest::newRow("unchanged") << QString() << false << true;
     QTest::newRow("unchanged-verified") << QString() << true << true;
@@ -125,9 +126,11 @@ void tst_SiteLayout::keepsWhatIsUnchanged()
     layout.keep_unchanged(plan.jobs, StopFlag());
 
     const FileJob &job = *plan.jobs.front();
-    QCOMPARE(job.fetched, kept);
-    QCOMPARE(plan.jobs.back()->fetched, true); // d/b.txt, unchanged
+    QVERIFY(!job.fetched);
+    QCOMPARE(job.confirm_in_place, kept);
+    QVERIFY(plan.jobs.back()->confirm_in_place); // d/b.txt, unchanged
     if (kept) {
+        QCOMPARE(job.version, QByteArray("\"a\""));
         QCOMPARE(job.result.line, InstallLogLines::up_to_date(a));
         QCOMPARE(job.sha256, sha256(Copy::A));
         QCOMPARE(job.fetched_at, Copy::Fetched);
@@ -161,7 +164,7 @@ void tst_SiteLayout::finishRemovesWhatIsNoLongerListed()
     Copy copy;
     QVERIFY(writeFile(copy.folder() + u"old.txt"_qs, "old"));
     QVERIFY(writeFile(copy.folder() + u"unknown.txt"_qs, "not the manifest's"));
-    copy.manifest.files.insert(u"old.txt"_qs, {u"old.txt"_qs, 3, sha256("old"), Copy::Fetched});
+    copy.manifest.files.insert(u"old.txt"_qs, {u"old.txt"_qs, 3, sha256("old"), Copy::Fetched, {}, 0});
     copy.writeManifest();
     const dir_info tree = listing();
     const InstallPlan plan = copy.plan(tree);
@@ -251,7 +254,7 @@ void tst_SiteLayout::nameListedInAnotherCaseStays()
     Copy copy;
     QVERIFY(writeFile(copy.folder() + u"Readme.txt"_qs, "old"));
     copy.manifest.files.insert(u"Readme.txt"_qs,
-                               {u"Readme.txt"_qs, 3, sha256("old"), Copy::Fetched});
+                               {u"Readme.txt"_qs, 3, sha256("old"), Copy::Fetched, {}, 0});
     copy.writeManifest();
     const dir_info tree = remoteFolder(
         QString(), {remoteFile(u"a.txt"_qs, Copy::A.size()), remoteFile(u"README.TXT"_qs, 3)},

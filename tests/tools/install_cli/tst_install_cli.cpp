@@ -1117,8 +1117,14 @@ void tst_InstallCli::layoutIsBroughtUpToDate_data()
         << u"Removed @copy/a.txt: the service no longer lists it."_qs;
     QTest::newRow("file-added") << u"add new.txt"_qs << false
                                 << u"Received @copy/new.txt: 3 bytes, 0 retries."_qs;
+    // A small file's bytes are all looked at when the service is asked for its version.
     QTest::newRow("copy-spoiled-unverified")
-        << u"spoil a.txt"_qs << false << u"Up to date: @copy/a.txt."_qs;
+        << u"spoil a.txt"_qs << false
+        << u"Fetching @copy/a.txt again: the service's file is not the one in place."_qs;
+    // A new build of the same length: the service names another version.
+    QTest::newRow("file-changed-same-length")
+        << u"rewrite a.txt"_qs << false
+        << u"Fetching @copy/a.txt again: the service's file is not the one in place."_qs;
     QTest::newRow("copy-spoiled-verified")
         << u"spoil a.txt"_qs << true
         << u"@copy/a.txt differs from the manifest's SHA-256: fetched again."_qs;
@@ -1151,6 +1157,10 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
         QVERIFY(QFile::remove(tree + u"/a.txt"_qs));
     } else if (change == u"add new.txt") {
         QVERIFY(writeFile(tree + u"/new.txt"_qs, "new"));
+    } else if (change == u"rewrite a.txt") {
+        QByteArray bytes = readFile(tree + u"/a.txt"_qs);
+        bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
+        QVERIFY(writeFile(tree + u"/a.txt"_qs, bytes));
     } else if (change == u"spoil a.txt") {
         QByteArray bytes = readFile(copy + u"/a.txt"_qs);
         bytes[0] = char(bytes[0] ^ 1);
@@ -1175,12 +1185,9 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
     const QString expected =
         QString(logged).replace(u"@copy/"_qs, QDir::toNativeSeparators(copy + u'/'));
     QVERIFY2(!lines.filter(expected).isEmpty(), qPrintable(lines.join(u'\n')));
-    // The copy is the service's tree again, spoiled bytes aside when nothing looked at them;
-    // nothing outside it was touched.
-    if (change != u"spoil a.txt" || verify) {
-        const QString difference = treeDifference(tree, copy);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    }
+    // The copy is the service's tree again; nothing outside it was touched.
+    const QString difference = treeDifference(tree, copy);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(readFile(outside), QByteArray("not the copy's"));
     QVERIFY(!readFile(copy + u"/.velmar-layout.json"_qs).contains("../"));
 }
