@@ -4,8 +4,8 @@
 #include "installer/InstallPlan.h"
 #include "installer/SiteLayout.h"
 #include "installer/StopFlag.h"
-#include "platform/VelmarError.h"
 #include "liveupdate/liveUpdateTypes.h"
+#include "platform/VelmarError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -164,7 +164,8 @@ void tst_SiteLayout::finishRemovesWhatIsNoLongerListed()
     Copy copy;
     QVERIFY(writeFile(copy.folder() + u"old.txt"_qs, "old"));
     QVERIFY(writeFile(copy.folder() + u"unknown.txt"_qs, "not the manifest's"));
-    copy.manifest.files.insert(u"old.txt"_qs, {u"old.txt"_qs, 3, sha256("old"), Copy::Fetched, {}, 0});
+    copy.manifest.files.insert(u"old.txt"_qs,
+                               {u"old.txt"_qs, 3, sha256("old"), Copy::Fetched, {}, 0});
     copy.writeManifest();
     const dir_info tree = listing();
     const InstallPlan plan = copy.plan(tree);
