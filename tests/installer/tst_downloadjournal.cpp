@@ -63,6 +63,11 @@ void tst_DownloadJournal::read_data()
         << QStringList{u"L Login_1234567.vs"_qs, u"D a.txt a.txt 3 \"a b\""_qs,
                        u"D b.txt b.txt 4"_qs,
                        u"P Big/large.bin Big\\large.bin 900 Big/.velmar-x1.part 600 \"v1\""_qs};
+    // A layout's file that came whole and waits beside its target.
+    QTest::newRow("staged")
+        << header + "S d/a.bin d\\a.bin 9 d/.velmar-1.part \"v1\"\nS b b 3 .velmar-2.part -\n"
+        << QStringList{u"P b b 3 .velmar-2.part 3"_qs,
+                       u"P d/a.bin d\\a.bin 9 d/.velmar-1.part 9 \"v1\""_qs};
     // The partial file started over: its bytes are of no version known.
     QTest::newRow("version-forgotten")
         << header + "P a.bin a.bin 9 .velmar-1.part\nV a.bin \"v1\"\nV a.bin -\nB a.bin 5\n"
@@ -78,7 +83,7 @@ void tst_DownloadJournal::read_data()
     // An earlier installer's journal names no versions: what it has is checked by its bytes.
     QTest::newRow("first-version")
         << QByteArray("velmar-install-journal 1\nD a.txt a.txt 3\nD b b 1 \"v\"\n"
-                      "P c c 9 c.1.part\nV c \"v\"\n")
+                      "P c c 9 c.1.part\nV c \"v\"\nS d d 1 d.1.part -\n")
         << QStringList{u"D a.txt a.txt 3"_qs, u"P c c 9 c.1.part 0"_qs};
     QTest::newRow("not-a-journal") << QByteArray("D a.txt a.txt 3 -\n") << QStringList();
     QTest::newRow("another-version")
@@ -128,10 +133,13 @@ void tst_DownloadJournal::recordsAreReadBack()
         journal.record_version(large, "\"5000-1 2\"");
         journal.record_finished(folder + u"a.txt"_qs, u"a.txt"_qs, 3, "\"3-x\"");
         journal.record_finished(folder + u"b.txt"_qs, u"b.txt"_qs, 3, QByteArray());
+        journal.record_staged(folder + u"c.txt"_qs, u"c.txt"_qs, 4, folder + u".velmar-c.part"_qs,
+                              "\"4-c\"");
     }
     const QStringList recorded{
         u"L Login_7654321.vs"_qs, u"D a.txt a.txt 3 \"3-x\""_qs, u"D b.txt b.txt 3"_qs,
-        u"P Big/large bin Big\\large bin 5000 Big/large bin.z9.part 4096 \"5000-1 2\""_qs};
+        u"P Big/large bin Big\\large bin 5000 Big/large bin.z9.part 4096 \"5000-1 2\""_qs,
+        u"P c.txt c.txt 4 .velmar-c.part 4 \"4-c\""_qs};
     {
         DownloadJournal again(folder);
         QCOMPARE(described(again.earlier()), recorded);

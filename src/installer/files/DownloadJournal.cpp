@@ -168,15 +168,19 @@ DownloadJournal::Contents DownloadJournal::parse(QByteArrayView bytes)
         const QByteArrayView kind = fields.value(0);
         if (kind == "L" && fields.size() == 2) {
             contents.login_name = text(fields[1]);
-        } else if (kind == "P" && fields.size() == 5) {
+        } else if ((kind == "P" && fields.size() == 5)
+                   || (kind == "S" && fields.size() == 6 && finishedFields == 5)) {
+            // "S": a partial file that holds the whole file, of the version named.
             const QString target = text(fields[1]);
             const QString part = text(fields[4]);
             const std::optional<qint64> length = size(fields[3]);
             if (!is_relative_inside(target) || !length || !is_relative_inside(part)
                 || !is_partial_file_of(part, target))
                 continue;
+            const bool whole = kind == "S";
             contents.finished.remove(target);
-            contents.partial.insert(target, {text(fields[2]), *length, part, 0, {}});
+            contents.partial.insert(target, {text(fields[2]), *length, part, whole ? *length : 0,
+                                             whole ? version(fields[5]) : QByteArray()});
         } else if (kind == "B" && fields.size() == 3) {
             const auto partial = contents.partial.find(text(fields[1]));
             const std::optional<qint64> bytesWritten = size(fields[2]);
@@ -309,10 +313,9 @@ void DownloadJournal::record_staged(const QString &target, const QString &remote
                                     const QString &part, const QByteArray &version)
 {
     const QString relativePart = relative(m_folder, part);
-    const QByteArray name = field(relative(m_folder, target));
     m_parts.insert(relativePart);
-    add(line({"P", name, field(remote), QByteArray::number(length), field(relativePart)})
-        + line({"B", name, QByteArray::number(length)}) + line({"V", name, versionField(version)}));
+    add(line({"S", field(relative(m_folder, target)), field(remote), QByteArray::number(length),
+              field(relativePart), versionField(version)}));
     // Written soon once they stand for much to fetch again.
     m_pending_bytes += length;
     if (m_pending_bytes >= FlushBytes)
