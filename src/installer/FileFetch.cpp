@@ -155,7 +155,6 @@ bool FileFetch::done(FetchResult result)
 bool FileFetch::take_chunk()
 {
     const file_information &file = *m_job.file;
-    QFileDevice &out = m_target.device();
     qint64 chunk = 0;
     QByteArray version;
     try {
@@ -182,8 +181,11 @@ bool FileFetch::take_chunk()
         // A full disk, a file longer than listed or a fault the service will answer again does
         // not get better by asking again; a network failure or a busy service may.
         const auto *fault = dynamic_cast<const ServiceFault *>(&error);
-        if (m_write_failed || m_too_long || (fault && fault->lasting()) || !out.resize(m_received)
-            || !out.seek(m_received))
+        // What a failed request wrote goes; a file in place that was being checked has none.
+        const bool rewound = m_in_place
+                             || (m_target.device().resize(m_received)
+                                 && m_target.device().seek(m_received));
+        if (m_write_failed || m_too_long || (fault && fault->lasting()) || !rewound)
             return done(FetchResult::missed(error.message()));
         m_written = 0;
         m_written_back = std::min(m_written_back, m_received);
@@ -219,7 +221,7 @@ bool FileFetch::take_chunk()
         m_context.log(InstallLogLines::changed_while_fetched(m_job.target()));
         if (m_write_failed) {
             return done(FetchResult::missed(
-                QStringLiteral("Cannot write %1: %2").arg(m_job.target(), out.errorString())));
+                QStringLiteral("Cannot write %1: %2").arg(m_job.target(), m_target.errorString())));
         }
         m_retry_at = QDeadlineTimer(0);
         return take_chunk();

@@ -125,6 +125,7 @@ private slots:
     void takesUpAPartialFile();
     void keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt_data();
     void keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt();
+    void checkOfAFileInPlaceThatFailsIsAskedForAgain();
     void syncsEachFileWhereTheFileSystemCannotBeSyncedWhole_data();
     void syncsEachFileWhereTheFileSystemCannotBeSyncedWhole();
     void failedChunkIsAskedForAgainAfterAPause();
@@ -284,6 +285,26 @@ void tst_FileFetch::keepsAFileInPlaceOnlyWhenTheServiceConfirmsIt()
     const DownloadJournal::Contents journal =
         DownloadJournal::parse(readFile(fetching.folder() + DownloadJournal::FileName));
     QCOMPARE(journal.finished.value(u"f.bin"_qs).version, length > 0 ? served : QByteArray());
+}
+
+void tst_FileFetch::checkOfAFileInPlaceThatFailsIsAskedForAgain()
+{
+    const QByteArray data = TestSupport::pattern(1000);
+    Fetching fetching(data.size());
+    const QByteArray whole = chunkReply(data).bytes;
+    fetching.server.setReplies(
+        {{whole, FaultServer::Behaviour::DropAfter, whole.size() / 2}, {whole}});
+    const QString target = fetching.job.target();
+    QVERIFY(writeFile(target, data));
+    fetching.job.confirm_in_place = true;
+    fetching.job.result.line = InstallLogLines::kept(target, data.size());
+
+    FileFetch fetch(fetching.job, fetching.context);
+    QVERIFY(fetch.open());
+    QVERIFY(fetching.finish(fetch));
+    QCOMPARE(fetching.asked(), (QList<Asked>{{0, 1000}, {0, 1000}}));
+    QCOMPARE(fetching.job.result.line, InstallLogLines::kept(target, data.size()));
+    QCOMPARE(readFile(target), data);
 }
 
 void tst_FileFetch::syncsEachFileWhereTheFileSystemCannotBeSyncedWhole_data()
