@@ -182,9 +182,9 @@ bool FileFetch::take_chunk()
         // not get better by asking again; a network failure or a busy service may.
         const auto *fault = dynamic_cast<const ServiceFault *>(&error);
         // What a failed request wrote goes; a file in place that was being checked has none.
-        const bool rewound = m_in_place
-                             || (m_target.device().resize(m_received)
-                                 && m_target.device().seek(m_received));
+        const bool rewound =
+            m_in_place
+            || (m_target.device().resize(m_received) && m_target.device().seek(m_received));
         if (m_write_failed || m_too_long || (fault && fault->lasting()) || !rewound)
             return done(FetchResult::missed(error.message()));
         m_written = 0;
