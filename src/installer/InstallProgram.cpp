@@ -6,6 +6,7 @@
 #include "InstallConfiguration.h"
 #include "InstallLogLines.h"
 #include "InstallPlan.h"
+#include "Preflight.h"
 #include "SiteLayout.h"
 #include "StallLimit.h"
 #include "files/DownloadJournal.h"
@@ -179,8 +180,7 @@ void TInstallProgram::run()
         try {
             download_ftp_install_files();
         } catch (const std::exception &failure) {
-            set_ending(Outcome::FolderNotCreated, message_of(failure));
-            send(ProgressCode::Error, 0, message_of(failure));
+            refuse_to_start(message_of(failure));
         }
         send(ProgressCode::ClockStop);
     } catch (const Stopped &) {
@@ -216,6 +216,17 @@ void TInstallProgram::download_ftp_install_files()
             QStringLiteral("Cannot lock the folder %1 against other installations: %2")
                 .arg(install_folder, lock.why()));
     }
+    // The configuration goes beside the installer at the end: one started from a read-only
+    // share or stick is told before the download, not after it.
+    if (!m_layout) {
+        const QString why = Preflight::cannot_write(ProgramFolder::path());
+        if (!why.isEmpty())
+            throw VelmarError(
+                QStringLiteral("Cannot write into %1, where the installation keeps velmarsoft.conf "
+                               "beside the installer: %2. Copy the installer into a folder that "
+                               "takes files (not a read-only share or stick) and run it there.")
+                    .arg(QDir::toNativeSeparators(ProgramFolder::path()), why));
+    }
     DownloadJournal journal(install_folder);
     const QString login_name = m_layout ? QString() : login_name_of(journal);
     // What is written reaches the disk before the run says it is done: in one request for the
@@ -239,6 +250,12 @@ void TInstallProgram::download_ftp_install_files()
         m_made_folders += plan.made_folders;
         if (m_layout)
             m_layout->keep_unchanged(plan.jobs, m_stop);
+        const QString no_room = Preflight::no_room(
+            install_folder, Preflight::room_needed(plan.jobs, m_layout != nullptr));
+        if (!no_room.isEmpty()) {
+            refuse_to_start(no_room);
+            return;
+        }
         download(plan.jobs, journal, !file_system.available());
         // The journal goes only once what it vouches for is on the disk; a layout's new files
         // are there before they take their places, and their new names after.
@@ -349,6 +366,12 @@ void TInstallProgram::count_miss(const QString &why)
         ++m_missed_count;
     }
     emit logged(InstallLogLines::not_installed(why));
+}
+
+void TInstallProgram::refuse_to_start(const QString &why)
+{
+    set_ending(Outcome::FolderNotCreated, why);
+    send(ProgressCode::Error, 0, why);
 }
 
 void TInstallProgram::step_not_run(const QString &why)

@@ -170,6 +170,8 @@ private:
     // A file or folder of the tree that is not installed; the rest goes on.
     void count_miss(const QString &why);
     void step_not_run(const QString &why);
+    // Ends the run before its first byte: the person is told why, and what to do.
+    void refuse_to_start(const QString &why);
     void set_ending(Outcome outcome, const QString &failure);
 
     const TInstalation_info Instalation_info;

@@ -122,6 +122,21 @@ answerFromNames(const dir_info &tree)
     };
 }
 
+// Answers the listing with `tree` and each chunk with the bytes of `data` it asks for: a tree of
+// one file.
+std::function<FaultServer::Reply(const FaultServer::Request &)>
+answerFromBytes(const dir_info &tree, const QByteArray &data)
+{
+    return [tree, data](const FaultServer::Request &request) {
+        static const QRegularExpression Count(QStringLiteral("<(?:\\w+:)?count>([0-9]+)<"));
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        const qint64 count = Count.match(QString::fromUtf8(request.body)).captured(1).toLongLong();
+        return chunkReply(data.mid(offset, count));
+    };
+}
+
 // Checks that the messages after the start (ClockStart, OverallPercent 0, OverallMaximum 100)
 // follow the files in `lines`: each file's line, its bar from 0 to 100, the overall bar never
 // going back and ending full.
@@ -324,6 +339,9 @@ private slots:
     void fileOfAnotherLengthIsNotInstalled();
     void fullDiskLeavesNoHalfFile_data();
     void fullDiskLeavesNoHalfFile();
+    void noRoomIsSaidBeforeTheFirstByte_data();
+    void noRoomIsSaidBeforeTheFirstByte();
+    void programFolderThatTakesNoFilesIsSaidBeforeTheFirstByte();
     void givesUpWithoutProgress();
     void listingIsAskedForAgain_data();
     void listingIsAskedForAgain();
@@ -1364,14 +1382,7 @@ void tst_InstallProgram::updateKilledInALargeFileTakesItUp()
     const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
     FaultServer server;
     server.setKeepAlive(true);
-    server.setAnswer([&tree, &data](const FaultServer::Request &request) {
-        static const QRegularExpression Count(QStringLiteral("<(?:\\w+:)?count>([0-9]+)<"));
-        const auto [name, offset] = streamRequest(request);
-        if (name.isEmpty())
-            return listingReply(tree);
-        const qint64 count = Count.match(QString::fromUtf8(request.body)).captured(1).toLongLong();
-        return chunkReply(data.mid(offset, count));
-    });
+    server.setAnswer(answerFromBytes(tree, data));
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     const QString target = info.install_folder + u"large.bin"_qs;
@@ -1462,8 +1473,8 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled_data()
         << chunk << QList{chunkReply(QByteArray(chunk, 'x')), chunkReply("more")}
         << u"The service sent more than the %1 bytes listed for f.bin"_qs.arg(chunk);
     QTest::newRow("shorter-than-listed")
-        << qint64(1000000000000) << QList{chunkReply("fourteen bytes"), chunkReply(QByteArray())}
-        << u"The service sent 14 bytes of f.bin, which is listed with 1000000000000"_qs;
+        << qint64(1000000) << QList{chunkReply("fourteen bytes"), chunkReply(QByteArray())}
+        << u"The service sent 14 bytes of f.bin, which is listed with 1000000"_qs;
 }
 
 void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
@@ -1522,8 +1533,12 @@ void tst_InstallProgram::fullDiskLeavesNoHalfFile()
         QVERIFY(writeFile(info.install_folder + u"f.bin"_qs, "old"));
     Installation installation(info, server.url());
     installation.setConnections(1);
-    // Room for the first file and half of the second.
-    TargetFile::set_space_left(4 + 500);
+    // Room for the first file and half of the second, once the files are on their way: the
+    // disk fills after the check of the room before the first byte.
+    installation.onMessage = [](const Message &message) {
+        if (message.code == ProgressCode::FileText && TargetFile::space_left() < 0)
+            TargetFile::set_space_left(4 + 500);
+    };
     const auto roomBack = qScopeGuard([] { TargetFile::set_space_left(-1); });
     QVERIFY(installation.run());
 
@@ -1541,6 +1556,91 @@ void tst_InstallProgram::fullDiskLeavesNoHalfFile()
     else
         QVERIFY(!QFileInfo::exists(QDir(info.install_folder + folder).filePath(u"f.bin"_qs)));
     QCOMPARE(SuiteTree::entries(info.install_folder).filter(u".part"_qs), QStringList());
+}
+
+void tst_InstallProgram::noRoomIsSaidBeforeTheFirstByte_data()
+{
+    QTest::addColumn<qint64>("free");     // beyond the margin the run keeps
+    QTest::addColumn<qint64>("taken");    // of the large file, by an interrupted run
+    QTest::addColumn<bool>("installed");
+
+    constexpr qint64 Length = 9 * 1024 * 1024; // taken up where a run left it
+    // The tree needs its bytes, and room for its largest file beside the one it replaces.
+    QTest::newRow("room") << 2 * Length + 10 << qint64(0) << true;
+    QTest::newRow("too-little") << 2 * Length - 10 << qint64(0) << false;
+    // What an interrupted run left of it is there already.
+    QTest::newRow("taken-up") << Length + 1024 * 1024 + 10 << 8 * 1024 * 1024LL << true;
+}
+
+// A volume without room for the tree is said before anything is fetched, with how much is
+// needed and free, and the run writes nothing.
+void tst_InstallProgram::noRoomIsSaidBeforeTheFirstByte()
+{
+    QFETCH(qint64, free);
+    QFETCH(qint64, taken);
+    QFETCH(bool, installed);
+
+    constexpr qint64 Length = 9 * 1024 * 1024;
+    const QByteArray data = TestSupport::pattern(Length);
+    const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
+    FaultServer server;
+    server.setKeepAlive(true);
+    server.setAnswer(answerFromBytes(tree, data));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    if (taken > 0) {
+        const QString part = info.install_folder + u".velmar-earlier.part"_qs;
+        QVERIFY(writeFile(part, data.left(taken)));
+        DownloadJournal journal(info.install_folder);
+        journal.record_partial(info.install_folder + u"large.bin"_qs, u"large.bin"_qs, Length,
+                               part);
+        journal.record_bytes(info.install_folder + u"large.bin"_qs, taken);
+    }
+    constexpr qint64 Margin = 64 * 1024 * 1024;
+    TargetFile::set_space_left(Margin + free);
+    const auto roomBack = qScopeGuard([] { TargetFile::set_space_left(-1); });
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    if (installed) {
+        QCOMPARE(installation.outcome, Outcome::Installed);
+        QCOMPARE(readFile(info.install_folder + u"large.bin"_qs), data);
+        return;
+    }
+    QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+    QVERIFY2(installation.failure.contains(u"There is not room enough for the installation in %1: "
+                                           u"it needs about 82 MB, and 82 MB are free there."_qs
+                                               .arg(info.install_folder)),
+             qPrintable(installation.failure));
+    QVERIFY(installation.codes().contains(ProgressCode::Error));
+    QCOMPARE(streamOffsets(server), QList<qint64>());
+    QVERIFY(!QFileInfo::exists(info.install_folder + u"large.bin"_qs));
+}
+
+// An installer started from a place that takes no files (a read-only share or stick) could not
+// write the configuration beside itself at the end: that is said before anything is fetched.
+// (Here the place is under a file, which refuses even root; a read-only share refuses alike.)
+void tst_InstallProgram::programFolderThatTakesNoFilesIsSaidBeforeTheFirstByte()
+{
+    FaultServer server;
+    server.setAnswer(answerFromNames(remoteFolder(QString(), {namedFile(u"a.txt"_qs)})));
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(u"file"_qs);
+    QVERIFY(writeFile(notAFolder, "a file"));
+    ProgramFolder::setOverride(notAFolder + u"/program"_qs);
+    const auto back =
+        qScopeGuard([this] { ProgramFolder::setOverride(m_served.programFolder()); });
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
+    QVERIFY2(installation.failure.contains(u"where the installation keeps velmarsoft.conf beside "
+                                           u"the installer"_qs),
+             qPrintable(installation.failure));
+    QVERIFY(installation.failure.contains(u"Copy the installer into a folder that takes files"_qs));
+    QCOMPARE(server.requests().size(), 0);
 }
 
 void tst_InstallProgram::givesUpWithoutProgress()

@@ -145,6 +145,11 @@ void TargetFile::set_space_left(qint64 bytes)
     SpaceLeft = bytes;
 }
 
+qint64 TargetFile::space_left()
+{
+    return SpaceLeft;
+}
+
 // Brings what was written to the system, or to the disk when `sync`, and closes the file.
 bool TargetFile::close(bool sync)
 {
@@ -182,8 +187,8 @@ bool TargetFile::commit()
         return true;
     }
     // Never over a file that appeared since open(); over the one that was there, in one step.
-    m_error = m_replacing ? rename_replacing(m_path, m_target)
-                          : rename_no_replace(m_path, m_target);
+    m_error =
+        m_replacing ? rename_replacing(m_path, m_target) : rename_no_replace(m_path, m_target);
     m_committed = m_error.isEmpty();
     return m_committed;
 }

@@ -79,6 +79,8 @@ public:
     // bytes, and then every write fails as it does on a full disk. A negative number gives
     // the disk its room back.
     static void set_space_left(qint64 bytes);
+    // What is left of that full disk, or -1 when none is set.
+    static qint64 space_left();
 
 private:
     bool close(bool sync);
