@@ -64,7 +64,8 @@ QString help_text(const QString &usage, const QString &description, const QList<
     QStringList lines{usage};
     lines += wrapped(description, width);
     for (const HelpTable &table : tables) {
-        lines << QString() << table.heading;
+        lines << QString();
+        lines += wrapped(table.heading, width);
         // The texts start after the longest name, unless that leaves them less than half the
         // width: a name longer than that has its text on the next line.
         qsizetype longest = 0;

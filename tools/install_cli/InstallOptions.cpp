@@ -46,11 +46,12 @@ HelpTable shortcut_table()
     return table;
 }
 
-// The help fits the terminal it is read on, within reason; a file or a pipe gets 80 columns.
+// The help fits the terminal it is read on, however narrow (a line longer than the terminal is
+// broken by it mid-word), and no wider than reads well; a file or a pipe gets 80 columns.
 int help_columns()
 {
     const int columns = terminal_columns(stdout);
-    return columns > 0 ? std::clamp(columns, 60, 100) : 80;
+    return columns > 0 ? std::clamp(columns, 20, 100) : 80;
 }
 
 // The folder as an absolute path ending with a separator, as the suite's files name it.

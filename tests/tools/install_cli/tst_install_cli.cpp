@@ -71,17 +71,21 @@ public:
     }
     bool isOpen() const { return !m_name.isEmpty(); }
 
-    // Starts `process` with this terminal for its standard error.
-    void start(QProcess &process, const QString &program, const QStringList &arguments)
+    // Starts `process` with this terminal for its standard error, and with `output` for its
+    // standard output too.
+    void start(QProcess &process, const QString &program, const QStringList &arguments,
+               bool output = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"TERM"_qs, u"xterm"_qs);
         process.setProcessEnvironment(environment);
         const QByteArray name = m_name;
-        process.setChildProcessModifier([name] {
+        process.setChildProcessModifier([name, output] {
             const int terminal = open(name.constData(), O_RDWR | O_NOCTTY);
             if (terminal >= 0) {
                 dup2(terminal, STDERR_FILENO);
+                if (output)
+                    dup2(terminal, STDOUT_FILENO);
                 close(terminal);
             }
         });
@@ -194,6 +198,8 @@ private slots:
     void layoutIntoAFolderThatTakesNoFiles();
     void throughAProxy_data();
     void throughAProxy();
+    void helpFitsTheTerminal_data();
+    void helpFitsTheTerminal();
     void progressFitsTheTerminal_data();
     void progressFitsTheTerminal();
     void noBarAfterAFolderThatCannotBeMade();
@@ -1276,6 +1282,48 @@ void tst_InstallCli::throughAProxy()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Every request went through the proxy: the listing and a chunk per file at least.
     QVERIFY(proxy.requests().size() > 3);
+}
+
+void tst_InstallCli::helpFitsTheTerminal_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("widest"); // the lines' width at most
+
+    QTest::newRow("40-columns") << 40 << 39;
+    QTest::newRow("80-columns") << 80 << 79;
+    // Longer lines than this are hard to read: a wide terminal gets no wider help.
+    QTest::newRow("200-columns") << 200 << 99;
+}
+
+// The help is broken at blanks to the terminal's width, so that the terminal breaks no word.
+void tst_InstallCli::helpFitsTheTerminal()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, columns);
+    QFETCH(int, widest);
+    PseudoTerminal terminal(columns);
+    if (!terminal.isOpen())
+        QSKIP("no pseudo-terminal here");
+    QProcess process;
+    terminal.start(process, programFile(), {u"--help"_qs}, true);
+    const QString written = terminal.follow(process, nullptr, 60000);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QCOMPARE(process.exitCode(), ExitStatus::Installed);
+    const QStringList lines = QString(written).replace(u"\r\n"_qs, u"\n"_qs).split(u'\n');
+    QVERIFY(lines.size() > 20);
+    int longest = 0;
+    for (const QString &line : lines) {
+        // Only an address or a path kept whole, to be copied, may be wider than the terminal.
+        QVERIFY2(line.size() <= widest || line.contains(LiveUpdateSettings::DefaultUrl)
+                     || line.contains(InstallDefaults::database_path()),
+                 qPrintable(line));
+        longest = std::max(longest, int(line.size()));
+    }
+    // As wide as there is room for.
+    QCOMPARE_GT(longest, widest - 15);
+#else
+    QSKIP("Gives the program a POSIX pseudo-terminal.");
+#endif
 }
 
 void tst_InstallCli::progressFitsTheTerminal_data()
