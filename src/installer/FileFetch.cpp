@@ -191,7 +191,7 @@ bool FileFetch::take_chunk()
         m_written_back = std::min(m_written_back, m_received);
         m_hash.reset();
         try {
-            m_context.stall.check(shown_name(*file.file_name), error.message());
+            m_context.stall.check(shown_name(*file.file_name), error);
         } catch (const VelmarError &given_up) {
             FetchResult result;
             result.fatal = given_up.message();
@@ -388,7 +388,10 @@ bool FileFetch::take_check(qint64 chunk, const QByteArray &version)
                 QStringLiteral("Cannot write %1: %2").arg(m_job.target(), disk.errorString())));
         }
     } else if (disk.seek(m_received)) {
-        count_arrived(m_received);
+        // In the overall bar, but not in the rate: these bytes did not come now.
+        const qint64 taken_up = m_job.count_arrived(m_received);
+        m_context.arrived = add_size(m_context.arrived, taken_up);
+        m_context.not_fetched = add_size(m_context.not_fetched, taken_up);
         m_context.log(InstallLogLines::resumed(m_job.target(), m_received));
         // A file that came whole before, and waited beside its target, needs nothing more.
         if (m_received == m_job.file->length) {

@@ -31,6 +31,7 @@ struct FetchContext
     const StopFlag &stop;
     StallLimit &stall; // hears of every chunk received
     qint64 &arrived;   // the bytes counted in the overall bar, all files together
+    qint64 &not_fetched; // of those, the ones that did not come from the service now
     bool hash = false; // a layout's files are hashed, for its manifest
     bool sync = false; // the file system cannot be synced as a whole: each file is
     // A layout's files wait beside their targets once they came (FileJob::staged), so that the

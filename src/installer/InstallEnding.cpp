@@ -5,8 +5,13 @@
 
 TInstallEnding TInstallEnding::of(const TInstallProgram &worker)
 {
-    return {worker.outcome(), worker.failure(), worker.files_not_installed(),
-            worker.files_not_installed_count(), worker.code_may_run(), worker.steps_not_run()};
+    return {worker.outcome(),
+            worker.failure(),
+            worker.files_not_installed(),
+            worker.files_not_installed_count(),
+            worker.code_may_run(),
+            worker.steps_not_run(),
+            worker.obstacle()};
 }
 
 int exit_status(TInstallProgram::Outcome outcome)

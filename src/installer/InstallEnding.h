@@ -16,6 +16,7 @@ struct TInstallEnding
     qsizetype miss_count = 0;       // how many were not
     bool code_may_run = false;      // TInstallProgram::code_may_run()
     QStringList steps_not_run = {}; // the post-install steps that did not run, each with why
+    TInstallProgram::Obstacle obstacle = TInstallProgram::Obstacle::None;
 
     static TInstallEnding of(const TInstallProgram &worker);
 };

@@ -17,6 +17,7 @@
 #include "liveupdate/ProxyFailure.h"
 #include "liveupdate/RequestWaiter.h"
 #include "liveupdate/ServiceFault.h"
+#include "liveupdate/TransferFailure.h"
 #include "platform/FileWriteback.h"
 #include "platform/FolderLock.h"
 #include "platform/ProgramFolder.h"
@@ -28,6 +29,21 @@
 #include <QUrl>
 
 #include <algorithm>
+
+namespace {
+
+TInstallProgram::Obstacle obstacle_of(const std::exception &failure)
+{
+    if (const auto *proxy = dynamic_cast<const ProxyFailure *>(&failure);
+        proxy && proxy->kind() != ProxyFailure::Kind::Unreachable)
+        return TInstallProgram::Obstacle::ProxyLogin;
+    if (const auto *transfer = dynamic_cast<const TransferFailure *>(&failure);
+        transfer && transfer->kind() == TransferFailure::Kind::Unreachable)
+        return TInstallProgram::Obstacle::ServiceUnreachable;
+    return TInstallProgram::Obstacle::None;
+}
+
+} // namespace
 
 TInstallProgram::TInstallProgram(const TInstalation_info &Instalation_info_,
                                  TActiveShortCuts ActiveShortCuts_, int firebird_version_,
@@ -100,6 +116,12 @@ QString TInstallProgram::failure() const
 {
     QMutexLocker lock(&m_mutex);
     return m_failure;
+}
+
+TInstallProgram::Obstacle TInstallProgram::obstacle() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_obstacle;
 }
 
 QStringList TInstallProgram::files_not_installed() const
@@ -238,7 +260,9 @@ void TInstallProgram::download_ftp_install_files()
     try {
         all_files_size = 0;
         done_file_size = 0;
+        not_fetched_size = 0;
         configure_transport(*m_transport, m_service);
+        m_transport->setIdleTimeout(m_stall->request_timeout(m_service.idleTimeout));
         const dir_info tree = get_download_list_B();
         reached = Outcome::TreeIncomplete;
         all_files_size = calculate_all_file_size(tree);
@@ -292,6 +316,10 @@ void TInstallProgram::download_ftp_install_files()
     } catch (const std::exception &failure) {
         m_stop.check(); // a request cut short by stop() is no failure
         set_ending(reached, message_of(failure));
+        if (reached == Outcome::TreeNotFetched) {
+            QMutexLocker lock(&m_mutex);
+            m_obstacle = obstacle_of(failure);
+        }
         return;
     }
     post_install(install_folder, m_code_may_run, QUrl(m_service.url),
@@ -348,7 +376,7 @@ dir_info TInstallProgram::get_download_list_B()
             const auto *status = dynamic_cast<const ServiceStatus *>(&error);
             if (!(fault && !fault->lasting()) && !(status && status->passing()))
                 throw;
-            m_stall->check(QStringLiteral("the list of the suite's files"), error.message());
+            m_stall->check(QStringLiteral("the list of the suite's files"), error);
             emit logged(InstallLogLines::listing_asked_again(error.message()));
             m_waiter->wait(QDeadlineTimer(pause));
             m_stop.check();
@@ -390,6 +418,7 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                          m_stop,
                          *m_stall,
                          done_file_size,
+                         not_fetched_size,
                          m_layout != nullptr,
                          sync_each_file,
                          m_layout != nullptr,
@@ -460,8 +489,11 @@ size_t TInstallProgram::tell_done(const std::vector<std::unique_ptr<FileJob>> &j
             show_arrival(percent(job.arrived, job.bytes));
             return from;
         }
-        // Counted whole, come or not, so that the overall bar ends full.
-        done_file_size = add_size(done_file_size, job.count_arrived(job.bytes));
+        // Counted whole, come or not, so that the overall bar ends full. What it counts now
+        // did not come from the service: kept, confirmed in place, or never to come.
+        const qint64 rest = job.count_arrived(job.bytes);
+        done_file_size = add_size(done_file_size, rest);
+        not_fetched_size = add_size(not_fetched_size, rest);
         if (!job.refused.isEmpty()) {
             count_miss(job.refused);
         } else if (!job.result.fatal.isEmpty()) {
@@ -494,7 +526,7 @@ void TInstallProgram::show_unfinished(qint64 file)
 void TInstallProgram::show_arrival(qint64 file)
 {
     if (m_pacing.take_count_due())
-        emit received(done_file_size, all_files_size);
+        emit received(done_file_size - not_fetched_size, all_files_size - not_fetched_size);
     if (m_pacing.bars_due())
         show_unfinished(file);
 }

@@ -125,6 +125,14 @@ public:
     Outcome outcome() const;
     // What went wrong, for the outcomes other than Installed and Stopped.
     QString failure() const;
+    // What kept a run from the service, when one ended so (TreeNotFetched), for a front end
+    // to say what to do about it.
+    enum class Obstacle {
+        None,
+        ProxyLogin,         // the proxy wants a login that was not given, or not accepted
+        ServiceUnreachable, // no connection to the service
+    };
+    Obstacle obstacle() const;
     // Why files or folders of the tree were not installed, the first MaxMissesKept of them
     // (all are logged), and how many were not; whatever the outcome, also when a later step
     // failed. Read like outcome().
@@ -140,8 +148,11 @@ signals:
     // One line per step for an install log (InstallLog), emitted in the worker's thread as
     // the step is done or skipped: connect with Qt::DirectConnection.
     void logged(const QString &line);
-    // The bytes counted in the overall bar so far, of `total`, about ten times a second while
-    // files arrive: for a rate and a time left. Nothing more is needed to follow the run.
+    // The bytes that came from the service so far, of `total`, about ten times a second while
+    // files arrive: for a rate and a time left. What the run did not need to fetch (files kept
+    // or confirmed in place, the part of a partial file taken up) is in neither: `total`
+    // shrinks as the run finds such files in the tree's order. Nothing more is needed to
+    // follow the run.
     void received(qint64 bytes, qint64 total);
 
 protected:
@@ -191,6 +202,7 @@ private:
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;
+    qint64 not_fetched_size = 0;         // of done_file_size, what did not come from the service
     QStringList m_missed;                // why the first files or folders were not installed
     qsizetype m_missed_count = 0;        // how many were not
     std::unique_ptr<StallLimit> m_stall; // while it runs
@@ -204,5 +216,6 @@ private:
     RequestWaiter *m_waiter = nullptr; // where the requests in flight tell news, while it runs
     Outcome m_outcome = Outcome::Running;
     QString m_failure;
+    Obstacle m_obstacle = Obstacle::None;
     QStringList m_steps_not_run;
 };

@@ -7,14 +7,14 @@
 struct TInstallerTexts;
 
 // The numbers under the installer's progress bars, in the person's language: how much of the
-// tree is done, its megabytes done of all, the rate and the time left; and, while nothing
-// arrives, for how long, so that a bar that stands still is explained.
+// tree is done, the megabytes fetched of those to fetch, the rate and the time left; and, while
+// nothing arrives, for how long, so that a bar that stands still is explained.
 class ProgressNumbers
 {
 public:
     explicit ProgressNumbers(const TInstallerTexts &texts);
 
-    // The tree's bytes received so far of `total`, at `atMs` of a monotonic clock: what
+    // The bytes fetched so far of `total`, at `atMs` of a monotonic clock: what
     // TInstallProgram::received tells, also while nothing arrives.
     void received(qint64 atMs, qint64 bytes, qint64 total);
     // The line at `nowMs` for a tree `percent` done; empty until bytes were told.

@@ -4,6 +4,7 @@
 #include "RequestWaiter.h"
 #include "SystemProxy.h"
 #include "TransferDriver.h"
+#include "TransferFailure.h"
 #include "platform/TlsPeerCheck.h"
 #include "platform/VelmarError.h"
 
@@ -266,17 +267,21 @@ HttpTransport::Reply HttpTransport::Request::reply() const
     }
     const double seconds = double(call.timeout.count()) / 1000.0;
     if (call.timedOut) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 made no progress for %2 "
-                                         "seconds.")
-                              .arg(url())
-                              .arg(seconds));
+        throw TransferFailure(
+            TransferFailure::Kind::Stalled,
+            QStringLiteral("The live-update service at %1 made no progress for %2 "
+                           "seconds.")
+                .arg(url())
+                .arg(seconds));
     }
     if (call.tooSlow) {
-        throw VelmarError(QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
-                                         "second for %3 seconds.")
-                              .arg(url())
-                              .arg(TransferWatchdog::LowSpeedLimit)
-                              .arg(seconds));
+        throw TransferFailure(
+            TransferFailure::Kind::Stalled,
+            QStringLiteral("The live-update service at %1 sent fewer than %2 bytes a "
+                           "second for %3 seconds.")
+                .arg(url())
+                .arg(TransferWatchdog::LowSpeedLimit)
+                .arg(seconds));
     }
     if (!call.contentCoding.isEmpty()) {
         throw VelmarError(QStringLiteral("The live-update service at %1 sent its reply encoded as "
@@ -294,8 +299,9 @@ HttpTransport::Reply HttpTransport::Request::reply() const
                                              "complete: %2")
                                   .arg(url(), call.detail));
         }
-        throw VelmarError(QStringLiteral("Cannot reach the live-update service at %1: %2")
-                              .arg(url(), call.detail));
+        throw TransferFailure(TransferFailure::Kind::Unreachable,
+                              QStringLiteral("Cannot reach the live-update service at %1: %2")
+                                  .arg(url(), call.detail));
     }
     return {call.status, call.reason, call.etag};
 }

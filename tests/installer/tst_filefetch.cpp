@@ -98,6 +98,7 @@ public:
     StopFlag stop;
     StallLimit stall;
     qint64 arrived = 0;
+    qint64 notFetched = 0;
     QStringList log;
     FetchContext context{client,
                          waiter,
@@ -105,6 +106,7 @@ public:
                          stop,
                          stall,
                          arrived,
+                         notFetched,
                          false,
                          false,
                          false,
@@ -213,6 +215,8 @@ void tst_FileFetch::takesUpAPartialFile()
                                                : InstallLogLines::started_over(target)));
     // Every byte is counted once in the overall bar, whatever was fetched twice.
     QCOMPARE(fetching.arrived, data.size());
+    // The part taken up did not come now: not in the rate.
+    QCOMPARE(fetching.notFetched, resumed ? qint64(partial.size()) : 0);
     // What the file is now is known for the next run.
     QCOMPARE(fetching.job.version, served);
 }

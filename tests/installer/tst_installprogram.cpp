@@ -20,11 +20,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
@@ -247,6 +248,7 @@ public:
     QStringList misses; // files_not_installed()
     QStringList notRun;
     QStringList logged;
+    QList<std::pair<qint64, qint64>> counts; // received(): bytes, total
 
 signals:
     void ended();
@@ -260,6 +262,12 @@ private:
                                                    texts.msg_cannot_create_folder, service);
         connect(worker.get(), &TInstallProgram::progress, this, &Installation::record,
                 Qt::DirectConnection);
+        connect(
+            worker.get(), &TInstallProgram::received, this,
+            [this](qint64 bytes, qint64 total) {
+                counts.append({bytes, total});
+            },
+            Qt::QueuedConnection);
         // Queued like the end below, so every line is in before the end is marked.
         connect(
             worker.get(), &TInstallProgram::logged, this,
@@ -333,6 +341,8 @@ private slots:
     void filesKeptFromAnInterruptedRunAreNotFetched();
     void layoutTurnsTheCopyOnlyOnceEverythingCame();
     void updateKilledInALargeFileTakesItUp();
+    void receivedCountsOnlyWhatArrives_data();
+    void receivedCountsOnlyWhatArrives();
     void fileThatChangesWhileFetchedStartsOver_data();
     void fileThatChangesWhileFetchedStartsOver();
     void fileOfAnotherLengthIsNotInstalled_data();
@@ -343,6 +353,8 @@ private slots:
     void noRoomIsSaidBeforeTheFirstByte();
     void programFolderThatTakesNoFilesIsSaidBeforeTheFirstByte();
     void givesUpWithoutProgress();
+    void givesUpOnTimeWhenTheServiceStalls_data();
+    void givesUpOnTimeWhenTheServiceStalls();
     void listingIsAskedForAgain_data();
     void listingIsAskedForAgain();
     void postInstallLogLines_data();
@@ -1405,6 +1417,76 @@ void tst_InstallProgram::updateKilledInALargeFileTakesItUp()
              qPrintable(installation.logged.join(u'\n')));
 }
 
+void tst_InstallProgram::receivedCountsOnlyWhatArrives_data()
+{
+    QTest::addColumn<qint64>("kept");  // bytes of a file an interrupted run put in place
+    QTest::addColumn<qint64>("taken"); // bytes of the large file's partial file
+
+    QTest::newRow("partial-file-taken-up") << qint64(0) << qint64(6 * 1024 * 1024);
+    QTest::newRow("file-kept-in-place") << qint64(2 * 1024 * 1024) << qint64(0);
+}
+
+// The rate and the time left follow what comes from the service: what a resumed run finds on
+// disk did not arrive in its first seconds.
+void tst_InstallProgram::receivedCountsOnlyWhatArrives()
+{
+    QFETCH(qint64, kept);
+    QFETCH(qint64, taken);
+
+    constexpr qint64 Length = 9 * 1024 * 1024;
+    const QByteArray data = TestSupport::pattern(Length);
+    const QByteArray keptData = TestSupport::pattern(kept);
+    std::vector<file_information> files;
+    if (kept > 0)
+        files.push_back(remoteFile(u"kept.bin"_qs, kept));
+    files.push_back(remoteFile(u"large.bin"_qs, Length));
+    const dir_info tree = remoteFolder(QString(), files);
+    FaultServer server;
+    server.setKeepAlive(true);
+    server.setAnswer([&](const FaultServer::Request &request) {
+        static const QRegularExpression Count(QStringLiteral("<(?:\\w+:)?count>([0-9]+)<"));
+        const auto [name, offset] = streamRequest(request);
+        if (name.isEmpty())
+            return listingReply(tree);
+        const qint64 count = Count.match(QString::fromUtf8(request.body)).captured(1).toLongLong();
+        FaultServer::Reply reply =
+            chunkReply((name == u"kept.bin" ? keptData : data).mid(offset, count));
+        // The large file comes over some half a second, in many counts.
+        if (name == u"large.bin" && count > FileFetch::ByteCheck) {
+            reply.behaviour = FaultServer::Behaviour::Trickle;
+            reply.count = 512 * 1024;
+        }
+        return reply;
+    });
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    const QString target = info.install_folder + u"large.bin"_qs;
+    const QString part = info.install_folder + u".velmar-earlier.part"_qs;
+    {
+        DownloadJournal journal(info.install_folder);
+        if (kept > 0) {
+            const QString keptTarget = info.install_folder + u"kept.bin"_qs;
+            QVERIFY(writeFile(keptTarget, keptData));
+            journal.record_finished(keptTarget, u"kept.bin"_qs, kept, QByteArray());
+        }
+        if (taken > 0) {
+            QVERIFY(writeFile(part, data.left(taken)));
+            journal.record_partial(target, u"large.bin"_qs, Length, part);
+            journal.record_bytes(target, taken);
+        }
+    }
+    Installation installation(info, server.url());
+    QVERIFY(installation.run());
+
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(readFile(target), data);
+    QVERIFY(installation.counts.size() > 2);
+    const qint64 fetched = Length - taken;
+    for (const auto &[bytes, total] : std::as_const(installation.counts))
+        QVERIFY2(bytes <= fetched, qPrintable(u"%1 of %2"_qs.arg(bytes).arg(total)));
+    QCOMPARE(installation.counts.constLast().second, fetched);
+}
+
 void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver_data()
 {
     QTest::addColumn<int>("changes");   // how many times the file changes, once a chunk each
@@ -1661,6 +1743,39 @@ void tst_InstallProgram::givesUpWithoutProgress()
              qPrintable(installation.failure));
     QVERIFY(server.requests().size() > 2);
     QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
+}
+
+void tst_InstallProgram::givesUpOnTimeWhenTheServiceStalls_data()
+{
+    QTest::addColumn<int>("behaviour");
+
+    QTest::newRow("chunk-stalled") << int(FaultServer::Behaviour::StallAfter);
+    QTest::newRow("chunk-drips") << int(FaultServer::Behaviour::DripAfter);
+}
+
+// A request that hears nothing (or next to nothing) ends by the time the run gives up, however
+// long the transport would otherwise wait, and the run says the one limit it kept to.
+void tst_InstallProgram::givesUpOnTimeWhenTheServiceStalls()
+{
+    QFETCH(int, behaviour);
+
+    FaultServer server;
+    server.setReplies({listingReply(remoteFolder(QString(), {remoteFile(u"f.bin"_qs, 1000)})),
+                       FaultServer::Reply{FaultServer::http(200, "<?xml version=\"1.0\"?>"),
+                                          FaultServer::Behaviour(behaviour), 10}});
+    TInstalation_info info = serverInstallation();
+    info.install_folder = folderWithLanguages();
+    Installation installation(info, server.url(), 2, default_active_shortcuts(),
+                              LiveUpdateSettings::DefaultIdleTimeout);
+    installation.worker->set_give_up_after(2s);
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(installation.run());
+
+    // Well below the transport's own timeout.
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(installation.outcome, Outcome::TreeIncomplete);
+    QCOMPARE(installation.failure, u"No progress for 2 seconds; gave up on f.bin."_qs);
 }
 
 void tst_InstallProgram::listingIsAskedForAgain_data()

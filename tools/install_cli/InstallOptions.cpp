@@ -344,6 +344,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
         throw UsageError(QStringLiteral("--give-up-after takes a number of seconds."));
     options.service = service(parser.value(url), parser.value(serviceNamespace), parser.isSet(url),
                               parser.isSet(serviceNamespace));
+    options.url_given = parser.isSet(url);
     if (parser.isSet(connections)) {
         bool countOk = false;
         const int count = parser.value(connections).toInt(&countOk);

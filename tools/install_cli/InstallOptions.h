@@ -17,6 +17,7 @@ struct InstallOptions
     TActiveShortCuts shortcuts;
     int firebird_version = 2; // --firebird-version: which login database is kept, 2 or 4
     LiveUpdateSettings service;
+    bool url_given = false; // --url named the service, not the setting or the default
     QString proxy_user;     // --proxy-user; empty: none given
     QString proxy_password; // from --proxy-password-file or VELMAR_PROXY_PASSWORD
     QString log_file;       // --log: where the steps are recorded; empty: nowhere

@@ -9,10 +9,12 @@
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
+#include "platform/ProgramFolder.h"
 #include "platform/StopSignals.h"
 #include "platform/VelmarError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaEnum>
 #include <QUrl>
 
@@ -49,8 +51,9 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
         std::printf(layout ? "Laid out into %s\n" : "Installed into %s\n", qUtf8Printable(folder));
         break;
     case Outcome::Stopped:
-        printError(
-            QStringLiteral("Interrupted; the installation in %1 is incomplete.").arg(folder));
+        printError(QStringLiteral("Interrupted; the installation in %1 is incomplete. Running "
+                                  "the same command again takes it up where it stopped.")
+                       .arg(folder));
         break;
     case Outcome::FolderBusy:
         printError(failure);
@@ -77,6 +80,32 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
         break;
     }
     return exit_status(outcome);
+}
+
+// What the person can do about what kept the run from the service, in the options' words.
+QString next_step(TInstallProgram::Obstacle obstacle, const InstallOptions &options)
+{
+    switch (obstacle) {
+    case TInstallProgram::Obstacle::None:
+        break;
+    case TInstallProgram::Obstacle::ProxyLogin:
+        return QStringLiteral("The proxy wants a login it accepts: its user with --proxy-user, "
+                              "the password in the file --proxy-password-file names (or in %1).")
+            .arg(QLatin1String(ProxyPasswordVariable));
+    case TInstallProgram::Obstacle::ServiceUnreachable: {
+        const QString settings = ProgramFolder::settingsFile();
+        if (options.url_given)
+            return QStringLiteral("Check the address given with --url.");
+        if (options.service.url != LiveUpdateSettings::DefaultUrl)
+            return QStringLiteral("Check the address in %1 (url in section [liveupdate]), or "
+                                  "name the service with --url.")
+                .arg(QDir::toNativeSeparators(settings));
+        return QStringLiteral("The address is the built-in default; name the service with --url, "
+                              "or with url in section [liveupdate] of %1.")
+            .arg(QDir::toNativeSeparators(settings));
+    }
+    }
+    return QString();
 }
 
 // The log's first lines: what this run was asked to do, and where from.
@@ -179,6 +208,8 @@ int main(int argc, char *argv[])
                 printError(step);
             status = report(ending.outcome, ending.failure, ending.misses,
                             options.info.install_folder, options.layout);
+            if (const QString step = next_step(ending.obstacle, options); !step.isEmpty())
+                printError(step);
             if (log) {
                 const char *name =
                     QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(ending.outcome));

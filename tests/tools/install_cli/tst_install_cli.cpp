@@ -200,6 +200,8 @@ private slots:
     void throughAProxy();
     void helpFitsTheTerminal_data();
     void helpFitsTheTerminal();
+    void failuresNameTheNextStep_data();
+    void failuresNameTheNextStep();
     void progressFitsTheTerminal_data();
     void progressFitsTheTerminal();
     void noBarAfterAFolderThatCannotBeMade();
@@ -534,7 +536,9 @@ void tst_InstallCli::interruptionStopsTheInstallation()
     process.terminate();
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), ExitStatus::Cancelled);
-    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"Interrupted"));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains(u"Interrupted") && err.contains(u"again takes it up where it stopped"),
+             qPrintable(err));
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(SuiteTree::entries(folder()), QStringList());
 }
@@ -1324,6 +1328,50 @@ void tst_InstallCli::helpFitsTheTerminal()
 #else
     QSKIP("Gives the program a POSIX pseudo-terminal.");
 #endif
+}
+
+void tst_InstallCli::failuresNameTheNextStep_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("step"); // "@ini" stands for velmar_install.ini beside the program
+
+    const QString login = u"The proxy wants a login it accepts: its user with --proxy-user, the "
+                          u"password in the file --proxy-password-file names"_qs;
+    QTest::newRow("proxy-wants-a-login") << u"proxy-without-login"_qs << login;
+    QTest::newRow("proxy-refuses-the-login") << u"proxy-wrong-password"_qs << login;
+    QTest::newRow("unreachable-service-from-url")
+        << u"url-option"_qs << u"Check the address given with --url."_qs;
+    QTest::newRow("unreachable-service-from-settings")
+        << u"url-setting"_qs << u"Check the address in @ini (url in section [liveupdate])"_qs;
+}
+
+// A run that cannot reach the service says which option or setting would get it there.
+void tst_InstallCli::failuresNameTheNextStep()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, step);
+
+    const TestProxy proxy;
+    QVERIFY2(proxy.isReady(), qPrintable(proxy.failure()));
+    const QString ini = m_served.programFolder() + u"/velmar_install.ini"_qs;
+    QStringList arguments = {u"--folder"_qs, u"@folder"_qs};
+    if (cause.startsWith(u"proxy-"))
+        arguments << u"--url"_qs << u"@url"_qs << u"--proxy"_qs << proxy.url().toString();
+    if (cause == u"proxy-wrong-password") {
+        const QString file = m_served.workPath(u"proxy-password"_qs);
+        QVERIFY(writeFile(file, "guess\n"));
+        arguments << u"--proxy-user"_qs << QLatin1String(TestProxy::User)
+                  << u"--proxy-password-file"_qs << file;
+    }
+    if (cause == u"url-option")
+        arguments << u"--url"_qs << closedPort().toString();
+    if (cause == u"url-setting")
+        QVERIFY(writeFile(ini, "[liveupdate]\nurl=" + closedPort().toEncoded() + "\n"));
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, ExitStatus::Failed);
+    const QString expected = QString(step).replace(u"@ini"_qs, QDir::toNativeSeparators(ini));
+    QVERIFY2(result.err.contains(expected), qPrintable(result.err));
 }
 
 void tst_InstallCli::progressFitsTheTerminal_data()
