@@ -79,16 +79,21 @@ std::optional<qint64> TransferRate::stalledMs(qint64 nowMs) const
     return nowMs - m_grewAtMs;
 }
 
-QString TransferRate::text(qint64 total, qint64 nowMs) const
+QStringList TransferRate::parts(qint64 total, qint64 nowMs) const
 {
     if (const std::optional<qint64> stalled = stalledMs(nowMs))
-        return QStringLiteral("stalled %1 s").arg(*stalled / 1000);
+        return {QStringLiteral("stalled %1 s").arg(*stalled / 1000)};
     // Nothing since the first sample, not yet for long enough to call it a stall.
     const std::optional<double> rate = bytesPerSecond();
     if (!rate || *rate <= 0.0)
-        return QString();
+        return {};
     const std::optional<qint64> left = secondsLeft(total);
-    return left ? rateText(*rate) + QStringLiteral(", ") + durationText(*left)
-                      + QStringLiteral(" left")
-                : rateText(*rate);
+    if (!left)
+        return {rateText(*rate)};
+    return {rateText(*rate), durationText(*left) + QStringLiteral(" left")};
+}
+
+QString TransferRate::text(qint64 total, qint64 nowMs) const
+{
+    return parts(total, nowMs).join(QStringLiteral(", "));
 }

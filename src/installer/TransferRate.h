@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     // At `nowMs`: "12.3 MB/s, 1:05 left", or what of it is known; "stalled 12 s" when nothing
     // has arrived for StallMs; empty when nothing is known.
     QString text(qint64 total, qint64 nowMs) const;
+    // The same in its parts, for a line that has room for only some: {"12.3 MB/s", "1:05 left"}.
+    QStringList parts(qint64 total, qint64 nowMs) const;
 
     // A time left as "1:05", or "3:07:05" from an hour on.
     static QString durationText(qint64 seconds);

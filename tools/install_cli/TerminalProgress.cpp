@@ -1,5 +1,6 @@
 #include "TerminalProgress.h"
 
+#include "ProgressLine.h"
 #include "platform/Terminal.h"
 
 #include <QTime>
@@ -8,13 +9,8 @@
 
 namespace {
 
-constexpr qsizetype BarWidth = 20;
-// A terminal that does not say its width is taken for the usual 80 columns; a narrower one
-// than this still gets a bar and the percentage, cut to this width.
+// A terminal that does not say its width is taken for the usual 80 columns.
 constexpr int DefaultColumns = 80;
-constexpr int LeastColumns = 20;
-// Less of the file's line than this tells nothing: it is left out instead.
-constexpr qsizetype LeastFileLineWidth = 16;
 
 QString elapsed(qint64 milliseconds)
 {
@@ -22,59 +18,11 @@ QString elapsed(qint64 milliseconds)
         .toString(QStringLiteral("hh:mm:ss"));
 }
 
-// `text` in `width` characters at most: a longer one keeps its start and its end, which for a
-// file's line say what is done and to which file.
-QString cut_in_the_middle(const QString &text, qsizetype width)
+// Megabytes as the status shows them: whole ones, a tenth below ten.
+QString megabytes(qint64 bytes)
 {
-    if (text.size() <= width)
-        return text;
-    qsizetype head = (width - 1) / 2;
-    qsizetype tail = width - 1 - head;
-    // No character is split in two.
-    if (head > 0 && text.at(head - 1).isHighSurrogate())
-        --head;
-    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
-        --tail;
-    return text.left(head) + u'…' + text.right(tail);
-}
-
-// The progress line in `columns` less one: a character in the last column moves some
-// terminals to the next line, and every redraw would then leave a line behind. What has no
-// room goes: the file's percentage first, then the file's line, then the status; the bar
-// shrinks only when nothing else is left. A file's line too long for its room is cut in the
-// middle.
-QString progress_line(int columns, qint64 overall, qint64 file, const QString &status,
-                      const QString &fileLine)
-{
-    const qsizetype room = std::max(columns, LeastColumns) - 1;
-    const QString percent = QStringLiteral(" %1%").arg(overall, 3);
-    const QString filePercent = QStringLiteral(" (file %1%)").arg(file, 3);
-    const QString statusPart = status.isEmpty() ? QString() : u' ' + status;
-    const qsizetype bar = std::min(BarWidth, room - 2 - percent.size());
-    qsizetype left = room - 2 - bar - percent.size();
-    const auto take = [&left](qsizetype width) {
-        if (width > left)
-            return false;
-        left -= width;
-        return true;
-    };
-    const bool withStatus = take(statusPart.size());
-    const bool withFileLine = !fileLine.isEmpty() && take(1 + LeastFileLineWidth);
-    // Beside a file's line, its percentage only when the whole line has room: which file it
-    // is says more.
-    const qsizetype wholeFileLine = withFileLine ? fileLine.size() - LeastFileLineWidth : 0;
-    const bool withFilePercent = left >= std::max<qsizetype>(wholeFileLine, 0) + filePercent.size()
-                                 && take(filePercent.size());
-
-    const qsizetype filled = overall * bar / 100;
-    QString line = u'[' + QString(filled, u'#') + QString(bar - filled, u'.') + u']' + percent;
-    if (withFilePercent)
-        line += filePercent;
-    if (withStatus)
-        line += statusPart;
-    if (withFileLine)
-        line += u' ' + cut_in_the_middle(fileLine, LeastFileLineWidth + left);
-    return line;
+    const double value = double(bytes) / 1e6;
+    return QString::number(value, 'f', value < 10.0 ? 1 : 0);
 }
 
 } // namespace
@@ -122,12 +70,17 @@ qint64 TerminalProgress::overallPercent() const
     return std::clamp<qint64>(m_overall * 100 / maximum, 0, 100);
 }
 
-QString TerminalProgress::status() const
+QStringList TerminalProgress::status() const
 {
-    if (!m_finished)
-        return m_rate.text(m_total, m_clock.elapsed());
+    if (!m_finished) {
+        QStringList parts = m_rate.parts(m_total, m_clock.elapsed());
+        // Less than a megabyte to fetch is over before its figures say anything.
+        if (m_total >= 1000000)
+            parts.prepend(QStringLiteral("%1/%2 MB").arg(megabytes(m_bytes), megabytes(m_total)));
+        return parts;
+    }
     // A rate or a time left means nothing once the run is over; what failed is said below.
-    return overallPercent() == 100 ? QStringLiteral("done") : QString();
+    return overallPercent() == 100 ? QStringList{QStringLiteral("done")} : QStringList();
 }
 
 void TerminalProgress::redraw()
@@ -145,6 +98,7 @@ void TerminalProgress::showReceived(qint64 bytes, qint64 total)
 {
     // The worker reports bytes only after ClockStart, which started the clock.
     m_rate.add(m_clock.elapsed(), bytes);
+    m_bytes = bytes;
     m_total = total;
     if (m_terminal)
         redraw();

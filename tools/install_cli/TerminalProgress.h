@@ -6,15 +6,16 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 
 // Shows an installation's progress messages on a terminal: a bar with the overall and the
-// current file's percentage, the rate and the time left, and the current file's line, redrawn
-// in place on one line of the terminal's width, also once a second while nothing comes, so
-// that a stall is told. When the stream is no terminal (a log), one line per file instead, so
-// that the log stays readable, written a few times a second.
+// current file's percentage, the megabytes fetched of those to fetch, the rate and the time left,
+// and the current file's line, redrawn in place on one line of the terminal's width, also once a
+// second while nothing comes, so that a stall is told. When the stream is no terminal (a log), one
+// line per file instead, so that the log stays readable, written a few times a second.
 class TerminalProgress : public QObject
 {
     Q_OBJECT
@@ -35,7 +36,7 @@ private:
     void redraw();
     void print(const QString &line);
     qint64 overallPercent() const;
-    QString status() const;
+    QStringList status() const;
 
     std::FILE *m_stream;
     bool m_terminal;
@@ -47,6 +48,7 @@ private:
     QString m_fileLine;
     QElapsedTimer m_clock;
     TransferRate m_rate;
+    qint64 m_bytes = 0; // fetched so far, of m_total
     qint64 m_total = 0;
     QTimer m_refresh;
 };
