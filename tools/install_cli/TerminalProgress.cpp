@@ -124,7 +124,7 @@ void TerminalProgress::show(ProgressCode code, qint64 value, const QString &text
             print(QStringLiteral("[%1%] %2").arg(m_overall, 3).arg(text));
         break;
     case ProgressCode::Error:
-        print(QStringLiteral("ГРЕШКА: %1").arg(text));
+        print(QStringLiteral("Error: %1").arg(text));
         std::fflush(m_stream);
         return;
     case ProgressCode::ClockStart:
@@ -137,7 +137,7 @@ void TerminalProgress::show(ProgressCode code, qint64 value, const QString &text
         // (a folder that could not be made) has none to show.
         if (m_lineOpen)
             redraw();
-        print(QStringLiteral("Изминало време %1").arg(elapsed(m_clock.elapsed())));
+        print(QStringLiteral("Elapsed time %1").arg(elapsed(m_clock.elapsed())));
         std::fflush(m_stream);
         return;
     default:

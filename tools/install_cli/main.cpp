@@ -176,7 +176,9 @@ int main(int argc, char *argv[])
             return ExitStatus::Failed;
         }
     }
-    const TInstallerTexts &texts = installer_texts(options.info.Language);
+    // The program speaks English throughout, whichever language the suite is installed in:
+    // its messages, and the words of the files' lines, are read in a deployment tool's log.
+    const TInstallerTexts &texts = installer_texts(lEnglish);
     const auto worker =
         std::make_unique<TInstallProgram>(options.info, options.shortcuts, options.firebird_version,
                                           texts.msg_downloading, texts.msg_cannot_create_folder,

@@ -398,41 +398,39 @@ void tst_InstallCli::installs_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("loginDb"); // empty: the server's own
     QTest::addColumn<quint16>("shortcuts");
-    QTest::addColumn<QString>("fileLine");
     QTest::addColumn<int>("firebird"); // the login database kept: LOGIN.GDB for 2, LOGIN.FB4 for 4
 
     const QStringList f = {u"--folder"_qs, u"@folder"_qs};
     const QStringList u = {u"--url"_qs, u"@url"_qs};
     QTest::newRow("defaults-of-the-main-form") << f + u << QByteArray() << u"bg"_qs << QString()
-                                               << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+                                               << quint16(0x0023) << 2;
     QTest::newRow("client-in-english")
         << f + u + QStringList{u"--language"_qs,  u"en"_qs,
                                u"--mode"_qs,      u"client"_qs,
                                u"--server"_qs,    u"srv"_qs,
                                u"--shortcuts"_qs, u"ascHotel,ascVelmarStart"_qs}
         << QByteArray() << u"en"_qs << u"srv:"_qs + InstallDefaults::database_path()
-        << quint16(1u << 2 | 1u << 10) << u"Downloading B.bin"_qs << 2;
+        << quint16(1u << 2 | 1u << 10) << 2;
     QTest::newRow("no-shortcuts-in-russian")
         << f + u + QStringList{u"--shortcuts"_qs, QString(), u"--language"_qs, u"ru"_qs}
-        << QByteArray() << u"ru"_qs << QString() << quint16(0) << u"загрузка B.bin"_qs << 2;
+        << QByteArray() << u"ru"_qs << QString() << quint16(0) << 2;
     QTest::newRow("relative-folder")
         << QStringList{u"--folder"_qs, u"inst"_qs} + u << QByteArray() << u"bg"_qs << QString()
-        << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+        << quint16(0x0023) << 2;
     QTest::newRow("url-from-the-settings-file")
-        << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023)
-        << u"Сваляне на B.bin"_qs << 2;
+        << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023) << 2;
     QTest::newRow("one-connection")
         << f + u + QStringList{u"--connections"_qs, u"1"_qs} << QByteArray() << u"bg"_qs
-        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+        << QString() << quint16(0x0023) << 2;
     QTest::newRow("connections-from-the-settings-file")
         << f << QByteArray("[liveupdate]\nurl=@url\nconnections=8\n") << u"bg"_qs << QString()
-        << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+        << quint16(0x0023) << 2;
     QTest::newRow("url-option-over-the-settings")
         << f + u << QByteArray("[liveupdate]\nurl=http://127.0.0.1:9/x.asmx\n") << u"bg"_qs
-        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 2;
+        << QString() << quint16(0x0023) << 2;
     QTest::newRow("firebird-4")
         << f + u + QStringList{u"--firebird-version"_qs, u"4"_qs} << QByteArray() << u"bg"_qs
-        << QString() << quint16(0x0023) << u"Сваляне на B.bin"_qs << 4;
+        << QString() << quint16(0x0023) << 4;
 }
 
 void tst_InstallCli::installs()
@@ -442,7 +440,6 @@ void tst_InstallCli::installs()
     QFETCH(QString, language);
     QFETCH(QString, loginDb);
     QFETCH(quint16, shortcuts);
-    QFETCH(QString, fileLine);
     QFETCH(int, firebird);
 
     if (!settings.isEmpty()) {
@@ -455,7 +452,8 @@ void tst_InstallCli::installs()
     // The folder as the suite's files name it: native separators.
     QCOMPARE(result.out, u"Installed into "_qs + QDir::toNativeSeparators(installed) + u'\n');
     // Not a terminal: a line per file.
-    QVERIFY2(result.err.contains(u"] "_qs + fileLine + u'\n'), qPrintable(result.err));
+    // The program speaks one language, whichever the suite's is.
+    QVERIFY2(result.err.contains(u"] Downloading B.bin\n"_qs), qPrintable(result.err));
 
     QString login;
     const QString difference = SuiteTree::compare(m_served.root(), installed, firebird, &login);
@@ -488,7 +486,7 @@ void tst_InstallCli::failures_data()
                                             "Cannot reach"_qs;
     QTest::newRow("folder-cannot-be-created")
         << u"file-in-the-way"_qs << true
-        << u"ГРЕШКА: Не може да се създаде папката @folder/sub/: "_qs;
+        << u"Error: Folder could not be created @folder/sub/: "_qs;
     QTest::newRow("file-cannot-be-written")
         << u"folder-in-the-way"_qs << true
         << u"Not every file was installed (1 not):\nvelmar_install_cli:   Cannot write"_qs;
@@ -1410,7 +1408,7 @@ void tst_InstallCli::progressFitsTheTerminal()
     QCOMPARE(bars.lines, 1);
     for (const QString &drawing : bars.drawn)
         QVERIFY2(drawing.size() < columns, qPrintable(drawing));
-    const QString downloading = u"Сваляне на "_qs;
+    const QString downloading = u"Downloading "_qs;
     if (fileLine >= 0)
         QCOMPARE(!bars.drawn.filter(downloading).isEmpty(), fileLine == 1);
     // Full, and as wide as there is room for, up to 20.
@@ -1437,7 +1435,7 @@ void tst_InstallCli::noBarAfterAFolderThatCannotBeMade()
     const QString written = terminal.follow(process, nullptr, 60000);
     QCOMPARE(process.state(), QProcess::NotRunning);
     QCOMPARE(process.exitCode(), ExitStatus::Failed);
-    QVERIFY2(written.contains(u"ГРЕШКА: "_qs), qPrintable(written));
+    QVERIFY2(written.contains(u"Error: "_qs), qPrintable(written));
     QCOMPARE(barsOf(written).drawn, QStringList());
 #else
     QSKIP("Gives the program a POSIX pseudo-terminal.");
@@ -1461,7 +1459,7 @@ void tst_InstallCli::stallIsTold()
         process.waitForFinished(10000);
     });
     static const QRegularExpression Stalled(
-        u"\\] +0% \\(file +0%\\) stalled \\d+ s Сваляне на f.bin"_qs);
+        u"\\] +0% \\(file +0%\\) stalled \\d+ s Downloading f.bin"_qs);
     const QString written = terminal.follow(
         process, [](const QString &text) { return Stalled.match(text).hasMatch(); }, 30000);
     QVERIFY2(Stalled.match(written).hasMatch(), qPrintable(written));
