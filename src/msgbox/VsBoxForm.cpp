@@ -173,6 +173,9 @@ void TVsBoxForm::focusButton(QPushButton *button)
 {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(true);
+    // Drawn with its focus frame, as after Tab, so that it shows which button Enter and Space
+    // press.
+    button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     button->setFocus();
 }
 

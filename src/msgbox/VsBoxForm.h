@@ -70,7 +70,8 @@ protected:
     // text area with its font.
     void setBoxLook(quint32 windowBgr, QWidget *band, QWidget *heading, QWidget *text,
                     int textPixels);
-    // Makes a button that is no tab stop take the focus, and with it Enter and Space.
+    // Makes a button take the focus, shown by its frame, and with it Enter and Space; one that
+    // is no tab stop becomes one.
     static void focusButton(QPushButton *button);
     // Appends each line as a paragraph in its colour; line breaks inside a text start new
     // paragraphs in the same colour. A fixed text shows in the box's language.

@@ -55,8 +55,8 @@ bool TfmVsInfoMessageBox::execute(const QString &caption_,
                                   bool showAditionalsButtons)
 {
     Q_UNUSED(error_image);
+    Q_UNUSED(focus_button_);
     TfmVsInfoMessageBox box;
-    box.focus_button = focus_button_;
     box.ui->Label1->setText(box.fixedText(caption_));
     box.ui->Button2->setVisible(showAditionalsButtons);
     box.ui->Button3->setVisible(showAditionalsButtons);
@@ -67,8 +67,7 @@ bool TfmVsInfoMessageBox::execute(const QString &caption_,
 void TfmVsInfoMessageBox::showEvent(QShowEvent *event)
 {
     TVsBoxForm::showEvent(event);
-    if (focus_button)
-        focusButton(ui->Button1);
+    focusButton(ui->Button1);
     placeOnPrimaryMonitor();
 }
 

@@ -17,7 +17,9 @@ class TfmVsInfoMessageBox : public TVsBoxForm
     Q_OBJECT
 
 public:
-    // True when the box was closed with "Добре". `error_image` has no effect here.
+    // True when the box was closed with "Добре". `error_image` has no effect here. "Добре" has
+    // the focus as the box opens, whatever `focus_button_` says, so that Enter and Space take
+    // it.
     static bool execute(const QString &caption_,
                         const TVsMessageBoxLines &VsMessageBoxLineInformation, bool error_image,
                         bool focus_button_, bool showAditionalsButtons);
@@ -35,5 +37,4 @@ private:
     std::unique_ptr<Ui::TfmVsInfoMessageBox> ui;
     TSaveDialog *SaveDialog1;
     TVSCollectConstants *SaveMessages;
-    bool focus_button = false;
 };

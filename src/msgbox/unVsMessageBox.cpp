@@ -44,8 +44,8 @@ bool TfmVsMessageBox::execute(const QString &caption_,
                               const TVsMessageBoxLines &VsMessageBoxLineInformation,
                               bool error_image, bool focus_button_)
 {
+    Q_UNUSED(focus_button_);
     TfmVsMessageBox box;
-    box.focus_button = focus_button_;
     box.ui->Label1->setText(box.fixedText(caption_));
     box.ui->Image1->setVisible(!error_image);
     box.ui->Image2->setVisible(error_image);
@@ -56,8 +56,7 @@ bool TfmVsMessageBox::execute(const QString &caption_,
 void TfmVsMessageBox::showEvent(QShowEvent *event)
 {
     TVsBoxForm::showEvent(event);
-    if (focus_button)
-        focusButton(ui->Button1);
+    focusButton(ui->Button1);
     placeOnPrimaryMonitor();
     // Once on screen it need not cover other programs' windows any more. The native window's
     // flag is changed: changing the widget's would hide it and end the modal loop.

@@ -15,7 +15,8 @@ class TfmVsMessageBox : public TVsBoxForm
     Q_OBJECT
 
 public:
-    // True when the box was closed with "ДОБРЕ".
+    // True when the box was closed with "ДОБРЕ". The button has the focus as the box opens,
+    // whatever `focus_button_` says, so that Enter and Space take it.
     static bool execute(const QString &caption_, const TVsMessageBoxLines &VsMessageBoxLineInformation,
                         bool error_image, bool focus_button_);
 
@@ -27,5 +28,4 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfmVsMessageBox> ui;
-    bool focus_button = false;
 };

@@ -47,6 +47,6 @@ int TfmVsQuestionBox::execute(const QString &caption_,
 void TfmVsQuestionBox::showEvent(QShowEvent *event)
 {
     TVsBoxForm::showEvent(event);
-    ui->Button1->setFocus();
+    focusButton(ui->Button1);
     placeOnPrimaryMonitor();
 }

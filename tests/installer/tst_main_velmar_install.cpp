@@ -2,22 +2,26 @@
 #include "installer/InstallEnding.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
+#include "installer/window/AccessibleNames.h"
 #include "installer/window/main_velmar_install.h"
 #include "liveupdate/ServerProcess.h"
 #include "TestProxy.h"
 #include "InstallTestSupport.h"
 #include "SuiteTree.h"
 #include "msgbox/MsgBUnit.h"
+#include "msgbox/VsMessageBoxLine.h"
 #include "platform/ExitStatus.h"
 #include "platform/FolderLock.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemInfo.h"
+#include "support/ScreenReading.h"
 #include "support/WhenShown.h"
 #include "widgets/FormLook.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +39,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <array>
 #include <optional>
@@ -152,14 +157,15 @@ QMap<QString, QString> shownTexts(TForm2 &form)
 }
 
 // Notes the text of every modal box shown while it lives, and closes the box, so that a box
-// nobody expected shows in a comparison instead of blocking the test.
+// nobody expected shows in a comparison instead of blocking the test. With an `answer`, every
+// box ends with that result instead, as its button gives it.
 class BoxWatch
 {
 public:
-    explicit BoxWatch(QString screenshot = QString())
+    explicit BoxWatch(QString screenshot = QString(), std::optional<int> answer = std::nullopt)
     {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, screenshot] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, screenshot, answer] {
             QWidget *box = QApplication::activeModalWidget();
             if (!box || !box->isVisible())
                 return;
@@ -171,7 +177,10 @@ public:
             const QString folder = qEnvironmentVariable("VELMAR_SCREENSHOTS");
             if (!folder.isEmpty() && !screenshot.isEmpty())
                 box->grab().save(QDir(folder).filePath(screenshot));
-            QMetaObject::invokeMethod(box, "reject");
+            if (auto *dialog = qobject_cast<QDialog *>(box); dialog && answer)
+                dialog->done(*answer);
+            else
+                QMetaObject::invokeMethod(box, "reject");
         });
         m_timer.start();
     }
@@ -212,6 +221,9 @@ private slots:
     void accessKeysReachTheFields_data();
     void accessKeysReachTheFields();
     void accessKeysAreUniqueOnEachPage();
+    void screenReaderReadsEveryControl_data();
+    void screenReaderReadsEveryControl();
+    void screenReaderReadsTheShortcutsTicked();
     void boxesFollowTheLanguage_data();
     void boxesFollowTheLanguage();
     void centredOnItsScreen();
@@ -241,6 +253,8 @@ private slots:
     void stalledDownloadIsExplained();
     void cancelDuringDownload();
     void closeDuringDownload();
+    void closeAsksAsCancelDoes_data();
+    void closeAsksAsCancelDoes();
     void closeWhileShowingProgress();
     void screenshots();
 
@@ -315,6 +329,15 @@ void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server,
     part<QLineEdit>(&form, "Edit1")->setText(folder.isEmpty() ? m_dir->filePath(u"target"_qs)
                                                               : folder);
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+}
+
+// The worker of a stalled run once the chunk that never completes has been asked for; none when
+// it was not asked for in time.
+static QPointer<TInstallProgram> stalledWorker(TForm2 &form, FaultServer &server)
+{
+    if (!QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000))
+        return nullptr;
+    return form.InstallProgram();
 }
 
 void tst_MainVelmarInstall::captions_data()
@@ -528,12 +551,18 @@ void tst_MainVelmarInstall::toldMessages(int language, QStringList &told)
         auto *file = part<QLabel>(&form, "Label6");
         QTRY_VERIFY_WITH_TIMEOUT(file->text().endsWith(u" big.bin"_qs), 10000);
         told << file->text().chopped(8);
-        BoxWatch boxes;
-        QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
+        {
+            BoxWatch boxes;
+            QTest::mouseClick(part<QPushButton>(&form, "Button5"), Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            told << boxes.texts.value(0);
+        }
+        BoxWatch boxes(QString(), mrYes);
         form.close();
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
         QCOMPARE(boxes.texts.size(), 2);
-        told << boxes.texts.value(0) << message(boxes.texts.value(1)).remove(folder->text());
+        QCOMPARE(boxes.texts.value(0), told.last());
+        told << message(boxes.texts.value(1)).remove(folder->text());
     }
 }
 
@@ -810,6 +839,109 @@ void tst_MainVelmarInstall::accessKeysAreUniqueOnEachPage()
             QVERIFY(!keys.isEmpty());
         }
     }
+}
+
+void tst_MainVelmarInstall::screenReaderReadsEveryControl_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("page");
+    for (const auto &[language, code] : {std::pair{0, "bg"}, {1, "en"}, {2, "ru"}}) {
+        for (const char *page : {"tb_settings", "tb_install"})
+            QTest::addRow("%s-%s", code, page) << language << QString::fromLatin1(page);
+    }
+}
+
+void tst_MainVelmarInstall::screenReaderReadsEveryControl()
+{
+    QFETCH(int, language);
+    QFETCH(QString, page);
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    choose(form, "ComboBoxEx1", language);
+    choose(form, "ComboBox1", 1); // the client's fields shown too
+    auto *pages = part<QTabWidget>(&form, "PageControl1");
+    auto *shownPage = pages->findChild<QWidget *>(page);
+    pages->setCurrentWidget(shownPage);
+    const TInstallerTexts &texts = installer_texts(TLanguage(language));
+    const TAccessibleNames &names = accessible_names(TLanguage(language));
+
+    const QStringList problems = ScreenReading::unreadable(&form);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    const QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), texts.Caption);
+
+    // The page shown is read by its name; the other, nor anything on it, not at all.
+    QSet<QObject *> read;
+    for (QAccessibleInterface *part : ScreenReading::parts(&form, true))
+        read.insert(part->object());
+    QVERIFY(read.contains(shownPage));
+    QCOMPARE(QAccessible::queryAccessibleInterface(shownPage)->text(QAccessible::Name),
+             page == u"tb_settings" ? names.settings_page : texts.Label5);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->widget(i) == shownPage)
+            continue;
+        QVERIFY(!read.contains(pages->widget(i)));
+        for (QObject *onIt : pages->widget(i)->findChildren<QObject *>())
+            QVERIFY2(!read.contains(onIt), qPrintable(onIt->objectName()));
+    }
+    if (page != u"tb_settings")
+        return;
+    // The browse buttons by what they pick, the link as a link.
+    const auto nameOf = [&](const char *name) {
+        return QAccessible::queryAccessibleInterface(part<QWidget>(&form, name))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf("Button3"), names.Button3);
+    QCOMPARE(nameOf("Button6"), names.Button6);
+    QCOMPARE(nameOf("TreeView1"), texts.nodes[0]);
+    QAccessibleInterface *link =
+        QAccessible::queryAccessibleInterface(part<QLabel>(&form, "Label10"));
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), shown(texts.Label10));
+    // Pressed by a screen reader, it switches the path as a click does.
+    auto *path = part<QLineEdit>(&form, "Edit3");
+    const QString before = path->text();
+    QVERIFY(link->actionInterface());
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(path->text() != before);
+}
+
+void tst_MainVelmarInstall::screenReaderReadsTheShortcutsTicked()
+{
+    TForm2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The ids of the nodes a screen reader reads as ticked, each node checkable.
+    const auto readTicks = [&] {
+        QList<int> ticked;
+        auto *tree = part<QTreeWidget>(&form, "TreeView1");
+        for (QAccessibleInterface *read : ScreenReading::parts(tree, true)) {
+            if (read->role() != QAccessible::TreeItem)
+                continue;
+            [&] {
+                QVERIFY2(read->state().checkable, qPrintable(read->text(QAccessible::Name)));
+            }();
+            if (!read->state().checked)
+                continue;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->text(0) == read->text(QAccessible::Name))
+                    ticked << (*it)->data(0, Qt::UserRole).toInt();
+            }
+        }
+        return ticked;
+    };
+    QCOMPARE(readTicks(), checkedNodes(form));
+    QCOMPARE(readTicks(), (QList<int>{0, 1, 2, 5}));
+    clickNode(form, 12);
+    QCOMPARE(readTicks(), (QList<int>{0, 1, 2, 12, 5}));
+    for (int id : {1, 2, 12, 5})
+        clickNode(form, id);
+    QCOMPARE(readTicks(), QList<int>());
+    clickNode(form, 0);
+    QCOMPARE(readTicks(), checkedNodes(form));
+    QCOMPARE(readTicks().size(), 14);
 }
 
 void tst_MainVelmarInstall::boxesFollowTheLanguage_data()
@@ -1575,7 +1707,7 @@ void tst_MainVelmarInstall::stalledDownloadIsExplained()
     QTRY_VERIFY_WITH_TIMEOUT(numbers->text().contains(stalled), 20000);
     QVERIFY2(numbers->text().contains(u" от 100,0 МБ"_qs), qPrintable(numbers->text()));
     screenshot(&form, u"form2-install-stalled.png"_qs);
-    BoxWatch boxes;
+    BoxWatch boxes(QString(), mrYes);
     form.close();
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 10000);
 }
@@ -1585,8 +1717,7 @@ void tst_MainVelmarInstall::cancelDuringDownload()
     FaultServer server;
     TForm2 form;
     startStalledRun(form, server);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
-    QPointer<TInstallProgram> worker = form.InstallProgram();
+    QPointer<TInstallProgram> worker = stalledWorker(form, server);
     QVERIFY(worker);
 
     // "No" keeps it going, chosen by the keyboard: Right moves to it, Space presses it.
@@ -1622,23 +1753,72 @@ void tst_MainVelmarInstall::closeDuringDownload()
     startStalledRun(*form, server);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 10000);
     QPointer<TInstallProgram> worker = form->InstallProgram();
-    BoxWatch boxes;
+    BoxWatch boxes(QString(), mrYes);
     form->close();
     QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
     // It closes once what was left has been told.
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(boxes.texts.value(0), installer_texts(lBulgara).msg_confirm_cancel);
     QCOMPARE(form->exit_status(), ExitStatus::Cancelled);
     form.reset();
     QTest::qWait(300);
     QCOMPARE(server.requests().size(), 2);
 }
 
+void tst_MainVelmarInstall::closeAsksAsCancelDoes_data()
+{
+    QTest::addColumn<bool>("closeButton"); // the title bar's button (as Alt+F4), else close()
+    QTest::addColumn<int>("answer");
+    QTest::newRow("close-button-no") << true << int(mrNo);
+    QTest::newRow("close-button-yes") << true << int(mrYes);
+    QTest::newRow("close-no") << false << int(mrNo);
+    QTest::newRow("close-yes") << false << int(mrYes);
+}
+
+void tst_MainVelmarInstall::closeAsksAsCancelDoes()
+{
+    QFETCH(bool, closeButton);
+    QFETCH(int, answer);
+    FaultServer server;
+    TForm2 form;
+    startStalledRun(form, server);
+    QPointer<TInstallProgram> worker = stalledWorker(form, server);
+    QVERIFY(worker);
+    const TInstallerTexts &texts = installer_texts(lBulgara);
+
+    BoxWatch boxes(u"form2-box-close-%1.png"_qs.arg(QLatin1String(QTest::currentDataTag())),
+                   answer);
+    if (closeButton)
+        form.windowHandle()->close();
+    else
+        form.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 5000);
+    QCOMPARE(boxes.texts.value(0), texts.msg_confirm_cancel);
+    QCOMPARE(boxes.headings.value(0), u"ВЪПРОС"_qs);
+    if (answer == mrNo) {
+        // Still installing, and closed neither now nor later.
+        QTest::qWait(300);
+        QVERIFY(worker);
+        QVERIFY(!worker->isFinished());
+        QVERIFY(form.isVisible());
+        QCOMPARE(boxes.texts.size(), 1);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+    QCOMPARE(boxes.texts.size(), 2);
+    QVERIFY2(boxes.texts.value(1).endsWith(
+                 texts.end_cancelled.arg(m_dir->filePath(u"target"_qs) + QDir::separator())),
+             qPrintable(boxes.texts.value(1)));
+    QCOMPARE(form.exit_status(), ExitStatus::Cancelled);
+}
+
 void tst_MainVelmarInstall::closeWhileShowingProgress()
 {
-    // The window is closed while it shows one of a batch of the worker's messages, and the
-    // stopped worker has ended before the window is done with it: the worker is deleted only
-    // after the batch, not while its hand-over is still under way.
+    // The installation is cancelled while the window shows one of a batch of the worker's
+    // messages, and the stopped worker has ended before the window is done with it: the worker
+    // is deleted only after the batch, not while its hand-over is still under way.
     FaultServer server;
     TForm2 form;
     auto *overall = part<QProgressBar>(&form, "ProgressBar2");
@@ -1654,19 +1834,20 @@ void tst_MainVelmarInstall::closeWhileShowingProgress()
         if (closed)
             return;
         closed = true;
-        form.close();
+        part<QPushButton>(&form, "Button5")->click(); // answered yes
         QVERIFY(worker->wait(10000));
     });
     // Connected after the window's own handler, so it runs once the window is done.
     connect(
         worker, &TInstallProgram::progress, &form, [&] { showing = false; }, Qt::DirectConnection);
     connect(worker, &QObject::destroyed, &form, [&] { deletedWhileShowing = showing; });
-    BoxWatch boxes;
+    BoxWatch boxes(QString(), mrYes);
     QTRY_VERIFY_WITH_TIMEOUT(!worker, 10000);
     QVERIFY(closed);
     QVERIFY(!deletedWhileShowing);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(boxes.texts.value(0), installer_texts(lBulgara).msg_confirm_cancel);
     QCOMPARE(form.exit_status(), ExitStatus::Cancelled);
 }
 

@@ -5,6 +5,7 @@
 #include "msgbox/unVsQuestionBox.h"
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
+#include "support/ScreenReading.h"
 #include "support/WhenShown.h"
 #include "translate/ApplicationMainForm.h"
 #include "translate/TranslationRows.h"
@@ -98,7 +99,11 @@ private slots:
     void questionBoxResults();
     void keysPressButtons_data();
     void keysPressButtons();
+    void defaultButtonTakesEnterAndSpace_data();
+    void defaultButtonTakesEnterAndSpace();
     void focusedCopyButtonTakesEnter();
+    void screenReaderReadsEveryControl_data();
+    void screenReaderReadsEveryControl();
     void accessKeysPressButtons();
     void boxesSpeakTheirLanguageFolder_data();
     void boxesSpeakTheirLanguageFolder();
@@ -142,7 +147,6 @@ void tst_MsgBox::errorBoxResults()
 
 void tst_MsgBox::errorMessageShowsThreeLines()
 {
-    // Enter without a focused button does nothing; only the click closes the box.
     whenShown([](QWidget *box) {
         QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), u"ГРЕШКА"_qs);
         QVERIFY(box->findChild<QLabel *>(u"Image2"_qs)->isVisible());
@@ -153,8 +157,6 @@ void tst_MsgBox::errorMessageShowsThreeLines()
                                                 {u"Първи ред"_qs, 0},
                                                 {u"втори ред"_qs, 0}}));
         saveScreenshot(box, u"error-box"_qs);
-        QTest::keyClick(box, Qt::Key_Return);
-        QVERIFY(box->isVisible());
         QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
     });
     show_error_message(u"Първи ред\r\nвтори ред"_qs, u"ГРЕШКА"_qs);
@@ -381,8 +383,7 @@ void tst_MsgBox::keysPressButtons_data()
                                        // _ Space, = Enter
     QTest::addColumn<int>("expected");
 
-    // Enter presses the button that has the focus. The error box's button is no tab stop and
-    // no default: it has the focus from a press that was not let go on it.
+    // Enter presses the button that has the focus.
     QTest::newRow("enter-error-ok") << u"error"_qs << u"1="_qs << int(mrYes);
     QTest::newRow("enter-information-ok") << u"information"_qs << u"1="_qs << int(mrOk);
     QTest::newRow("enter-question-no") << u"question"_qs << u"2="_qs << int(mrNo);
@@ -396,8 +397,8 @@ void tst_MsgBox::keysPressButtons_data()
     QTest::newRow("no-wrap-at-the-right-end") << u"question"_qs << u">>>_"_qs << int(mrNo);
     QTest::newRow("there-and-back") << u"question"_qs << u"><_"_qs << int(mrYes);
     QTest::newRow("left-to-the-third-button") << u"question"_qs << u"<_"_qs << int(mrIgnore);
-    // The information box opens with no button focused: an arrow starts at "Добре".
-    QTest::newRow("information-starts-at-ok") << u"information"_qs << u">_"_qs << int(mrOk);
+    // The information box opens with "Добре" focused, the last of its row.
+    QTest::newRow("information-stays-at-ok") << u"information"_qs << u">_"_qs << int(mrOk);
     QTest::newRow("login-right-to-cancel") << u"login"_qs << u"1>_"_qs << int(mrCancel);
 }
 
@@ -423,6 +424,68 @@ void tst_MsgBox::keysPressButtons()
         QVERIFY(!box->isVisible());
     });
     QCOMPARE(showBox(kind), expected);
+}
+
+void tst_MsgBox::defaultButtonTakesEnterAndSpace_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focused"); // what has the focus as the box opens
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("error-enter") << u"error"_qs << u"Button1"_qs << int(Qt::Key_Return)
+                                 << int(mrYes);
+    QTest::newRow("error-space") << u"error"_qs << u"Button1"_qs << int(Qt::Key_Space)
+                                 << int(mrYes);
+    QTest::newRow("information-enter")
+        << u"information"_qs << u"Button1"_qs << int(Qt::Key_Return) << int(mrOk);
+    QTest::newRow("information-space")
+        << u"information"_qs << u"Button1"_qs << int(Qt::Key_Space) << int(mrOk);
+    QTest::newRow("question-enter")
+        << u"question"_qs << u"Button1"_qs << int(Qt::Key_Return) << int(mrYes);
+    QTest::newRow("question-space")
+        << u"question"_qs << u"Button1"_qs << int(Qt::Key_Space) << int(mrYes);
+    // The login box opens in the field left to type, the password when the user is known:
+    // Space is typed there, and Enter logs in.
+    QTest::newRow("login-enter") << u"login"_qs << u"Edit2"_qs << int(Qt::Key_Return) << int(mrOk);
+}
+
+void tst_MsgBox::defaultButtonTakesEnterAndSpace()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    whenShown([&](QWidget *box) {
+        QWidget *focus = box->focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), focused);
+        QCOMPARE(QApplication::focusWidget(), focus);
+        saveScreenshot(box, u"focused-"_qs + QLatin1String(QTest::currentDataTag()));
+        QTest::keyClick(focus, Qt::Key(key));
+        QVERIFY(!box->isVisible());
+    });
+    QCOMPARE(showBox(kind), expected);
+}
+
+void tst_MsgBox::screenReaderReadsEveryControl_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"error", "information", "question", "login"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void tst_MsgBox::screenReaderReadsEveryControl()
+{
+    QFETCH(QString, kind);
+    whenShown([](QWidget *box) {
+        const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(read->role(), QAccessible::Dialog);
+        QCOMPARE(read->text(QAccessible::Name), u"Велмар софт"_qs);
+        const QStringList problems = ScreenReading::unreadable(box);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    });
+    showBox(kind);
 }
 
 void tst_MsgBox::focusedCopyButtonTakesEnter()

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 namespace {
@@ -36,6 +37,39 @@ const QIcon &stateImage(int state)
     return images[qBound(StateNone, state, StateChecked)];
 }
 
+// Each node carries its check state for a screen reader to read, while its state picture is
+// the check box the person sees and clicks: the style draws no second one, and ShortcutTree
+// alone checks and unchecks.
+class StatePictureDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &,
+                     const QModelIndex &) override
+    {
+        return false;
+    }
+};
+
+Qt::CheckState checkState(int state)
+{
+    switch (state) {
+    case StateChecked:
+        return Qt::Checked;
+    case StateUnchecked:
+        return Qt::Unchecked;
+    default:
+        return Qt::PartiallyChecked;
+    }
+}
+
 } // namespace
 
 ShortcutTree::ShortcutTree(QTreeWidget *tree)
@@ -43,6 +77,7 @@ ShortcutTree::ShortcutTree(QTreeWidget *tree)
     , m_tree(tree)
 {
     m_tree->setIconSize(QSize(16, 16));
+    m_tree->setItemDelegate(new StatePictureDelegate(m_tree));
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
 }
@@ -94,6 +129,7 @@ void ShortcutTree::show_state(QTreeWidgetItem *node, int state)
 {
     node->setData(0, NodeStateRole, state);
     node->setIcon(0, stateImage(state));
+    node->setCheckState(0, checkState(state));
 }
 
 void ShortcutTree::set_node_state(QTreeWidgetItem *node, bool unchecked, bool recursive)

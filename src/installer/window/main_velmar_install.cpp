@@ -1,5 +1,7 @@
 #include "main_velmar_install.h"
 
+#include "AccessibleNames.h"
+#include "AccessibleRoles.h"
 #include "BoxLanguage.h"
 #include "FormFit.h"
 #include "ProxyLoginBox.h"
@@ -43,6 +45,7 @@ TForm2::TForm2(QWidget *parent)
     , m_boxLanguage(std::make_unique<BoxLanguage>())
     , m_exitStatus(ExitStatus::Cancelled)
 {
+    AccessibleRoles::install();
     ui->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -206,9 +209,26 @@ void TForm2::set_language(TLanguage language)
     ui->ComboBox1->setItemText(1, texts.ComboBox1[1]);
     ui->RichEdit2->setPlainText(texts.RichEdit2);
     m_shortcutTree->set_captions(texts);
+    set_accessible_names(language);
     ui->ComboBox1->setCurrentIndex(kind);
     fit_labels();
     m_boxLanguage->use(language);
+}
+
+void TForm2::set_accessible_names(TLanguage language)
+{
+    // The pages' tabs are hidden, yet a screen reader reads them: by these names, not by the
+    // tabs' design captions.
+    const TAccessibleNames &names = accessible_names(language);
+    const QString installing = m_texts->Label5;
+    ui->Button3->setAccessibleName(names.Button3);
+    ui->Button6->setAccessibleName(names.Button6);
+    ui->TreeView1->setAccessibleName(m_texts->nodes[0]);
+    ui->tb_settings->setAccessibleName(names.settings_page);
+    ui->tb_install->setAccessibleName(installing);
+    QTabBar *tabs = ui->PageControl1->tabBar();
+    tabs->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_settings), names.settings_page);
+    tabs->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_install), installing);
 }
 
 void TForm2::fit_labels()
@@ -447,7 +467,19 @@ void TForm2::Button5Click()
 {
     if (show_question_message(m_texts->msg_confirm_cancel, QStringLiteral("ВЪПРОС"), QString())
         == 6)
+        stop_and_close();
+}
+
+void TForm2::stop_and_close()
+{
+    if (!m_installProgram) {
         close();
+        return;
+    }
+    // Stopped at once: no further step, and no re-installer. The window closes once the
+    // worker has ended and what it left has been told.
+    m_closing = true;
+    m_installProgram->stop();
 }
 
 void TForm2::install_terminated(const TInstallEnding &ending)
@@ -493,11 +525,19 @@ void TForm2::hand_over(const TInstallEnding &ending)
 void TForm2::closeEvent(QCloseEvent *event)
 {
     if (m_installProgram) {
-        // Stopped at once: no further step, and no re-installer. The window closes once the
-        // worker has ended and what it left has been told.
-        m_closing = true;
-        m_installProgram->stop();
+        // The close button and Alt+F4 ask as Cancel does. The question waits for the event
+        // loop: inside the close event, the window could not close when the worker ends
+        // meanwhile.
         event->ignore();
+        if (!m_closing) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_installProgram && !m_closing)
+                        Button5Click();
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     event->accept();

@@ -62,6 +62,9 @@ private:
     void Button3Click();
     void Button5Click();
     void Button6Click();
+    // Closes the window; while it installs, stops the worker instead, and the window closes
+    // once the worker has ended.
+    void stop_and_close();
     void ComboBox1Change();
     void ComboBoxEx1Change();
     void Label10Click();
@@ -72,6 +75,8 @@ private:
     void show_numbers();
 
     void set_language(TLanguage language);
+    // What a screen reader reads for the parts that show no words of their own.
+    void set_accessible_names(TLanguage language);
     void step_to(class QProgressBar *bar, qint64 position);
     void fit_labels();
     void set_tab_order();
@@ -88,7 +93,7 @@ private:
     const std::unique_ptr<BoxLanguage> m_boxLanguage;
     QDateTime startInstalation;
     int m_exitStatus;
-    bool m_closing = false; // asked to close while the worker runs
+    bool m_closing = false; // the worker is being stopped for the window to close
     bool m_placed = false;
     const TInstallerTexts *m_texts = nullptr; // of the language chosen
 };
