@@ -1445,9 +1445,9 @@ void tst_MainVelmarInstall::serviceUnreachable()
              qPrintable(told));
     QVERIFY(told.size() > installer_texts(lBulgara).end_tree_not_fetched.arg(QString()).size());
     QCOMPARE(form.exit_status(), ExitStatus::Failed);
-    // Only the clock moved: the bars and the file line kept their design values.
+    // Nothing came: the bars stayed empty, and the file line kept its design value.
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
-    QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 50);
+    QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 0);
     QCOMPARE(part<QLabel>(&form, "Label6")->text(), u"Сваляне на login.gdb"_qs);
     // The folder the run made, empty, goes again.
     QVERIFY(!QFileInfo::exists(folder));
@@ -1497,6 +1497,9 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
         ended = box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText();
     };
     std::function<void(QWidget *)> answer = [&](QWidget *box) {
+        // Nothing has come yet, and the bars say so, not the form's design position.
+        QCOMPARE(part<QProgressBar>(&form, "ProgressBar2")->value(), 0);
+        QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
         QCOMPARE(box->findChild<QLabel *>(u"Label1"_qs)->text(), texts.proxy_login_heading);
         QCOMPARE(box->findChild<QLabel *>(u"Label2"_qs)->text(), texts.proxy_user);
         QCOMPARE(box->findChild<QPushButton *>(u"Button1"_qs)->text(), texts.proxy_log_in);
@@ -1822,8 +1825,10 @@ void tst_MainVelmarInstall::closeWhileShowingProgress()
     FaultServer server;
     TForm2 form;
     auto *overall = part<QProgressBar>(&form, "ProgressBar2");
-    overall->setValue(50); // so that the run's first overall percentage, 0, moves the bar
     startStalledRun(form, server);
+    // So that the run's first overall percentage, 0, moves the bar: the run has it once the
+    // file list came, which this thread's server sends only once the test waits.
+    overall->setValue(50);
     QPointer<TInstallProgram> worker = form.InstallProgram();
     QVERIFY(worker);
     bool showing = false; // between the bar's move and the end of the message's handling

@@ -330,6 +330,10 @@ void TForm2::Button2Click()
     }
     try {
         ui->Label12->clear();
+        // Nothing has come yet: the bars start empty, not at the form's design position, which
+        // a bar standing still while the proxy login or the file list is awaited would show.
+        ui->ProgressBar1->setValue(0);
+        ui->ProgressBar2->setValue(0);
         ui->PageControl1->setCurrentWidget(ui->tb_install);
         QCoreApplication::processEvents();
 
