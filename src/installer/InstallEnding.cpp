@@ -2,6 +2,9 @@
 
 #include "InstallerTexts.h"
 #include "platform/ExitStatus.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
 
 TInstallEnding TInstallEnding::of(const TInstallProgram &worker)
 {
@@ -60,6 +63,12 @@ QString ending_report(const TInstallEnding &ending, const TInstallerTexts &texts
         break;
     case Outcome::TreeNotFetched:
         lines << texts.end_tree_not_fetched.arg(ending.failure);
+        if (ending.obstacle == TInstallProgram::Obstacle::ProxyLogin)
+            lines << QString() << texts.try_proxy_login;
+        else if (ending.obstacle == TInstallProgram::Obstacle::ServiceUnreachable)
+            lines << QString()
+                  << texts.try_service_address.arg(
+                         QDir::toNativeSeparators(ProgramFolder::settingsFile()));
         break;
     case Outcome::TreeIncomplete:
         // A failure that ended the tree early, not one of the files already named.

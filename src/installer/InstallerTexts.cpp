@@ -63,6 +63,11 @@ TInstallerTexts bulgarian()
         QStringLiteral("Настройките на програмата не можаха да бъдат записани: %1");
     t.end_language = QStringLiteral("Езиковият файл не можа да бъде избран: %1");
     t.end_no_result = QStringLiteral("Инсталирането завърши без резултат.");
+    t.try_service_address = QStringLiteral(
+        "Проверете адреса на услугата за обновяване (url в раздел [liveupdate] на %1) и прокси "
+        "сървъра (proxy в същия раздел или настройките на системата) и опитайте отново.");
+    t.try_proxy_login =
+        QStringLiteral("Прокси сървърът иска потребител и парола: опитайте отново и ги въведете.");
     t.reinstaller_missing = QStringLiteral(
         "Програмата за преинсталиране на Firebird %1 липсва, затова не е стартирана.");
     t.locale = QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
@@ -138,6 +143,11 @@ TInstallerTexts english()
     t.end_configuration = QStringLiteral("The program's configuration could not be written: %1");
     t.end_language = QStringLiteral("The language file could not be selected: %1");
     t.end_no_result = QStringLiteral("The installation ended without a result.");
+    t.try_service_address = QStringLiteral(
+        "Check the address of the live-update service (url in section [liveupdate] of %1) and "
+        "the proxy (proxy in the same section, or the system's settings), then try again.");
+    t.try_proxy_login =
+        QStringLiteral("The proxy asks for a user and password: try again and give them.");
     t.reinstaller_missing =
         QStringLiteral("The Firebird re-installer %1 is missing, so it was not started.");
     t.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
@@ -212,6 +222,11 @@ TInstallerTexts russian()
     t.end_configuration = QStringLiteral("Не удалось записать настройки программы: %1");
     t.end_language = QStringLiteral("Не удалось выбрать языковой файл: %1");
     t.end_no_result = QStringLiteral("Установка завершилась без результата.");
+    t.try_service_address = QStringLiteral(
+        "Проверьте адрес службы обновления (url в разделе [liveupdate] файла %1) и "
+        "прокси-сервер (proxy в том же разделе или настройки системы), затем повторите попытку.");
+    t.try_proxy_login = QStringLiteral(
+        "Прокси-сервер запрашивает имя пользователя и пароль: повторите попытку и введите их.");
     t.reinstaller_missing =
         QStringLiteral("Программа переустановки Firebird %1 отсутствует, поэтому она не запущена.");
     t.locale = QLocale(QLocale::Russian, QLocale::Russia);

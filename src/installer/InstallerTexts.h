@@ -53,6 +53,10 @@ struct TInstallerTexts
     QString end_configuration;
     QString end_language;
     QString end_no_result;
+    // What to try when the service could not be reached (the settings file's path is the
+    // argument), and when the proxy's login was not given.
+    QString try_service_address;
+    QString try_proxy_login;
     // The re-installer did not come with the tree (it takes the file), so it was not started.
     QString reinstaller_missing;
     // The numbers under the progress bars (ProgressNumbers), in the language's number format:

@@ -306,7 +306,13 @@ void tst_MainVelmarInstall::useService(const QUrl &url)
 void tst_MainVelmarInstall::installAndWait(TForm2 &form)
 {
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 60000);
+    // The window closes, or, after a failure that can be mended there, shows its first page
+    // again with the run gone.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !form.isVisible()
+            || (!form.InstallProgram()
+                && part<QTabWidget>(&form, "PageControl1")->currentIndex() == 0),
+        60000);
 }
 
 // A listing with one file whose first chunk never completes.
@@ -1348,8 +1354,9 @@ void tst_MainVelmarInstall::installation()
     BoxWatch boxes;
     installAndWait(form);
     QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
-    // Installed; the re-installer, which this tree lacks, is named in the suite's box.
-    QCOMPARE(form.exit_status(), ExitStatus::Installed);
+    // Installed; the re-installer, which this tree lacks, is named in the suite's box, and
+    // what started the installer hears of it as of a failure.
+    QCOMPARE(form.exit_status(), ExitStatus::Failed);
     QCOMPARE(boxes.texts.size(), 1);
     const QString reinstaller = folder + QDir::separator() + u"reInstall_firebird.exe"_qs;
     QVERIFY2(boxes.texts.value(0).endsWith(
@@ -1436,14 +1443,20 @@ void tst_MainVelmarInstall::serviceUnreachable()
     form.show();
     const QString folder = m_dir->filePath(u"target"_qs);
     part<QLineEdit>(&form, "Edit1")->setText(folder);
-    BoxWatch boxes;
+    BoxWatch boxes(u"form2-unreachable.png"_qs);
     installAndWait(form);
-    // Told, in the suite's error box, and no hand-over: the program ends as failed.
+    // Told, in the suite's error box, and no hand-over.
     QCOMPARE(boxes.headings, QStringList{u"ГРЕШКА"_qs});
     const QString told = boxes.texts.value(0).section(u'\n', 2);
     QVERIFY2(told.startsWith(installer_texts(lBulgara).end_tree_not_fetched.arg(QString())),
              qPrintable(told));
     QVERIFY(told.size() > installer_texts(lBulgara).end_tree_not_fetched.arg(QString()).size());
+    // With what to try, and the first page again with every choice kept.
+    QVERIFY2(told.endsWith(installer_texts(lBulgara).try_service_address.arg(
+                 QDir::toNativeSeparators(m_dir->filePath(u"program/velmar_install.ini"_qs)))),
+             qPrintable(told));
+    QVERIFY(form.isVisible());
+    QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
     QCOMPARE(form.exit_status(), ExitStatus::Failed);
     // Nothing came: the bars stayed empty, and the file line kept its design value.
     QCOMPARE(part<QProgressBar>(&form, "ProgressBar1")->value(), 0);
@@ -1545,7 +1558,13 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor()
     const QString told = installed ? texts.reinstaller_missing.section(u'%', 0, 0)
                                    : texts.end_tree_not_fetched.arg(QString());
     QVERIFY2(ended.contains(told), qPrintable(ended));
-    QCOMPARE(form.exit_status(), installed ? ExitStatus::Installed : ExitStatus::Failed);
+    // Either is a failure told in a box. A login not given says what to try, and the first page
+    // is back to try it.
+    QCOMPARE(form.exit_status(), ExitStatus::Failed);
+    if (!installed) {
+        QVERIFY2(ended.endsWith(texts.try_proxy_login), qPrintable(ended));
+        QVERIFY(form.isVisible());
+    }
 }
 
 void tst_MainVelmarInstall::untrustedTreeIsToldOnce_data()
@@ -1697,6 +1716,9 @@ void tst_MainVelmarInstall::endOfRunIsTold()
         QVERIFY2(fits, qPrintable(told.join(u'\n')));
     }
     QCOMPARE(form.exit_status(), status);
+    // A folder another run holds is to be tried again, or another one chosen: the first page
+    // stays; a run that got as far as the files has ended the program.
+    QCOMPARE(form.isVisible(), scenario == u"busy");
 }
 
 void tst_MainVelmarInstall::stalledDownloadIsExplained()

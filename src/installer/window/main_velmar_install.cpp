@@ -490,18 +490,26 @@ void TForm2::install_terminated(const TInstallEnding &ending)
 {
     m_taskbar.reset();
     m_numbers.reset();
-    if (ending.outcome == TInstallProgram::Outcome::FolderNotCreated && !m_closing) {
-        // The worker's box has said why; everything chosen is still there to mend and try
-        // again.
+    using Outcome = TInstallProgram::Outcome;
+    // Closed now, the program ends with the status of this run.
+    m_exitStatus = ::exit_status(ending.outcome);
+    // A folder that cannot be had has been told in the worker's own box.
+    if (ending.outcome != Outcome::Installed && ending.outcome != Outcome::FolderNotCreated)
+        show_error_message(ending_report(ending, *m_texts, ui->Edit1->text()),
+                           QStringLiteral("ГРЕШКА"));
+    // Nothing was installed, and what stood in the way can be mended from here (the folder, the
+    // service's address, the proxy's login, another run into the folder): everything chosen is
+    // still there to try again.
+    const bool again = ending.outcome == Outcome::FolderNotCreated
+                       || ending.outcome == Outcome::TreeNotFetched
+                       || ending.outcome == Outcome::FolderBusy;
+    if (again && !m_closing) {
         ui->PageControl1->setCurrentWidget(ui->tb_settings);
         ui->Edit1->setFocus();
         return;
     }
-    m_exitStatus = ::exit_status(ending.outcome);
-    if (ending.outcome != TInstallProgram::Outcome::Installed)
-        show_error_message(ending_report(ending, *m_texts, ui->Edit1->text()),
-                           QStringLiteral("ГРЕШКА"));
-    else if (!m_closing) // asked to stop as it ended: no step more
+    if (ending.outcome == Outcome::Installed
+        && !m_closing) // asked to stop as it ended: no step more
         hand_over(ending);
     close();
 }
@@ -521,6 +529,7 @@ void TForm2::hand_over(const TInstallEnding &ending)
     // Said in the suite's box, naming the file, rather than in the system's.
     if (!QFileInfo(reinstaller).isFile()) {
         show_error_message(m_texts->reinstaller_missing.arg(reinstaller), QStringLiteral("ГРЕШКА"));
+        m_exitStatus = ExitStatus::Failed; // a failure told in a box is one for whatever started it
         return;
     }
     shell_start(elevation_verb(), reinstaller, QStringLiteral("1000"), folder);
