@@ -21,3 +21,9 @@ int terminal_columns(std::FILE *stream)
         return 0;
     return size.ws_col;
 }
+
+void write_text(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}

@@ -31,3 +31,24 @@ int terminal_columns(std::FILE *stream)
         return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
+
+void write_text(std::FILE *stream, const QString &text)
+{
+    // _isatty only reads the C runtime's own flag, which spares a pipe or a file (a log of
+    // thousands of lines) a system call for each line; GetConsoleMode tells a console from
+    // another character device such as NUL.
+    const HANDLE console = console_of(stream);
+    DWORD mode = 0;
+    if (!_isatty(_fileno(stream)) || !GetConsoleMode(console, &mode)) {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+        return;
+    }
+    // Characters rather than switching the console's code page to UTF-8: nothing to restore
+    // for the shell that shares the console, however the program ends. What the C stream
+    // still holds was written before this text.
+    std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(console, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()),
+                  &written, nullptr);
+}

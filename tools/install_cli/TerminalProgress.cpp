@@ -50,7 +50,7 @@ TerminalProgress::TerminalProgress(std::FILE *stream, QObject *parent)
 void TerminalProgress::print(const QString &line)
 {
     finishLine();
-    std::fprintf(m_stream, "%s\n", qUtf8Printable(line));
+    write_text(m_stream, line + u'\n');
     if (m_terminal)
         std::fflush(m_stream);
 }
@@ -59,7 +59,7 @@ void TerminalProgress::finishLine()
 {
     if (!m_lineOpen)
         return;
-    std::fputc('\n', m_stream);
+    write_text(m_stream, QStringLiteral("\n"));
     std::fflush(m_stream);
     m_lineOpen = false;
 }
@@ -89,7 +89,7 @@ void TerminalProgress::redraw()
     const QString line = progress_line(columns > 0 ? columns : DefaultColumns, overallPercent(),
                                        m_file, status(), m_fileLine);
     // Back to the line's start, and clear what a longer line left behind.
-    std::fprintf(m_stream, "\r%s\033[K", qUtf8Printable(line));
+    write_text(m_stream, u'\r' + line + QStringLiteral("\033[K"));
     std::fflush(m_stream);
     m_lineOpen = true;
 }

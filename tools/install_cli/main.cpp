@@ -11,6 +11,7 @@
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StopSignals.h"
+#include "platform/Terminal.h"
 #include "platform/VelmarError.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ namespace {
 
 void printError(const QString &message)
 {
-    std::fprintf(stderr, "velmar_install_cli: %s\n", qUtf8Printable(message));
+    write_text(stderr, QStringLiteral("velmar_install_cli: ") + message + u'\n');
 }
 
 // What the run left out of the tree, each with why: said first, whatever failed after it.
@@ -48,7 +49,9 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
     using Outcome = TInstallProgram::Outcome;
     switch (outcome) {
     case Outcome::Installed:
-        std::printf(layout ? "Laid out into %s\n" : "Installed into %s\n", qUtf8Printable(folder));
+        write_text(stdout, (layout ? QStringLiteral("Laid out into %1\n")
+                                   : QStringLiteral("Installed into %1\n"))
+                               .arg(folder));
         break;
     case Outcome::Stopped:
         printError(QStringLiteral("Interrupted; the installation in %1 is incomplete. Running "
@@ -156,7 +159,7 @@ int main(int argc, char *argv[])
         return ExitStatus::Failed;
     }
     if (request.kind == InstallRequest::Kind::Help) {
-        std::printf("%s", qUtf8Printable(request.help));
+        write_text(stdout, request.help);
         return ExitStatus::Installed;
     }
 
