@@ -138,6 +138,21 @@ answerFromBytes(const dir_info &tree, const QByteArray &data)
     };
 }
 
+// A service of one large file, "large.bin", sent in the chunks asked for.
+struct LargeFileService
+{
+    static constexpr qint64 Length = 9 * 1024 * 1024;
+    const QByteArray data = TestSupport::pattern(Length);
+    const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
+    FaultServer server;
+
+    LargeFileService()
+    {
+        server.setKeepAlive(true);
+        server.setAnswer(answerFromBytes(tree, data));
+    }
+};
+
 // Checks that the messages after the start (ClockStart, OverallPercent 0, OverallMaximum 100)
 // follow the files in `lines`: each file's line, its bar from 0 to 100, the overall bar never
 // going back and ending full.
@@ -1388,13 +1403,11 @@ void tst_InstallProgram::updateKilledInALargeFileTakesItUp()
 {
     // An update over an installation was killed while a large file came: the old file is still
     // in its place, the new one's first bytes in the partial file the journal names.
-    constexpr qint64 Length = 9 * 1024 * 1024;
     constexpr qint64 Taken = 6 * 1024 * 1024;
-    const QByteArray data = TestSupport::pattern(Length);
-    const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
-    FaultServer server;
-    server.setKeepAlive(true);
-    server.setAnswer(answerFromBytes(tree, data));
+    LargeFileService service;
+    const qint64 Length = service.Length;
+    const QByteArray &data = service.data;
+    FaultServer &server = service.server;
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     const QString target = info.install_folder + u"large.bin"_qs;
@@ -1662,12 +1675,10 @@ void tst_InstallProgram::noRoomIsSaidBeforeTheFirstByte()
     QFETCH(qint64, taken);
     QFETCH(bool, installed);
 
-    constexpr qint64 Length = 9 * 1024 * 1024;
-    const QByteArray data = TestSupport::pattern(Length);
-    const dir_info tree = remoteFolder(QString(), {remoteFile(u"large.bin"_qs, Length)});
-    FaultServer server;
-    server.setKeepAlive(true);
-    server.setAnswer(answerFromBytes(tree, data));
+    LargeFileService service;
+    const qint64 Length = service.Length;
+    const QByteArray &data = service.data;
+    FaultServer &server = service.server;
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
     if (taken > 0) {
