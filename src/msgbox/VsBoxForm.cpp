@@ -196,6 +196,9 @@ void TVsBoxForm::addLines(QTextEdit *edit, const TVsMessageBoxLines &lines) cons
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         cursor.insertText(text, format);
     }
+    // The box's own cursor moved along with each insertion; a text longer than the box is read
+    // from its beginning, its first line in view.
+    edit->moveCursor(QTextCursor::Start);
 }
 
 void TVsBoxForm::placeOnPrimaryMonitor()

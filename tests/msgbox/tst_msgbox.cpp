@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,8 @@ private slots:
     void errorBoxResults_data();
     void errorBoxResults();
     void errorMessageShowsThreeLines();
+    void longTextShowsItsBeginning_data();
+    void longTextShowsItsBeginning();
     void errorBoxStopsBeingTopMostOnScreen();
     void infoBoxResults_data();
     void infoBoxResults();
@@ -160,6 +163,35 @@ void tst_MsgBox::errorMessageShowsThreeLines()
         QTest::mouseClick(button(box, "Button1"), Qt::LeftButton);
     });
     show_error_message(u"Първи ред\r\nвтори ред"_qs, u"ГРЕШКА"_qs);
+}
+
+void tst_MsgBox::longTextShowsItsBeginning_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("error") << u"error"_qs;
+    QTest::newRow("information") << u"information"_qs;
+}
+
+// A text longer than the box opens at its first line, the heading and the reason in view,
+// and a screen reader's caret starts there too.
+void tst_MsgBox::longTextShowsItsBeginning()
+{
+    QFETCH(QString, kind);
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << u"ред %1"_qs.arg(i);
+    whenShown([kind](QWidget *box) {
+        auto *edit = box->findChild<QTextEdit *>(QStringLiteral("RichEdit1"));
+        QVERIFY(edit->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(edit->verticalScrollBar()->value(), 0);
+        QCOMPARE(edit->textCursor().position(), 0);
+        saveScreenshot(box, u"long-"_qs + kind);
+        QMetaObject::invokeMethod(box, "reject");
+    });
+    if (kind == u"error")
+        show_error_message(lines.join(u'\n'), u"ГРЕШКА"_qs);
+    else
+        show_info_message(lines.join(u'\n'), u"ИНФОРМАЦИЯ"_qs, false);
 }
 
 void tst_MsgBox::errorBoxStopsBeingTopMostOnScreen()
