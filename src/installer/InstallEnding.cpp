@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QMetaEnum>
 
 TInstallEnding TInstallEnding::of(const TInstallProgram &worker)
 {
@@ -36,6 +37,16 @@ int exit_status(TInstallProgram::Outcome outcome)
         break;
     }
     return ExitStatus::Failed;
+}
+
+QString ending_log_line(const TInstallEnding &ending, int status)
+{
+    const char *name =
+        QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(ending.outcome));
+    return QStringLiteral("Finished: %1%2; exit status %3.")
+        .arg(QLatin1String(name),
+             ending.failure.isEmpty() ? QString() : QStringLiteral(" (") + ending.failure + u')')
+        .arg(status);
 }
 
 QString ending_report(const TInstallEnding &ending, const TInstallerTexts &texts,

@@ -25,6 +25,9 @@ struct TInstallEnding
 // installer gives it (ExitStatus).
 int exit_status(TInstallProgram::Outcome outcome);
 
+// The install log's last line of a run that ended so, with the program's exit `status`.
+QString ending_log_line(const TInstallEnding &ending, int status);
+
 // What the person is told of an installation that did not install everything, in the words of
 // `texts`: the files not installed first, then why it ended (the worker's failure, in the
 // system's words where it has them). `folder` is the installation folder.

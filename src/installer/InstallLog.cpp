@@ -1,16 +1,49 @@
 #include "InstallLog.h"
 
+#include "platform/FileRename.h"
+#include "platform/StateFile.h"
 #include "platform/VelmarError.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 InstallLog::InstallLog(const QString &fileName)
-    : m_file(fileName)
+    : m_name(QDir::toNativeSeparators(fileName))
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        throw VelmarError(QStringLiteral("The log file \"%1\" cannot be opened: %2")
-                              .arg(fileName, m_file.errorString()));
+    QString why;
+    switch (open_state_file_appending(m_file, fileName, &why)) {
+    case StateFileOpen::Opened:
+        break;
+    case StateFileOpen::NotOwn:
+        throw VelmarError(QStringLiteral("The log file \"%1\" cannot be opened: %2 has its name.")
+                              .arg(m_name, why));
+    default:
+        throw VelmarError(
+            QStringLiteral("The log file \"%1\" cannot be opened: %2").arg(m_name, why));
     }
+    // Lines end as the system's text files do.
+    m_file.setTextModeEnabled(true);
+}
+
+QString InstallLog::window_log_file()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Velmar/velmar_install.log");
+}
+
+std::unique_ptr<InstallLog> InstallLog::open_window_log(const QString &fileName)
+{
+    const QFileInfo log(fileName);
+    QDir().mkpath(log.path());
+    // Looked at by its name, not through it: a link there is refused on opening anyway.
+    if (log.isFile() && !log.isSymLink() && log.size() > MaxKeptSize) {
+        const QString old = log.path() + u'/' + log.completeBaseName() + QStringLiteral(".old.")
+                            + log.suffix();
+        rename_replacing(fileName, old);
+    }
+    return std::make_unique<InstallLog>(fileName);
 }
 
 void InstallLog::write(const QString &line)
@@ -28,7 +61,7 @@ void InstallLog::write(const QString &line)
         m_error.clear();
     else
         m_error = QStringLiteral("The log file \"%1\" cannot be written: %2")
-                      .arg(m_file.fileName(), m_file.errorString());
+                      .arg(m_name, m_file.errorString());
 }
 
 QString InstallLog::error() const

@@ -1,11 +1,41 @@
 #include "InstallLogLines.h"
 
 #include "files/InstallFiles.h"
+#include "liveupdate/LiveUpdateSettings.h"
 
 #include <QDir>
 #include <QUrl>
 
 namespace InstallLogLines {
+
+QString installing(const TInstalation_info &info, const TActiveShortCuts &shortcuts)
+{
+    const TInstalation_mode_info &mode = info.Instalation_mode_info;
+    QStringList names;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        if (shortcuts.contains(shortcut))
+            names << shortcut_name(shortcut);
+    }
+    return QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
+        .arg(info.install_folder, language_code(info.Language),
+             mode.Install_mode == imClient
+                 ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
+                 : QStringLiteral("server"),
+             names.isEmpty() ? QStringLiteral("none") : names.join(u", "));
+}
+
+QString laying_out(const QString &folder, bool verify)
+{
+    return QStringLiteral("Laying the service's tree out in %1%2.")
+        .arg(folder, verify ? QStringLiteral(", every file verified") : QString());
+}
+
+QString service(const LiveUpdateSettings &service, const QString &proxy_user)
+{
+    return QStringLiteral("Service: %1 (namespace %2). %3")
+        .arg(address(QUrl(service.url)), service.serviceNamespace,
+             proxy(service.proxy.shown(), proxy_user));
+}
 
 QString address(const QUrl &url)
 {

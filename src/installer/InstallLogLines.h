@@ -1,15 +1,24 @@
 #pragma once
 
+#include "firebird_metadata.h"
 #include "platform/ShellLaunch.h"
 
 #include <QString>
 
 class QUrl;
+struct LiveUpdateSettings;
 
 // The lines an installation's steps leave in an install log (InstallLog), and the notes on
 // post-install steps that did not run, which a person installing should read. They name files
 // and programs as the system sees them, so they are in English like the system's own errors.
 namespace InstallLogLines {
+
+// A run's first lines: what it was asked to do (install with these choices, or lay the
+// service's tree out as a site's copy), and the service and proxy it asks, with the user of the
+// proxy's login when one was given.
+QString installing(const TInstalation_info &info, const TActiveShortCuts &shortcuts);
+QString laying_out(const QString &folder, bool verify);
+QString service(const LiveUpdateSettings &service, const QString &proxy_user);
 
 // An address as it is logged, shown or stored: without the user and password it may hold.
 QString address(const QUrl &url);

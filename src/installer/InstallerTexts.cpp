@@ -70,6 +70,7 @@ TInstallerTexts bulgarian()
         QStringLiteral("Прокси сървърът иска потребител и парола: опитайте отново и ги въведете.");
     t.reinstaller_missing = QStringLiteral(
         "Програмата за преинсталиране на Firebird %1 липсва, затова не е стартирана.");
+    t.log_place = QStringLiteral("Дневник на инсталирането: %1");
     t.locale = QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
     t.progress_megabytes = QStringLiteral("%1 от %2 МБ");
     t.progress_rate_kb = QStringLiteral("%1 КБ/с");
@@ -150,6 +151,7 @@ TInstallerTexts english()
         QStringLiteral("The proxy asks for a user and password: try again and give them.");
     t.reinstaller_missing =
         QStringLiteral("The Firebird re-installer %1 is missing, so it was not started.");
+    t.log_place = QStringLiteral("The installation's log: %1");
     t.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
     t.progress_megabytes = QStringLiteral("%1 of %2 MB");
     t.progress_rate_kb = QStringLiteral("%1 kB/s");
@@ -229,6 +231,7 @@ TInstallerTexts russian()
         "Прокси-сервер запрашивает имя пользователя и пароль: повторите попытку и введите их.");
     t.reinstaller_missing =
         QStringLiteral("Программа переустановки Firebird %1 отсутствует, поэтому она не запущена.");
+    t.log_place = QStringLiteral("Журнал установки: %1");
     t.locale = QLocale(QLocale::Russian, QLocale::Russia);
     t.progress_megabytes = QStringLiteral("%1 из %2 МБ");
     t.progress_rate_kb = QStringLiteral("%1 КБ/с");

@@ -59,6 +59,8 @@ struct TInstallerTexts
     QString try_proxy_login;
     // The re-installer did not come with the tree (it takes the file), so it was not started.
     QString reinstaller_missing;
+    // Where the install log is (InstallLog), under a box that ends an installation.
+    QString log_place;
     // The numbers under the progress bars (ProgressNumbers), in the language's number format:
     // megabytes done of all, the rate in kilobytes or megabytes a second, the time left, and
     // for how many seconds nothing has arrived.

@@ -49,3 +49,39 @@ QStringList split_command_line(QStringView text)
         arguments.append(current);
     return arguments;
 }
+
+namespace {
+
+QString quoted_argument(const QString &argument)
+{
+    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t')
+        && !argument.contains(u'"'))
+        return argument;
+    QString text = QStringLiteral("\"");
+    qsizetype backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Before a quote, each backslash is doubled and the quote itself escaped by one more.
+        text.append(QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\'));
+        backslashes = 0;
+        text.append(c);
+    }
+    // Before the closing quote, backslashes are doubled so that it still closes.
+    text.append(QString(backslashes * 2, u'\\'));
+    text.append(u'"');
+    return text;
+}
+
+} // namespace
+
+QString join_command_line(const QStringList &arguments)
+{
+    QStringList parts;
+    parts.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        parts.append(quoted_argument(argument));
+    return parts.join(u' ');
+}

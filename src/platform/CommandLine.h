@@ -12,3 +12,8 @@
 // Other systems start programs with such a list, never through a shell, so a parameter text
 // written for Windows reaches the program as the same arguments.
 QStringList split_command_line(QStringView text);
+
+// The parameter text split_command_line() splits into exactly `arguments`: each argument is
+// quoted where it is empty or holds a blank or a quote, and backslashes are doubled only where
+// a quote follows them.
+QString join_command_line(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "Relaunch.h"
 
+#include "CommandLine.h"
 #include "ProgramFolder.h"
 #include "ShellLaunch.h"
 #include "SystemInfo.h"
@@ -15,8 +16,9 @@ QString relaunch_program(const QString &program_name)
     return ProgramFolder::path() + program_name + QStringLiteral(VELMAR_EXECUTABLE_SUFFIX);
 }
 
-bool start_relaunch(const QString &program_name)
+bool start_relaunch(const QString &program_name, const QStringList &options)
 {
-    return shell_start(elevation_verb(), relaunch_program(program_name), RelaunchArgument,
+    return shell_start(elevation_verb(), relaunch_program(program_name),
+                       join_command_line(QStringList{RelaunchArgument} + options),
                        ProgramFolder::path());
 }

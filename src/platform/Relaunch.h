@@ -20,7 +20,8 @@ bool relaunch_needed(const QStringList &arguments, quint8 version_class);
 // Needs the application object (ProgramFolder).
 QString relaunch_program(const QString &program_name);
 
-// Starts relaunch_program(program_name) with the elevation verb, the argument "1" and the
-// program's folder as working folder, in a normal window, without waiting. Returns whether it
-// started; the relauncher ends either way and shows nothing.
-bool start_relaunch(const QString &program_name);
+// Starts relaunch_program(program_name) with the elevation verb, the argument "1" followed by
+// `options` (each reaching the copy as given, whatever blanks, quotes or backslashes it holds)
+// and the program's folder as working folder, in a normal window, without waiting. Returns
+// whether it started; the relauncher ends either way and shows nothing.
+bool start_relaunch(const QString &program_name, const QStringList &options = {});

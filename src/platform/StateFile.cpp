@@ -14,6 +14,21 @@ StateFileOpen open_state_file(QFile &file, const QString &path, StateFileAccess 
     return open_checked(file, path, access, true, why);
 }
 
+StateFileOpen open_state_file_appending(QFile &file, const QString &path, QString *why)
+{
+    const StateFileOpen opened = open_state_file(file, path, StateFileAccess::Append, why);
+    if (opened != StateFileOpen::Missing)
+        return opened;
+    // Made on its own, never over anything; when another run made it meanwhile, that one's is
+    // opened all the same.
+    QFile fresh;
+    const StateFileOpen created = create_state_file(fresh, path, why);
+    fresh.close();
+    if (created != StateFileOpen::Opened && created != StateFileOpen::NotOwn)
+        return created;
+    return open_state_file(file, path, StateFileAccess::Append, why);
+}
+
 StateFileOpen read_opened(QFile &file, qint64 maxSize, QByteArray &bytes, QString *why)
 {
     bytes.clear();

@@ -31,6 +31,10 @@ enum class StateFileOpen {
 StateFileOpen open_state_file(QFile &file, const QString &path, StateFileAccess access,
                               QString *why = nullptr);
 
+// Opens the state file `path` to write at its end, as StateFileAccess::Append does, making it
+// first when nothing has the name: a log that lives across runs.
+StateFileOpen open_state_file_appending(QFile &file, const QString &path, QString *why = nullptr);
+
 // Reads the state file `path` whole when it has at most `maxSize` bytes; `bytes` is left empty
 // otherwise.
 StateFileOpen read_state_file(const QString &path, qint64 maxSize, QByteArray &bytes,

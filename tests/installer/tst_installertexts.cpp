@@ -177,6 +177,7 @@ void tst_InstallerTexts::accessKeysMarkOneLetter()
                          t.proxy_login_heading,
                          t.end_cancelled,
                          t.reinstaller_missing,
+                         t.log_place,
                          t.progress_megabytes};
     plain << QList<QString>(t.nodes.begin(), t.nodes.end());
     for (const QString &text : plain)

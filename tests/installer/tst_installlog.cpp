@@ -1,7 +1,11 @@
 #include "installer/InstallLog.h"
 #include "platform/VelmarError.h"
 
+#include "FileKinds.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +18,10 @@ private slots:
     void linesReachTheFileAtOnce_data();
     void linesReachTheFileAtOnce();
     void fileThatCannotBeOpened();
+    void nothingIsWrittenThroughItsName_data();
+    void nothingIsWrittenThroughItsName();
+    void windowLogIsSetAsideWhenLarge_data();
+    void windowLogIsSetAsideWhenLarge();
 };
 
 void tst_InstallLog::linesReachTheFileAtOnce_data()
@@ -66,6 +74,72 @@ void tst_InstallLog::fileThatCannotBeOpened()
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(VelmarError, InstallLog(dir.path()));
     QVERIFY_THROWS_EXCEPTION(VelmarError, InstallLog(dir.filePath(u"missing/install.log"_qs)));
+}
+
+void tst_InstallLog::nothingIsWrittenThroughItsName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link") << u"link"_qs;
+    QTest::newRow("dangling-link") << u"dangling-link"_qs;
+    QTest::newRow("hard-link") << u"hard-link"_qs;
+}
+
+// The log outlives its run, in a folder its user may change while an elevated installer
+// writes it: whatever else stands at its name is refused, and what it leads to stays as it was.
+void tst_InstallLog::nothingIsWrittenThroughItsName()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"install.log"_qs);
+    const QString outside = dir.filePath(u"outside"_qs);
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::WriteOnly) && target.write("system file") == 11);
+    target.close();
+    if (!FileKinds::make(kind, fileName, outside))
+        QSKIP("This system makes no such thing here.");
+
+    try {
+        InstallLog log(fileName);
+        QFAIL("opened");
+    } catch (const VelmarError &error) {
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(fileName)),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(!QFileInfo::exists(outside + u".gone"_qs)); // where the dangling link leads
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("system file"));
+}
+
+void tst_InstallLog::windowLogIsSetAsideWhenLarge_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("setAside");
+    QTest::newRow("small") << qint64(100) << false;
+    QTest::newRow("at-the-limit") << InstallLog::MaxKeptSize << false;
+    QTest::newRow("over-the-limit") << InstallLog::MaxKeptSize + 1 << true;
+}
+
+void tst_InstallLog::windowLogIsSetAsideWhenLarge()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, setAside);
+    QTemporaryDir dir;
+    // The folder is made on the way.
+    const QString fileName = dir.filePath(u"Velmar/velmar_install.log"_qs);
+    const QString old = dir.filePath(u"Velmar/velmar_install.old.log"_qs);
+    QVERIFY(QDir().mkpath(dir.filePath(u"Velmar"_qs)));
+    QFile earlier(fileName);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.resize(size));
+    earlier.close();
+    QFile older(old);
+    QVERIFY(older.open(QIODevice::WriteOnly) && older.write("older") == 5);
+    older.close();
+
+    const std::unique_ptr<InstallLog> log = InstallLog::open_window_log(fileName);
+    log->write(u"a run"_qs);
+    QCOMPARE(QFileInfo(old).size(), setAside ? size : 5);
+    const qint64 kept = QFileInfo(fileName).size();
+    QVERIFY2(setAside ? kept < 100 : kept > size, qPrintable(QString::number(kept)));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallLog)

@@ -1,5 +1,6 @@
 #include "installer/InstallDefaults.h"
 #include "installer/InstallEnding.h"
+#include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "installer/window/AccessibleNames.h"
@@ -56,6 +57,18 @@ T *part(QWidget *form, const char *name)
     T *widget = form->findChild<T *>(QString::fromLatin1(name));
     Q_ASSERT(widget);
     return widget;
+}
+
+// The steps an install log holds, each without the time it starts with.
+QStringList loggedSteps(const QString &logFile)
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList steps;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        steps << line.section(u' ', 1);
+    return steps;
 }
 
 // A caption as it reads: the "&" of its access key shows as an underline.
@@ -1351,18 +1364,39 @@ void tst_MainVelmarInstall::installation()
         part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
     }
     clickNode(form, 1); // "Програма Велмар" off
+    const QString logFile = QDir::toNativeSeparators(m_dir->filePath(u"install.log"_qs));
+    form.set_log(std::make_unique<InstallLog>(logFile));
     BoxWatch boxes;
     installAndWait(form);
     QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
-    // Installed; the re-installer, which this tree lacks, is named in the suite's box, and
-    // what started the installer hears of it as of a failure.
+    // Installed; the re-installer, which this tree lacks, is named in the suite's box, with
+    // the log's place, and what started the installer hears of it as of a failure.
     QCOMPARE(form.exit_status(), ExitStatus::Failed);
     QCOMPARE(boxes.texts.size(), 1);
     const QString reinstaller = folder + QDir::separator() + u"reInstall_firebird.exe"_qs;
-    QVERIFY2(boxes.texts.value(0).endsWith(
-                 installer_texts(TLanguage(language)).reinstaller_missing.arg(reinstaller)),
+    const TInstallerTexts &texts = installer_texts(TLanguage(language));
+    QVERIFY2(boxes.texts.value(0).endsWith(texts.reinstaller_missing.arg(reinstaller) + u"\n\n"_qs
+                                           + texts.log_place.arg(logFile)),
              qPrintable(boxes.texts.value(0)));
-    QVERIFY2(boxes.texts.value(0).contains(reinstaller), qPrintable(boxes.texts.value(0)));
+
+    // The log tells the run from what it was asked to its end, as the unattended installer's
+    // does, in English whatever the window's language.
+    const QStringList logged = loggedSteps(logFile);
+    const QString asked = logged.value(0);
+    QVERIFY2(asked.startsWith(u"Installing into %1: language %2, %3, shortcuts: "_qs.arg(
+                 folder + QDir::separator(), client ? u"ru"_qs : u"bg"_qs,
+                 client ? u"client of  192.168.1.10:D:\\Velmar\\login.gdb"_qs : u"server"_qs)),
+             qPrintable(asked));
+    QVERIFY2(asked.contains(u"ascProdajbi"_qs) && !asked.contains(u"ascProgramaVelmar"_qs),
+             qPrintable(asked));
+    QVERIFY2(logged.value(1).startsWith(u"Service: "_qs + mirror->url().toString()),
+             qPrintable(logged.value(1)));
+    QVERIFY(logged.contains(u"Received %1midas.dll: %2 bytes, 0 retries."_qs.arg(
+        folder + QDir::separator(), QString::number(QFile(suite + u"/midas.dll"_qs).size()))));
+    QCOMPARE(logged.mid(logged.size() - 2),
+             (QStringList{u"The re-installer %1 did not come with the tree: not started."_qs.arg(
+                              reinstaller),
+                          u"Finished: Installed; exit status %1."_qs.arg(ExitStatus::Failed)}));
 
     // The tree, byte for byte, with the login database under its drawn name.
     QString loginName;
@@ -1443,6 +1477,8 @@ void tst_MainVelmarInstall::serviceUnreachable()
     form.show();
     const QString folder = m_dir->filePath(u"target"_qs);
     part<QLineEdit>(&form, "Edit1")->setText(folder);
+    const QString logFile = QDir::toNativeSeparators(m_dir->filePath(u"install.log"_qs));
+    form.set_log(std::make_unique<InstallLog>(logFile));
     BoxWatch boxes(u"form2-unreachable.png"_qs);
     installAndWait(form);
     // Told, in the suite's error box, and no hand-over.
@@ -1453,8 +1489,15 @@ void tst_MainVelmarInstall::serviceUnreachable()
     QVERIFY(told.size() > installer_texts(lBulgara).end_tree_not_fetched.arg(QString()).size());
     // With what to try, and the first page again with every choice kept.
     QVERIFY2(told.endsWith(installer_texts(lBulgara).try_service_address.arg(
-                 QDir::toNativeSeparators(m_dir->filePath(u"program/velmar_install.ini"_qs)))),
+                               QDir::toNativeSeparators(
+                                   m_dir->filePath(u"program/velmar_install.ini"_qs)))
+                           + u"\n\n"_qs + installer_texts(lBulgara).log_place.arg(logFile)),
              qPrintable(told));
+    // The log ends with how the run ended.
+    const QString ended = loggedSteps(logFile).value(loggedSteps(logFile).size() - 1);
+    QVERIFY2(ended.startsWith(u"Finished: TreeNotFetched ("_qs)
+                 && ended.endsWith(u"; exit status %1."_qs.arg(ExitStatus::Failed)),
+             qPrintable(ended));
     QVERIFY(form.isVisible());
     QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder + QDir::separator());
     QCOMPARE(form.exit_status(), ExitStatus::Failed);
@@ -1924,8 +1967,11 @@ void tst_MainVelmarInstall::screenshots()
                                     .miss_count = 1};
         const QString shot = u"form2-box-%1-"_qs + QLatin1String(code) + u".png"_qs;
         whenShown([shot](QWidget *box) { screenshot(box, shot.arg(u"end"_qs)); });
-        show_error_message(ending_report(ending, texts, part<QLineEdit>(&form, "Edit1")->text()),
-                           u"ГРЕШКА"_qs);
+        show_error_message(
+            ending_report(ending, texts, part<QLineEdit>(&form, "Edit1")->text()) + u"\n\n"_qs
+                + texts.log_place.arg(
+                    u"C:\\Users\\Иван\\AppData\\Local\\Velmar\\velmar_install.log"_qs),
+            u"ГРЕШКА"_qs);
         whenShown([shot](QWidget *box) { screenshot(box, shot.arg(u"untrusted"_qs)); });
         show_info_message(texts.msg_downloaded_code_not_run, u"ИНФОРМАЦИЯ"_qs, false);
     }

@@ -1,5 +1,6 @@
 #include "InstallTestSupport.h"
 #include "installer/InstallDefaults.h"
+#include "installer/WindowArguments.h"
 #include "platform/CommandLine.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Relaunch.h"
@@ -49,6 +50,10 @@ private slots:
     void relaunchProgram();
     void splitCommandLine_data();
     void splitCommandLine();
+    void joinedCommandLineReachesTheProgram_data();
+    void joinedCommandLineReachesTheProgram();
+    void windowArguments_data();
+    void windowArguments();
     void runasOnPosix_data();
     void runasOnPosix();
     void runAndWaitExistenceRule_data();
@@ -195,6 +200,99 @@ void tst_SystemHelpers::splitCommandLine()
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
     QCOMPARE(split_command_line(text), arguments);
+}
+
+void tst_SystemHelpers::joinedCommandLineReachesTheProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("relaunch-mark") << QStringList{u"1"_qs};
+    QTest::newRow("log-with-blanks")
+        << QStringList{u"1"_qs, u"--log"_qs, u"C:\\Program Files\\Velmar\\install log.txt"_qs};
+    QTest::newRow("empty") << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("quotes") << QStringList{u"say \"hi\""_qs, u"\""_qs, u"a\"b"_qs};
+    QTest::newRow("backslashes-before-quote")
+        << QStringList{u"a\\\"b"_qs, u"a\\\\\"b c"_qs};
+    QTest::newRow("trailing-backslashes")
+        << QStringList{u"C:\\Velmar 6\\"_qs, u"x\\\\"_qs, u"\\ \\"_qs};
+    QTest::newRow("tab") << QStringList{u"a\tb"_qs};
+    QTest::newRow("shell-signs") << QStringList{u"$HOME;rm -rf *|`x` & %PATH%"_qs};
+}
+
+// What the relaunch joins reaches the program started with it as the same arguments: as
+// split_command_line() splits it, and as the C runtime of a program started with it does.
+void tst_SystemHelpers::joinedCommandLineReachesTheProgram()
+{
+    QFETCH(QStringList, arguments);
+    const QString text = join_command_line(arguments);
+    QCOMPARE(split_command_line(text), arguments);
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"log"_qs);
+    const QString program = dir.filePath(programName(u"tool"_qs));
+    QVERIFY(placeRecorder(program, log));
+    QCOMPARE(run_and_wait(QString(), program, text, dir.path()), RunOutcome::Ended);
+    QString recorded = dir.path();
+    for (const QString &argument : arguments)
+        recorded += u" <"_qs + argument + u'>';
+    QCOMPARE(QString::fromUtf8(readFile(log)), recorded + u'\n');
+}
+
+void tst_SystemHelpers::windowArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<QString>("logFile");       // relative to the current folder
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("error");
+
+    const QString needsFile = u"--log needs the name of a file."_qs;
+    QTest::newRow("none") << QStringList() << QString() << false << QString();
+    QTest::newRow("relaunched") << QStringList{u"1"_qs} << QString() << false << QString();
+    QTest::newRow("log") << QStringList{u"--log"_qs, u"a b.log"_qs} << u"a b.log"_qs << false
+                         << QString();
+    QTest::newRow("log-equals") << QStringList{u"--log=x.log"_qs} << u"x.log"_qs << false
+                                << QString();
+    QTest::newRow("relaunched-with-log")
+        << QStringList{u"1"_qs, u"--log"_qs, u"x.log"_qs} << u"x.log"_qs << false << QString();
+    QTest::newRow("help") << QStringList{u"--help"_qs} << QString() << true << QString();
+    QTest::newRow("log-without-file") << QStringList{u"--log"_qs} << QString() << false
+                                      << needsFile;
+    QTest::newRow("log-empty") << QStringList{u"--log="_qs} << QString() << false << needsFile;
+    QTest::newRow("log-twice")
+        << QStringList{u"--log=a"_qs, u"--log"_qs, u"b"_qs} << u"a"_qs << false
+        << u"--log is given more than once."_qs;
+    QTest::newRow("unknown") << QStringList{u"/S"_qs} << QString() << false
+                             << u"Unknown argument \"/S\"."_qs;
+    // Only the first argument marks the relaunched copy.
+    QTest::newRow("mark-later") << QStringList{u"--log=a"_qs, u"1"_qs} << u"a"_qs << false
+                                << u"Unknown argument \"1\"."_qs;
+}
+
+void tst_SystemHelpers::windowArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, logFile);
+    QFETCH(bool, help);
+    QFETCH(QString, error);
+
+    const WindowArguments given = WindowArguments::parse(QStringList{u"velmar_install"_qs} + arguments);
+    QCOMPARE(given.error, error);
+    QCOMPARE(given.help, help);
+    // Absolute, so that the relaunched copy, which starts in the program's folder, writes the
+    // same file.
+    const QString absolute =
+        logFile.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::current().absoluteFilePath(logFile));
+    QCOMPARE(given.log_file, absolute);
+    if (error.isEmpty()) {
+        const QStringList options =
+            absolute.isEmpty() ? QStringList() : QStringList{u"--log"_qs, absolute};
+        QCOMPARE(given.options(), options);
+        // The relaunched copy, given the mark and these options, is asked the same.
+        const WindowArguments relaunched = WindowArguments::parse(
+            QStringList{u"velmar_install"_qs, RelaunchArgument} + given.options());
+        QCOMPARE(relaunched.log_file, given.log_file);
+        QCOMPARE(relaunched.error, QString());
+    }
 }
 
 void tst_SystemHelpers::runasOnPosix_data()

@@ -26,6 +26,15 @@ bool place(const QString &kind, const QString &path, const QString &outside)
     return FileKinds::make(kind, path, outside);
 }
 
+// The rows' stand-in for open_state_file_appending(), beside the three accesses.
+constexpr int AppendMaking = 3;
+
+StateFileOpen open_for(QFile &file, const QString &path, int access, QString *why)
+{
+    return access == AppendMaking ? open_state_file_appending(file, path, why)
+                                  : open_state_file(file, path, StateFileAccess(access), why);
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -52,10 +61,10 @@ void tst_StateFile::opensOnlyTheRunsOwnFile_data()
     QTest::addColumn<int>("access");
     QTest::addColumn<StateFileOpen>("expected");
 
-    const std::pair<const char *, StateFileAccess> accesses[] = {
-        {"read", StateFileAccess::Read},
-        {"update", StateFileAccess::Update},
-        {"append", StateFileAccess::Append}};
+    const std::pair<const char *, int> accesses[] = {{"read", int(StateFileAccess::Read)},
+                                                     {"update", int(StateFileAccess::Update)},
+                                                     {"append", int(StateFileAccess::Append)},
+                                                     {"append-making", AppendMaking}};
     const std::pair<const char *, StateFileOpen> kinds[] = {
         {"missing", StateFileOpen::Missing}, {"file", StateFileOpen::Opened},
         {"link", StateFileOpen::NotOwn},     {"dangling-link", StateFileOpen::NotOwn},
@@ -63,8 +72,10 @@ void tst_StateFile::opensOnlyTheRunsOwnFile_data()
         {"hard-link", StateFileOpen::NotOwn}};
     for (const auto &[kind, expected] : kinds) {
         for (const auto &[name, access] : accesses) {
-            QTest::addRow("%s-%s", kind, name)
-                << QString::fromLatin1(kind) << int(access) << expected;
+            // What is missing is made, to be appended to.
+            const bool made = access == AppendMaking && expected == StateFileOpen::Missing;
+            QTest::addRow("%s-%s", kind, name) << QString::fromLatin1(kind) << access
+                                               << (made ? StateFileOpen::Opened : expected);
         }
     }
 }
@@ -84,16 +95,17 @@ void tst_StateFile::opensOnlyTheRunsOwnFile()
     QFile file;
     QString why;
     // A pipe with no writer would hold an open that waits for one for ever.
-    QCOMPARE(open_state_file(file, path, StateFileAccess(access), &why), expected);
+    QCOMPARE(open_for(file, path, access, &why), expected);
     QCOMPARE(file.isOpen(), expected == StateFileOpen::Opened);
     if (expected == StateFileOpen::NotOwn)
         QVERIFY2(!why.isEmpty(), "says what stands at the name");
     if (expected == StateFileOpen::Opened && StateFileAccess(access) != StateFileAccess::Read) {
         QCOMPARE(file.write("more"), 4);
         file.close();
-        QCOMPARE(contents(path), StateFileAccess(access) == StateFileAccess::Append
-                                     ? QByteArray("earliermore")
-                                     : QByteArray("moreier"));
+        const bool appends = access == AppendMaking || StateFileAccess(access) == StateFileAccess::Append;
+        QCOMPARE(contents(path), kind == u"missing" ? QByteArray("more")
+                                 : appends          ? QByteArray("earliermore")
+                                                    : QByteArray("moreier"));
     }
     // Nothing was written through the name.
     QCOMPARE(contents(outside), QByteArray("outside"));

@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaEnum>
 #include <QUrl>
 
 #include <cstdio>
@@ -114,29 +113,9 @@ QString next_step(TInstallProgram::Obstacle obstacle, const InstallOptions &opti
 // The log's first lines: what this run was asked to do, and where from.
 void log_request(InstallLog &log, const InstallOptions &options)
 {
-    if (options.layout) {
-        log.write(QStringLiteral("Laying the service's tree out in %1%2.")
-                      .arg(options.info.install_folder,
-                           options.verify ? QStringLiteral(", every file verified") : QString()));
-    }
-    const TInstalation_mode_info &mode = options.info.Instalation_mode_info;
-    QStringList shortcuts;
-    for (TActiveShortCut shortcut : installation_shortcuts()) {
-        if (options.shortcuts.contains(shortcut))
-            shortcuts << shortcut_name(shortcut);
-    }
-    if (!options.layout)
-        log.write(
-            QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
-                .arg(options.info.install_folder, language_code(options.info.Language),
-                     mode.Install_mode == imClient
-                         ? QStringLiteral("client of %1:%2").arg(mode.Server, mode.Database_path)
-                         : QStringLiteral("server"),
-                     shortcuts.isEmpty() ? QStringLiteral("none") : shortcuts.join(u", ")));
-    log.write(QStringLiteral("Service: %1 (namespace %2). %3")
-                  .arg(InstallLogLines::address(QUrl(options.service.url)),
-                       options.service.serviceNamespace,
-                       InstallLogLines::proxy(options.service.proxy.shown(), options.proxy_user)));
+    log.write(options.layout ? InstallLogLines::laying_out(options.info.install_folder, options.verify)
+                             : InstallLogLines::installing(options.info, options.shortcuts));
+    log.write(InstallLogLines::service(options.service, options.proxy_user));
 }
 
 } // namespace
@@ -215,16 +194,8 @@ int main(int argc, char *argv[])
                             options.info.install_folder, options.layout);
             if (const QString step = next_step(ending.obstacle, options); !step.isEmpty())
                 printError(step);
-            if (log) {
-                const char *name =
-                    QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(ending.outcome));
-                log->write(QStringLiteral("Finished: %1%2; exit status %3.")
-                               .arg(QLatin1String(name),
-                                    ending.failure.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral(" (") + ending.failure + u')')
-                               .arg(status));
-            }
+            if (log)
+                log->write(ending_log_line(ending, status));
             QCoreApplication::quit();
         },
         Qt::QueuedConnection);

@@ -2,9 +2,15 @@
 // show the installer's window until it closes.
 
 #include "installer/InstallDefaults.h"
+#include "installer/InstallLog.h"
+#include "installer/WindowArguments.h"
+#include "installer/window/BoxLanguage.h"
 #include "installer/window/main_velmar_install.h"
+#include "msgbox/MsgBUnit.h"
+#include "platform/ExitStatus.h"
 #include "platform/Relaunch.h"
 #include "platform/SystemInfo.h"
+#include "platform/VelmarError.h"
 #include "translate/ApplicationMainForm.h"
 #include "translate/unGeneralTransferConstant.h"
 #include "widgets/FormLook.h"
@@ -12,25 +18,59 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+namespace {
+
+// Tells what the command line asked for or got wrong, in English as its options are, and gives
+// the program's exit status.
+int answer_command_line(const WindowArguments &given, const QString &default_log)
+{
+    BoxLanguage boxes;
+    boxes.use(lEnglish);
+    const QString usage = WindowArguments::usage(default_log);
+    if (!given.error.isEmpty()) {
+        show_error_message(given.error + QStringLiteral("\n\n") + usage, QStringLiteral("ГРЕШКА"));
+        return ExitStatus::Usage;
+    }
+    show_info_message(usage, QStringLiteral("ИНФОРМАЦИЯ"), false);
+    return ExitStatus::Installed;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (relaunch_needed(arguments, windows_version_class())) {
-        // The relauncher creates no window: a core application is enough to find the program.
-        QCoreApplication app(argc, argv);
-        start_relaunch(InstallDefaults::WindowProgram);
+    // The application object first: it reads the command line as the system gave it, so a log
+    // file's name keeps every character.
+    QApplication app(argc, argv);
+    const WindowArguments given = WindowArguments::parse(QCoreApplication::arguments());
+    const bool answer = given.help || !given.error.isEmpty();
+    if (!answer && relaunch_needed(QCoreApplication::arguments(), windows_version_class())) {
+        start_relaunch(InstallDefaults::WindowProgram, given.options());
         return 0;
     }
 
-    QApplication app(argc, argv);
     // Every control is drawn the classic, unthemed way, whatever the system's visual style.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     install_font_substitutes();
     GeneralTransferConstants();
+    const QString default_log = InstallLog::window_log_file();
+    if (answer)
+        return answer_command_line(given, default_log);
+
+    // A log the person named must be kept; the window's own is kept where it can be.
+    std::unique_ptr<InstallLog> log;
+    try {
+        log = given.log_file.isEmpty() ? InstallLog::open_window_log(default_log)
+                                       : std::make_unique<InstallLog>(given.log_file);
+    } catch (const VelmarError &error) {
+        if (!given.log_file.isEmpty()) {
+            show_error_message(error.message(), QStringLiteral("ГРЕШКА"));
+            return ExitStatus::Failed;
+        }
+    }
 
     TForm2 form;
+    form.set_log(std::move(log));
     ApplicationMainForm::set(&form);
     form.show();
     // How the installation ended, for whatever started the installer.

@@ -8,6 +8,8 @@
 #include "ShortcutTree.h"
 #include "installer/InstallDefaults.h"
 #include "installer/InstallEnding.h"
+#include "installer/InstallLog.h"
+#include "installer/InstallLogLines.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
 #include "installer/ProgressNumbers.h"
@@ -348,12 +350,22 @@ void TForm2::Button2Click()
             info.Instalation_mode_info.Database_path = ui->Edit3->text();
         }
 
+        const TActiveShortCuts shortcuts = get_active_shortcuts();
+        const LiveUpdateSettings service = LiveUpdateSettings::load();
+        log(InstallLogLines::installing(info, shortcuts));
+        log(InstallLogLines::service(service, QString()));
         auto worker = std::make_unique<TInstallProgram>(
-            info, get_active_shortcuts(), InstallDefaults::FirebirdVersion,
-            m_texts->msg_downloading, m_texts->msg_cannot_create_folder,
-            LiveUpdateSettings::load());
+            info, shortcuts, InstallDefaults::FirebirdVersion, m_texts->msg_downloading,
+            m_texts->msg_cannot_create_folder, service);
         connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
+        // The log takes lines from any thread, as they come.
+        if (m_log) {
+            connect(
+                worker.get(), &TInstallProgram::logged, worker.get(),
+                [log = m_log.get()](const QString &line) { log->write(line); },
+                Qt::DirectConnection);
+        }
         worker->set_proxy_login_asker(std::bind_front(ask_proxy_login, std::cref(*m_texts)));
         connect(worker.get(), &TInstallProgram::received, this, &TForm2::received,
                 Qt::QueuedConnection);
@@ -414,7 +426,7 @@ void TForm2::progress_message(ProgressCode code, qint64 value, const QString &te
     case ProgressCode::Error:
         if (m_taskbar)
             m_taskbar->setFailed();
-        show_error_message(text, QStringLiteral("ГРЕШКА"));
+        show_error_message(naming_log(text), QStringLiteral("ГРЕШКА"));
         break;
     case ProgressCode::OverallText:
         ui->Label5->setText(text);
@@ -494,9 +506,12 @@ void TForm2::install_terminated(const TInstallEnding &ending)
     // Closed now, the program ends with the status of this run.
     m_exitStatus = ::exit_status(ending.outcome);
     // A folder that cannot be had has been told in the worker's own box.
-    if (ending.outcome != Outcome::Installed && ending.outcome != Outcome::FolderNotCreated)
-        show_error_message(ending_report(ending, *m_texts, ui->Edit1->text()),
-                           QStringLiteral("ГРЕШКА"));
+    if (ending.outcome != Outcome::Installed) {
+        log(ending_log_line(ending, m_exitStatus));
+        if (ending.outcome != Outcome::FolderNotCreated)
+            show_error_message(naming_log(ending_report(ending, *m_texts, ui->Edit1->text())),
+                               QStringLiteral("ГРЕШКА"));
+    }
     // Nothing was installed, and what stood in the way can be mended from here (the folder, the
     // service's address, the proxy's login, another run into the folder): everything chosen is
     // still there to try again.
@@ -508,9 +523,11 @@ void TForm2::install_terminated(const TInstallEnding &ending)
         ui->Edit1->setFocus();
         return;
     }
-    if (ending.outcome == Outcome::Installed
-        && !m_closing) // asked to stop as it ended: no step more
-        hand_over(ending);
+    if (ending.outcome == Outcome::Installed) {
+        if (!m_closing) // asked to stop as it ended: no step more
+            hand_over(ending);
+        log(ending_log_line(ending, m_exitStatus));
+    }
     close();
 }
 
@@ -528,11 +545,35 @@ void TForm2::hand_over(const TInstallEnding &ending)
     const QString reinstaller = folder + QStringLiteral("reInstall_firebird.exe");
     // Said in the suite's box, naming the file, rather than in the system's.
     if (!QFileInfo(reinstaller).isFile()) {
-        show_error_message(m_texts->reinstaller_missing.arg(reinstaller), QStringLiteral("ГРЕШКА"));
+        log(QStringLiteral("The re-installer %1 did not come with the tree: not started.")
+                .arg(reinstaller));
         m_exitStatus = ExitStatus::Failed; // a failure told in a box is one for whatever started it
+        show_error_message(naming_log(m_texts->reinstaller_missing.arg(reinstaller)),
+                           QStringLiteral("ГРЕШКА"));
         return;
     }
-    shell_start(elevation_verb(), reinstaller, QStringLiteral("1000"), folder);
+    const QString parameters = QStringLiteral("1000");
+    log(shell_start(elevation_verb(), reinstaller, parameters, folder)
+            ? QStringLiteral("Started %1 %2.").arg(reinstaller, parameters)
+            : QStringLiteral("%1 %2 could not be started.").arg(reinstaller, parameters));
+}
+
+void TForm2::set_log(std::unique_ptr<InstallLog> log)
+{
+    m_log = std::move(log);
+}
+
+void TForm2::log(const QString &line)
+{
+    if (m_log)
+        m_log->write(line);
+}
+
+QString TForm2::naming_log(const QString &text) const
+{
+    if (!m_log)
+        return text;
+    return text + QStringLiteral("\n\n") + m_texts->log_place.arg(m_log->fileName());
 }
 
 void TForm2::closeEvent(QCloseEvent *event)

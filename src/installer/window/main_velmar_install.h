@@ -11,6 +11,7 @@
 #include <memory>
 
 class BoxLanguage;
+class InstallLog;
 class ProgressNumbers;
 class QTimer;
 class ShortcutTree;
@@ -43,6 +44,9 @@ public:
     // The program's exit status once the window has closed (ExitStatus): that of the
     // installation's outcome, or Cancelled when the window closed without one.
     int exit_status() const;
+    // The log each installation from this window appends its steps to, and whose place the
+    // boxes that end one name; none, when there is no log.
+    void set_log(std::unique_ptr<InstallLog> log);
 
 public slots:
     // The worker's progress protocol (ProgressCode); other codes change nothing.
@@ -73,6 +77,9 @@ private:
     void install_terminated(const TInstallEnding &ending);
     void hand_over(const TInstallEnding &ending);
     void show_numbers();
+    // `text` with the install log's place under it, for a box that ends an installation.
+    QString naming_log(const QString &text) const;
+    void log(const QString &line);
 
     void set_language(TLanguage language);
     // What a screen reader reads for the parts that show no words of their own.
@@ -87,6 +94,7 @@ private:
     QTimer *Timer1;
     ShortcutTree *m_shortcutTree; // owned by the tree
     std::unique_ptr<TInstallProgram> m_installProgram;
+    std::unique_ptr<InstallLog> m_log;
     std::unique_ptr<class TaskbarProgress> m_taskbar; // while it installs
     std::unique_ptr<ProgressNumbers> m_numbers;       // while it installs
     QElapsedTimer m_runClock;                         // since it started installing

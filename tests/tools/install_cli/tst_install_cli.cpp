@@ -814,9 +814,10 @@ void tst_InstallCli::logThatCannotBeOpened_data()
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("said");
     QTest::newRow("folder") << u"@work"_qs << u"cannot be opened"_qs;
-#ifdef Q_OS_LINUX
-    // Opened, but every write fails as on a full disk.
-    QTest::newRow("full") << u"/dev/full"_qs << u"cannot be written: No space left on device"_qs;
+#ifdef Q_OS_UNIX
+    // A log is a file of its own: never a device, where every write might fail or go anywhere.
+    QTest::newRow("device") << u"/dev/full"_qs
+                            << u"cannot be opened: a device or a socket has its name."_qs;
 #endif
 }
 
