@@ -1,6 +1,7 @@
 #include "platform/ProfileIni.h"
 #include "platform/ProgramFolder.h"
 #include "support/WhenShown.h"
+#include "support/ScreenReading.h"
 #include "translate/GridFindDialog.h"
 #include "translate/TranslationRows.h"
 #include "translate/VSCollectConstants.h"
@@ -184,6 +185,8 @@ private slots:
     void hotKeyOpensEditor();
     void exportsWithChosenFormat();
     void outlivesTheEditedForm();
+    void screenReaderReadsEveryControl_data();
+    void screenReaderReadsEveryControl();
     void screenshots();
 
 private:
@@ -992,6 +995,49 @@ void tst_TranslationEditor::outlivesTheEditedForm()
     QCOMPARE(ProfileIni::read(language() + u"en/TfmSample.ini"_qs, u"translate"_qs, u"Label5"_qs),
              u"Archive"_qs);
     QCOMPARE(column(editor, TTranslationRowsModel::FirstTextColumn).size(), 5);
+}
+
+void tst_TranslationEditor::screenReaderReadsEveryControl_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : {"editor", "edit-row", "add-language", "find"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+// Every control of the editor and its dialogs says what it is to a screen reader: the fields
+// are named by the labels above them.
+void tst_TranslationEditor::screenReaderReadsEveryControl()
+{
+    QFETCH(QString, form);
+    addLanguage(u"en"_qs, u"English"_qs);
+    QStringList problems;
+    const auto read = [&problems](QWidget *window) {
+        problems = ScreenReading::unreadable(window);
+        QTest::keyClick(window, Qt::Key_Escape);
+    };
+    if (form == u"edit-row") {
+        whenShown(read);
+        QString text = u"Ред"_qs;
+        TfmTranslateForm_editRow::execute(u"Оригинал"_qs, text);
+    } else if (form == u"add-language") {
+        whenShown(read);
+        TfmTranslateForm_addLanguage::Execute();
+    } else {
+        TfmSample sample;
+        TTranslate *editor = openEditor(sample);
+        if (form == u"editor") {
+            problems = ScreenReading::unreadable(editor);
+        } else {
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            TDBGridEh *rowsGrid = grid(editor);
+            rowsGrid->setFocus();
+            QTest::keyClick(rowsGrid, Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(rowsGrid->findDialog());
+            QVERIFY(QTest::qWaitForWindowExposed(rowsGrid->findDialog()));
+            problems = ScreenReading::unreadable(rowsGrid->findDialog());
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 void tst_TranslationEditor::screenshots()
