@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QtNumeric>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -320,4 +322,56 @@ void append_json_string(QByteArray &json, QStringView text)
     }
     json += QByteArrayView(utf8).sliced(plainFrom);
     json += '"';
+}
+
+namespace JsonValue {
+
+// The longest a length can be and still be exact in a JSON number: 2^53 bytes.
+constexpr double MaxLength = 9007199254740992.0;
+
+QString text(JsonReader &reader, bool &fine)
+{
+    if (reader.peek() == JsonReader::Kind::String)
+        return reader.string();
+    reader.skip();
+    fine = false;
+    return QString();
+}
+
+QByteArray bytes(JsonReader &reader, bool &fine)
+{
+    const QString kept = text(reader, fine);
+    fine =
+        fine && std::all_of(kept.begin(), kept.end(), [](QChar c) { return c.unicode() < 0x100; });
+    return kept.toLatin1();
+}
+
+qint64 length(JsonReader &reader, bool &fine)
+{
+    const bool number = reader.peek() == JsonReader::Kind::Number;
+    const double length = reader.skip().toDouble();
+    const bool whole = number && length >= 0 && length <= MaxLength && std::floor(length) == length;
+    fine = fine && whole;
+    return whole ? qint64(length) : 0;
+}
+
+qint64 nanoseconds(JsonReader &reader, bool &fine)
+{
+    const QString digits = text(reader, fine);
+    const qsizetype sign = digits.startsWith(u'-') ? 1 : 0;
+    bool number = digits.size() > sign
+                  && std::all_of(digits.begin() + sign, digits.end(),
+                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 value = number ? digits.toLongLong(&number) : 0;
+    fine = fine && number;
+    return value;
+}
+
+} // namespace JsonValue
+
+bool is_sha256_hex(QByteArrayView hex)
+{
+    return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }

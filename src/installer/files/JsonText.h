@@ -56,3 +56,23 @@ private:
 
 // Appends `text` to `json` as a JSON string, between its quotes.
 void append_json_string(QByteArray &json, QStringView text);
+
+// The values of a file of one known shape, each read from the reader's place. A value of
+// another kind, or out of range, is passed over and clears `fine`, so that a reader checks an
+// entry once, after all its members.
+namespace JsonValue {
+
+// A string.
+QString text(JsonReader &reader, bool &fine);
+// Bytes kept as the characters of a string, one for each (as an HTTP header's are).
+QByteArray bytes(JsonReader &reader, bool &fine);
+// A whole number of bytes a file can have: at least 0, and at most 2^53, where JSON's numbers
+// (doubles) stop being exact.
+qint64 length(JsonReader &reader, bool &fine);
+// Nanoseconds since 1970, which exceed what a double holds exactly: kept as a string of digits.
+qint64 nanoseconds(JsonReader &reader, bool &fine);
+
+} // namespace JsonValue
+
+// Whether `hex` is a SHA-256 as files of this kind keep it: 64 hex digits, lower case.
+bool is_sha256_hex(QByteArrayView hex);

@@ -10,7 +10,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -19,62 +18,10 @@ namespace {
 constexpr int Format = 2;
 // A manifest holds a few hundred bytes for each file of a tree; one past this is not ours.
 constexpr qint64 MaxManifestSize = 256 * 1024 * 1024;
-// The longest a length can be and still be exact in a JSON number: 2^53 bytes.
-constexpr double MaxLength = 9007199254740992.0;
 // How much of an unknown format a message shows.
 constexpr qsizetype ShownFormat = 40;
 
 using File = LayoutManifest::File;
-
-bool isSha256(const QByteArray &hex)
-{
-    return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-// The next value when it is a string; otherwise it is passed over and `fine` is false.
-QString text(JsonReader &reader, bool &fine)
-{
-    if (reader.peek() == JsonReader::Kind::String)
-        return reader.string();
-    reader.skip();
-    fine = false;
-    return QString();
-}
-
-// Bytes kept as the characters of a string, one for each (as an HTTP header's are).
-QByteArray bytes(JsonReader &reader, bool &fine)
-{
-    const QString kept = text(reader, fine);
-    fine =
-        fine && std::all_of(kept.begin(), kept.end(), [](QChar c) { return c.unicode() < 0x100; });
-    return kept.toLatin1();
-}
-
-// JSON numbers are doubles: a length is a whole one that a file can have.
-qint64 length(JsonReader &reader, bool &fine)
-{
-    const bool number = reader.peek() == JsonReader::Kind::Number;
-    const double length = reader.skip().toDouble();
-    const bool whole = number && length >= 0 && length <= MaxLength && std::floor(length) == length;
-    fine = fine && whole;
-    return whole ? qint64(length) : 0;
-}
-
-// Nanoseconds since 1970 exceed what a double holds exactly: they are kept as a string of
-// digits.
-qint64 nanoseconds(JsonReader &reader, bool &fine)
-{
-    const QString digits = text(reader, fine);
-    const qsizetype sign = digits.startsWith(u'-') ? 1 : 0;
-    bool number = digits.size() > sign
-                  && std::all_of(digits.begin() + sign, digits.end(),
-                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const qint64 value = number ? digits.toLongLong(&number) : 0;
-    fine = fine && number;
-    return value;
-}
 
 VelmarError notAFileOfTheCopy(const QString &path)
 {
@@ -111,23 +58,23 @@ void readFile(JsonReader &reader, const LayoutManifest::EachFile &take)
     reader.beginObject();
     for (QString name; reader.nextMember(name);) {
         if (name == u"path")
-            path = text(reader, fine);
+            path = JsonValue::text(reader, fine);
         else if (name == u"remote")
-            file.remote = text(reader, fine);
+            file.remote = JsonValue::text(reader, fine);
         else if (name == u"length")
-            file.length = length(reader, fine);
+            file.length = JsonValue::length(reader, fine);
         else if (name == u"sha256")
-            file.sha256 = bytes(reader, fine);
+            file.sha256 = JsonValue::bytes(reader, fine);
         else if (name == u"fetched")
-            file.fetched = QDateTime::fromString(text(reader, fine), Qt::ISODate);
+            file.fetched = QDateTime::fromString(JsonValue::text(reader, fine), Qt::ISODate);
         else if (name == u"etag")
-            file.etag = bytes(reader, fine);
+            file.etag = JsonValue::bytes(reader, fine);
         else if (name == u"mtime_ns")
-            file.modified_ns = nanoseconds(reader, fine);
+            file.modified_ns = JsonValue::nanoseconds(reader, fine);
         else
             reader.skip();
     }
-    if (!fine || !is_relative_inside(path) || file.remote.isEmpty() || !isSha256(file.sha256))
+    if (!fine || !is_relative_inside(path) || file.remote.isEmpty() || !is_sha256_hex(file.sha256))
         throw notAFileOfTheCopy(path);
     take(std::move(path), std::move(file));
 }
@@ -167,7 +114,7 @@ QString LayoutManifest::parseEach(const QByteArray &json, const EachFile &take)
             readFormat(reader);
         } else if (name == u"service") {
             bool fine = true;
-            service = text(reader, fine);
+            service = JsonValue::text(reader, fine);
         } else if (name == u"files" && reader.peek() == JsonReader::Kind::Array) {
             listed = true;
             reader.beginArray();
