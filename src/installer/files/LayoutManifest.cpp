@@ -1,8 +1,8 @@
 #include "LayoutManifest.h"
 
 #include "InstallFiles.h"
+#include "JsonStateFile.h"
 #include "JsonText.h"
-#include "platform/StateFile.h"
 #include "platform/VelmarError.h"
 
 #include <QCryptographicHash>
@@ -18,26 +18,12 @@ namespace {
 constexpr int Format = 2;
 // A manifest holds a few hundred bytes for each file of a tree; one past this is not ours.
 constexpr qint64 MaxManifestSize = 256 * 1024 * 1024;
-// How much of an unknown format a message shows.
-constexpr qsizetype ShownFormat = 40;
 
 using File = LayoutManifest::File;
 
 VelmarError notAFileOfTheCopy(const QString &path)
 {
     return VelmarError(QStringLiteral("its entry for \"%1\" is not a file of the copy.").arg(path));
-}
-
-// The format named by the next value, which must be one this build reads.
-void readFormat(JsonReader &reader)
-{
-    const bool number = reader.peek() == JsonReader::Kind::Number;
-    const QByteArrayView value = reader.skip();
-    if (number && (value.toDouble() == 1 || value.toDouble() == Format))
-        return;
-    throw VelmarError(QStringLiteral("it is of format %1; this build reads formats 1 and %2.")
-                          .arg(QString::fromUtf8(value.first(std::min(value.size(), ShownFormat))))
-                          .arg(Format));
 }
 
 VelmarError noListOfFiles()
@@ -48,35 +34,22 @@ VelmarError noListOfFiles()
 // One entry of the list of files, at the reader's place.
 void readFile(JsonReader &reader, const LayoutManifest::EachFile &take)
 {
-    if (reader.peek() != JsonReader::Kind::Object) {
-        reader.skip();
-        throw notAFileOfTheCopy(QString());
-    }
-    QString path;
-    File file;
     bool fine = true;
-    reader.beginObject();
-    for (QString name; reader.nextMember(name);) {
-        if (name == u"path")
-            path = JsonValue::text(reader, fine);
-        else if (name == u"remote")
-            file.remote = JsonValue::text(reader, fine);
-        else if (name == u"length")
-            file.length = JsonValue::length(reader, fine);
-        else if (name == u"sha256")
-            file.sha256 = JsonValue::bytes(reader, fine);
-        else if (name == u"fetched")
-            file.fetched = QDateTime::fromString(JsonValue::text(reader, fine), Qt::ISODate);
-        else if (name == u"etag")
-            file.etag = JsonValue::bytes(reader, fine);
+    QDateTime fetched;
+    qint64 modified_ns = 0;
+    JsonFileEntry entry = read_json_file_entry(reader, fine, [&](const QString &name) {
+        if (name == u"fetched")
+            fetched = QDateTime::fromString(JsonValue::text(reader, fine), Qt::ISODate);
         else if (name == u"mtime_ns")
-            file.modified_ns = JsonValue::nanoseconds(reader, fine);
+            modified_ns = JsonValue::nanoseconds(reader, fine);
         else
             reader.skip();
-    }
-    if (!fine || !is_relative_inside(path) || file.remote.isEmpty() || !is_sha256_hex(file.sha256))
-        throw notAFileOfTheCopy(path);
-    take(std::move(path), std::move(file));
+    });
+    if (!fine || !is_relative_inside(entry.path) || entry.remote.isEmpty())
+        throw notAFileOfTheCopy(entry.path);
+    take(std::move(entry.path),
+         {std::move(entry.remote), entry.length, std::move(entry.sha256), fetched,
+          std::move(entry.etag), modified_ns});
 }
 
 // Kept whole, each file by its path.
@@ -111,7 +84,7 @@ QString LayoutManifest::parseEach(const QByteArray &json, const EachFile &take)
     reader.beginObject();
     for (QString name; reader.nextMember(name);) {
         if (name == u"format") {
-            readFormat(reader);
+            read_json_format(reader, {1, Format});
         } else if (name == u"service") {
             bool fine = true;
             service = JsonValue::text(reader, fine);
@@ -143,16 +116,9 @@ QByteArray LayoutManifest::toJson() const
         const File &file = files[path];
         json += before;
         before = ",\n";
-        json += "{\"path\":";
-        append_json_string(json, path);
-        json += ",\"remote\":";
-        append_json_string(json, file.remote);
-        json += ",\"length\":" + QByteArray::number(file.length) + ",\"sha256\":";
-        append_json_string(json, QString::fromLatin1(file.sha256));
+        append_json_file_entry(json, {path, file.remote, file.length, file.sha256, file.etag});
         json += ",\"fetched\":";
         append_json_string(json, file.fetched.toUTC().toString(Qt::ISODate));
-        json += ",\"etag\":";
-        append_json_string(json, QString::fromLatin1(file.etag));
         json += ",\"mtime_ns\":\"" + QByteArray::number(file.modified_ns) + "\"}";
     }
     json += "\n]}\n";
@@ -168,37 +134,18 @@ LayoutManifest LayoutManifest::read(const QString &folder)
 
 QString LayoutManifest::readEach(const QString &folder, const EachFile &take)
 {
-    const QString name = QDir::toNativeSeparators(folder + FileName);
-    QByteArray json;
-    QString why;
-    switch (read_state_file(folder + FileName, MaxManifestSize, json, &why)) {
-    case StateFileOpen::Opened:
-        break;
-    case StateFileOpen::Missing:
-        return QString();
-    case StateFileOpen::NotOwn:
-        throw VelmarError(QStringLiteral("%1 is no layout manifest: it is %2.").arg(name, why));
-    case StateFileOpen::TooLarge:
-        throw VelmarError(
-            QStringLiteral("%1 is no layout manifest: it is larger than 256 MiB.").arg(name));
-    case StateFileOpen::Failed:
-        throw VelmarError(QStringLiteral("Cannot read %1: %2").arg(name, why));
-    }
-    try {
-        return parseEach(json, take);
-    } catch (const VelmarError &error) {
-        throw VelmarError(
-            QStringLiteral("%1 is no layout manifest: %2").arg(name, error.message()));
-    }
+    QString service;
+    read_json_state_file(folder + FileName, MaxManifestSize, QStringLiteral("layout manifest"),
+                         [&service, &take](const QByteArray &json) {
+                             service = parseEach(json, take);
+                         });
+    return service;
 }
 
 // Replaced whole, never written through whatever else had the name.
 void LayoutManifest::write(const QString &folder) const
 {
-    const QString why = replace_state_file(folder + FileName, toJson());
-    if (!why.isEmpty())
-        throw VelmarError(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(folder + FileName), why));
+    write_json_state_file(folder + FileName, toJson());
 }
 
 QByteArray sha256_of(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "DownloadJournal.h"
 #include "InstallFiles.h"
+#include "InstallRecord.h"
 #include "LayoutManifest.h"
 
 namespace {
@@ -52,7 +53,8 @@ bool is_installers_own_name(QStringView name, bool top)
     if (top
         && (name.compare(InstallLockName, Qt::CaseInsensitive) == 0
             || name.compare(DownloadJournal::FileName, Qt::CaseInsensitive) == 0
-            || name.compare(LayoutManifest::FileName, Qt::CaseInsensitive) == 0))
+            || name.compare(LayoutManifest::FileName, Qt::CaseInsensitive) == 0
+            || name.compare(InstallRecord::FileName, Qt::CaseInsensitive) == 0))
         return true;
     return name.startsWith(u".velmar-", Qt::CaseInsensitive)
            && (name.endsWith(u".part", Qt::CaseInsensitive)

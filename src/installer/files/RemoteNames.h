@@ -20,7 +20,7 @@ bool is_plain_remote_name(QStringView name);
 QString shown_name(QStringView name);
 
 // Whether the installation keeps files of its own under `name` in a folder it writes: at the top
-// of the folder (`top`) its lock, its journal and a layout's manifest; anywhere the partial and
+// of the folder (`top`) its lock, its journal, its record and a layout's manifest; anywhere the partial and
 // new files it writes beside the files it fetches (".velmar-<random>.part", ".velmar-<random>.new").
 // Case does not count, as on Windows. A service that lists such a name is refused, since the
 // run's own file would take its place, and a mirror lists and serves none: it is no file of the
