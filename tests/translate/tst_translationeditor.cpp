@@ -1005,7 +1005,8 @@ void tst_TranslationEditor::screenReaderReadsEveryControl_data()
 }
 
 // Every control of the editor and its dialogs says what it is to a screen reader: the fields
-// are named by the labels above them.
+// and the language lists are named by the labels above them (on Windows a list is read by its
+// label, elsewhere by the language it shows).
 void tst_TranslationEditor::screenReaderReadsEveryControl()
 {
     QFETCH(QString, form);
