@@ -109,6 +109,7 @@ public:
                          notFetched,
                          false,
                          false,
+                         false,
                          [this](const QString &line) { log << line; },
                          [](const FileJob &, qint64) {
                          }};
