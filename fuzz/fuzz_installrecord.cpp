@@ -1,5 +1,6 @@
 // The installation record's reader on any bytes: what it takes names only files inside the
-// installation, each once, with a length and a SHA-256; anything else is refused with a
+// installation, each once, with a length, a SHA-256 and where it came from (the service, or the
+// installer for its configuration); anything else is refused with a
 // VelmarError, never taken. What it takes is JSON to Qt's own reader too, and written, reads
 // back the same.
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it) {
         fuzzCheck(is_relative_inside(it.key()) && !it.key().startsWith(u"../")
                   && !it.key().startsWith(u'/') && !it.key().contains(u"/../"));
-        fuzzCheck(it->length >= 0 && it->sha256.size() == 64);
+        fuzzCheck(it->length >= 0 && it->sha256.size() == 64
+                  && (!it->remote.isEmpty() || it->configuration));
     }
     // What it took, written and read again, is the same.
     const InstallRecord again = InstallRecord::parse(record.toJson());
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it) {
         const InstallRecord::File &read = again.files.value(it.key());
         fuzzCheck(read.remote == it->remote && read.length == it->length
-                  && read.sha256 == it->sha256 && read.etag == it->etag);
+                  && read.sha256 == it->sha256 && read.etag == it->etag
+                  && read.configuration == it->configuration);
     }
     return 0;
 }

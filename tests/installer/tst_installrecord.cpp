@@ -19,7 +19,9 @@ QByteArray recordWith(const QByteArray &files, const QByteArray &top = QByteArra
            + R"(,"files":[)" + files + "]}";
 }
 
-QByteArray fileEntry(const QByteArray &path, const QByteArray &more = QByteArray())
+// An entry of `path`, with `more` members; without a remote name or the configuration flag it
+// is no file of an installation.
+QByteArray fileEntry(const QByteArray &path, const QByteArray &more)
 {
     return "{\"path\":\"" + path + "\",\"length\":3,\"sha256\":\"" + Sha + "\"" + more + "}";
 }
@@ -37,7 +39,10 @@ InstallRecord sampleRecord()
     record.files.insert(u"DataBases/Login_4f2a.gdb"_qs,
                         {u"DataBases\\Login.gdb"_qs, 25, QByteArray(64, 'c')});
     // Written by the installer: no remote name, no validator.
-    record.files.insert(u"VelmarStart.ini"_qs, {QString(), 120, QByteArray(64, 'd')});
+    record.files.insert(u"Language/information.ini"_qs, {QString(), 120, QByteArray(64, 'd'), {}, true});
+    // Fetched, then changed by the installer.
+    record.files.insert(u"VelmarStart.ini"_qs,
+                        {u"VelmarStart.ini"_qs, 300, QByteArray(64, 'e'), "\"v1\"", true});
     record.files.insert(u"Отчети/\"кавички\" и знаци.fr3"_qs, {u"Отчети\\x.fr3"_qs, 0, Sha});
     return record;
 }
@@ -61,6 +66,7 @@ void compare(const InstallRecord &read, const InstallRecord &written)
         QCOMPARE(file.length, it->length);
         QCOMPARE(file.sha256, it->sha256);
         QCOMPARE(file.etag, it->etag);
+        QCOMPARE(file.configuration, it->configuration);
     }
 }
 
@@ -107,10 +113,18 @@ void tst_InstallRecord::parse_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error"); // empty: taken
 
-    QTest::newRow("one-file") << recordWith(fileEntry("a.txt")) << QString();
+    QTest::newRow("one-file") << recordWith(fileEntry("a.txt", ",\"remote\":\"a.txt\"")) << QString();
+    QTest::newRow("installers-own-file")
+        << recordWith(fileEntry("a.ini", ",\"configuration\":true")) << QString();
+    QTest::newRow("from-nowhere")
+        << recordWith(fileEntry("a.ini", ",\"configuration\":false"))
+        << u"its entry for \"a.ini\" is not a file of the installation."_qs;
+    QTest::newRow("configuration-not-a-flag")
+        << recordWith(fileEntry("a.ini", ",\"configuration\":null"))
+        << u"its entry for \"a.ini\" is not a file of the installation."_qs;
     QTest::newRow("no-files") << recordWith(QByteArray()) << QString();
     QTest::newRow("unknown-members-pass")
-        << recordWith(fileEntry("a.txt", R"(,"later":{"x":[1]})"), R"("later":true,)")
+        << recordWith(fileEntry("a.txt", R"(,"remote":"a","later":{"x":[1]})"), R"("later":true,)")
         << QString();
     QTest::newRow("not-json") << QByteArray("{\"format\":1,") << u"it is not JSON"_qs;
     QTest::newRow("manifest") << QByteArray(R"({"format":2,"service":"x","files":[]})")
@@ -123,20 +137,21 @@ void tst_InstallRecord::parse_data()
     QTest::newRow("no-list") << QByteArray(R"({"format":1,"written":"2026-12-14T10:00:00Z"})")
                              << u"it is not the record of an installation."_qs;
     QTest::newRow("an-array") << QByteArray("[]") << u"it is not the record of an installation."_qs;
-    QTest::newRow("outside") << recordWith(fileEntry("../a.txt"))
+    const QByteArray remote = ",\"remote\":\"a\"";
+    QTest::newRow("outside") << recordWith(fileEntry("../a.txt", remote))
                              << u"its entry for \"../a.txt\" is not a file of the installation."_qs;
-    QTest::newRow("absolute") << recordWith(fileEntry("/etc/passwd"))
+    QTest::newRow("absolute") << recordWith(fileEntry("/etc/passwd", remote))
                               << u"its entry for \"/etc/passwd\" is not a file of the installation."_qs;
-    QTest::newRow("twice") << recordWith(fileEntry("a.txt") + ',' + fileEntry("a.txt"))
+    QTest::newRow("twice") << recordWith(fileEntry("a.txt", remote) + ',' + fileEntry("a.txt", remote))
                            << u"its entry for \"a.txt\" is not a file of the installation."_qs;
     QTest::newRow("short-sha")
-        << recordWith(R"({"path":"a.txt","length":3,"sha256":"abc"})")
+        << recordWith(R"({"path":"a.txt","remote":"a","length":3,"sha256":"abc"})")
         << u"its entry for \"a.txt\" is not a file of the installation."_qs;
     QTest::newRow("negative-length")
-        << recordWith(R"({"path":"a.txt","length":-1,"sha256":")" + Sha + "\"}")
+        << recordWith(R"({"path":"a.txt","remote":"a","length":-1,"sha256":")" + Sha + "\"}")
         << u"its entry for \"a.txt\" is not a file of the installation."_qs;
     QTest::newRow("etag-beyond-latin-1")
-        << recordWith(fileEntry("a.txt", ",\"etag\":\"\\u20ac\""))
+        << recordWith(fileEntry("a.txt", ",\"remote\":\"a\",\"etag\":\"\\u20ac\""))
         << u"its entry for \"a.txt\" is not a file of the installation."_qs;
     QTest::newRow("shortcuts-not-a-list")
         << recordWith(QByteArray(), QByteArray(), R"({"shortcuts":"ascHotel"})")

@@ -28,11 +28,20 @@ VelmarError notAFileOfTheInstallation(const QString &path)
 void readFile(JsonReader &reader, InstallRecord &record)
 {
     bool fine = true;
-    JsonFileEntry entry = read_json_file_entry(reader, fine);
-    if (!fine || !is_relative_inside(entry.path) || record.files.contains(entry.path))
+    bool configuration = false;
+    JsonFileEntry entry = read_json_file_entry(reader, fine, [&](const QString &name) {
+        if (name == u"configuration")
+            configuration = JsonValue::boolean(reader, fine);
+        else
+            reader.skip();
+    });
+    // A file the installer did not write came from the service, under a name of its.
+    if (!fine || !is_relative_inside(entry.path) || record.files.contains(entry.path)
+        || (entry.remote.isEmpty() && !configuration))
         throw notAFileOfTheInstallation(entry.path);
     record.files.insert(entry.path, {std::move(entry.remote), entry.length,
-                                     std::move(entry.sha256), std::move(entry.etag)});
+                                     std::move(entry.sha256), std::move(entry.etag),
+                                     configuration});
 }
 
 QStringList texts(JsonReader &reader, bool &fine)
@@ -161,6 +170,7 @@ QByteArray InstallRecord::toJson() const
         json += before;
         before = ",\n";
         append_json_file_entry(json, {path, file.remote, file.length, file.sha256, file.etag});
+        json += file.configuration ? ",\"configuration\":true" : ",\"configuration\":false";
         json += '}';
     }
     json += "\n]}\n";

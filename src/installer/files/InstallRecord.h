@@ -27,6 +27,9 @@ struct InstallRecord
         // The service's validator of it as fetched: an HTTP ETag as sent, quotes and all; empty
         // when it sent none.
         QByteArray etag = {};
+        // Written or changed by the installer after it came (the configuration, the language's
+        // selection): a person may have edited it since, so it is not simply fetched again.
+        bool configuration = false;
     };
 
     // What the installation was asked for, in the words of its options: the language's folder

@@ -346,6 +346,14 @@ QByteArray bytes(JsonReader &reader, bool &fine)
     return kept.toLatin1();
 }
 
+bool boolean(JsonReader &reader, bool &fine)
+{
+    const bool literal = reader.peek() == JsonReader::Kind::Literal;
+    const QByteArrayView value = reader.skip();
+    fine = fine && literal && value != "null";
+    return literal && value == "true";
+}
+
 qint64 length(JsonReader &reader, bool &fine)
 {
     const bool number = reader.peek() == JsonReader::Kind::Number;

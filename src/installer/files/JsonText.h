@@ -66,6 +66,8 @@ namespace JsonValue {
 QString text(JsonReader &reader, bool &fine);
 // Bytes kept as the characters of a string, one for each (as an HTTP header's are).
 QByteArray bytes(JsonReader &reader, bool &fine);
+// true or false.
+bool boolean(JsonReader &reader, bool &fine);
 // A whole number of bytes a file can have: at least 0, and at most 2^53, where JSON's numbers
 // (doubles) stop being exact.
 qint64 length(JsonReader &reader, bool &fine);
