@@ -3,9 +3,9 @@
 #include "InstallFiles.h"
 #include "JsonStateFile.h"
 #include "JsonText.h"
+#include "platform/Sha256.h"
 #include "platform/VelmarError.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -151,8 +151,14 @@ void LayoutManifest::write(const QString &folder) const
 QByteArray sha256_of(const QString &path)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
+    Sha256 hash;
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (qint64 read; (read = file.read(piece.data(), piece.size())) != 0;) {
+        if (read < 0)
+            return QByteArray();
+        hash.addData(QByteArrayView(piece).first(read));
+    }
     return hash.result().toHex();
 }
