@@ -102,8 +102,7 @@ bool FileFetch::open_for_fetch()
         m_job.fetched = true;
         return false;
     }
-    if (m_context.hash)
-        m_hash.emplace(QCryptographicHash::Sha256);
+    m_hash.emplace();
     if (file.length > ResumableSize && !m_target.part_path().isEmpty()) {
         m_context.journal.record_partial(m_job.target(), *file.file_name, file.length,
                                          m_target.part_path());
@@ -267,11 +266,9 @@ bool FileFetch::complete()
     } else if (m_job.keep) {
         m_context.journal.record_finished(m_job.target(), *file.file_name, file.length, m_version);
     }
-    if (m_context.hash) {
-        m_job.sha256 =
-            m_hash ? m_hash->result().toHex() : sha256_of(staged ? m_job.staged : m_job.target());
-        m_job.fetched_at = QDateTime::currentDateTimeUtc();
-    }
+    m_job.sha256 =
+        m_hash ? m_hash->result().toHex() : sha256_of(staged ? m_job.staged : m_job.target());
+    m_job.fetched_at = QDateTime::currentDateTimeUtc();
     FetchResult result;
     result.line = InstallLogLines::file(m_job.target(), m_received, m_retries, m_job.keep);
     return done(result);
@@ -424,8 +421,7 @@ void FileFetch::start_over()
     m_written = 0;
     m_written_back = 0;
     m_journaled_bytes = 0;
-    if (m_context.hash)
-        m_hash.emplace(QCryptographicHash::Sha256);
+    m_hash.emplace();
     QFileDevice &out = m_target.device();
     if (!out.resize(0) || !out.seek(0))
         m_write_failed = true;

@@ -2,9 +2,9 @@
 
 #include "FileJob.h"
 #include "files/TargetFile.h"
+#include "platform/Sha256.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
@@ -32,7 +32,6 @@ struct FetchContext
     StallLimit &stall; // hears of every chunk received
     qint64 &arrived;   // the bytes counted in the overall bar, all files together
     qint64 &not_fetched; // of those, the ones that did not come from the service now
-    bool hash = false; // a layout's files are hashed, for its manifest
     bool sync = false; // the file system cannot be synced as a whole: each file is
     // A layout's files wait beside their targets once they came (FileJob::staged), so that the
     // copy turns from one version to the next at once when all have come.
@@ -129,8 +128,9 @@ private:
     QByteArray m_version;            // the service's validator of the bytes on disk and coming
     QByteArray m_journaled_version;  // the one the journal last recorded for the partial file
     int m_starts_over = 0;           // times the file changed while it was fetched
-    // A layout's files are hashed as they arrive, unless what arrives does not follow on from
-    // what was hashed (a chunk asked for again, a partial file taken up): then from the disk.
-    std::optional<QCryptographicHash> m_hash;
+    // Files are hashed as they arrive, for a layout's manifest or the installation's record,
+    // unless what arrives does not follow on from what was hashed (a chunk asked for again, a
+    // partial file taken up): then from the disk.
+    std::optional<Sha256> m_hash;
     std::unique_ptr<PendingStream> m_chunk;
 };

@@ -37,7 +37,7 @@ struct FileJob
     bool in_new_folder = false; // made by this run: nothing in it to replace
     QString refused;            // why it is not fetched at all
     qint64 bytes = 0;           // what it counts for in the overall bar
-    QByteArray sha256;          // a layout's: of the file in place, in hex
+    QByteArray sha256;          // of the file fetched, in hex; a layout's also of one in place
     QDateTime fetched_at;       // a layout's: when it was
     QString resume_part;        // a partial file an interrupted run left, to take up
     qint64 resume_at = 0;       // the bytes in it the journal vouches for

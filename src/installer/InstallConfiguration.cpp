@@ -79,6 +79,14 @@ void write_configuration(const QString &conf_file, const QString &install_folder
     start.save();
 }
 
+const QStringList &configuration_files()
+{
+    static const QStringList files = {QStringLiteral("VelmarStart_.ini"),
+                                      QStringLiteral("VelmarStart.ini"),
+                                      QStringLiteral("Language/information.ini")};
+    return files;
+}
+
 void select_language(const QString &install_folder, TLanguage language,
                      const QString &cannot_create_folder)
 {

@@ -34,6 +34,10 @@ void write_configuration(const QString &conf_file, const QString &install_folder
 void select_language(const QString &install_folder, TLanguage language,
                      const QString &cannot_create_folder);
 
+// The files of the installation folder that write_configuration() and select_language() write,
+// relative to it with "/" between folders: files a person may edit afterwards.
+const QStringList &configuration_files();
+
 // What the post-install steps tell: each step done (or that this system has no such steps), and
 // each step that did not run, with why.
 struct PostInstallLog

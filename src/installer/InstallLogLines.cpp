@@ -143,6 +143,13 @@ QString manifest_written(const QString &manifest, qsizetype files)
     return QStringLiteral("Manifest written: %1, %2 files.").arg(manifest).arg(files);
 }
 
+QString recorded(const QString &record_file, qsizetype files)
+{
+    return QStringLiteral("Recorded the installation's %1 files in %2.")
+        .arg(files)
+        .arg(QDir::toNativeSeparators(record_file));
+}
+
 QString configuration(const QString &conf_file, const QString &install_folder)
 {
     return QStringLiteral("Configuration written: %1, %2, %3.")

@@ -55,6 +55,8 @@ QString switched_in(const QString &folder, qsizetype files);
 QString manifest_ignored(const QString &why);
 QString manifest_written(const QString &manifest, qsizetype files);
 QString configuration(const QString &conf_file, const QString &install_folder);
+// The installation's record, naming `files` files, was written.
+QString recorded(const QString &record_file, qsizetype files);
 QString language(const QString &install_folder);
 QString copied(const QString &from, const QString &to);
 

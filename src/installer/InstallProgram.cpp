@@ -6,6 +6,7 @@
 #include "InstallConfiguration.h"
 #include "InstallLogLines.h"
 #include "InstallPlan.h"
+#include "InstallRecording.h"
 #include "Preflight.h"
 #include "SiteLayout.h"
 #include "StallLimit.h"
@@ -257,6 +258,7 @@ void TInstallProgram::download_ftp_install_files()
 
     // From here on a failure ends the installation quietly; `reached` says how far it got.
     Outcome reached = Outcome::TreeNotFetched;
+    std::optional<InstallRecord> record; // of an installation that got through its files
     try {
         all_files_size = 0;
         done_file_size = 0;
@@ -313,6 +315,12 @@ void TInstallProgram::download_ftp_install_files()
         reached = Outcome::LanguageNotWritten;
         select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
         emit logged(InstallLogLines::language(install_folder));
+        if (m_missed.isEmpty()) {
+            record = record_installation(
+                plan.jobs, install_folder,
+                recorded_choices(Instalation_info, ActiveShortCuts, firebird_version),
+                InstallLogLines::address(QUrl(m_service.url)), QString());
+        }
     } catch (const std::exception &failure) {
         m_stop.check(); // a request cut short by stop() is no failure
         set_ending(reached, message_of(failure));
@@ -328,6 +336,17 @@ void TInstallProgram::download_ftp_install_files()
                       step_not_run(why);
                   }},
                  m_stop);
+    // What checking, mending, updating and removing the installation go by. Without it the
+    // suite is installed all the same, and the person is told.
+    if (record) {
+        try {
+            record->write(install_folder);
+            emit logged(InstallLogLines::recorded(install_folder + InstallRecord::FileName,
+                                                  record->files.size()));
+        } catch (const VelmarError &error) {
+            step_not_run(error.message());
+        }
+    }
     if (m_missed.isEmpty())
         set_ending(Outcome::Installed, QString());
     else
@@ -419,7 +438,6 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
                          *m_stall,
                          done_file_size,
                          not_fetched_size,
-                         m_layout != nullptr,
                          sync_each_file,
                          m_layout != nullptr,
                          [this](const QString &line) { emit logged(line); },

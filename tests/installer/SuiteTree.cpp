@@ -3,7 +3,10 @@
 #include "InstallTestSupport.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "installer/files/InstallRecord.h"
+#include "platform/VelmarError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -51,6 +54,41 @@ QStringList entries(const QString &folder)
     return found;
 }
 
+// The installation's record names every file of `entries` (but itself) as it is on the disk,
+// and nothing else; the configuration and language files as the installer's.
+static QString compare_record(const QString &installed, const QStringList &entries)
+{
+    std::optional<InstallRecord> record;
+    try {
+        record = InstallRecord::read(installed + u'/');
+    } catch (const VelmarError &error) {
+        return error.message();
+    }
+    if (!record)
+        return QStringLiteral("no record of the installation");
+    qsizetype files = 0;
+    for (const QString &relative : entries) {
+        const QString path = installed + u'/' + relative;
+        if (relative == InstallRecord::FileName || !QFileInfo(path).isFile())
+            continue;
+        ++files;
+        const InstallRecord::File file = record->files.value(relative);
+        const QByteArray bytes = readFile(path);
+        if (file.length != bytes.size()
+            || file.sha256 != QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
+            return QStringLiteral("the record has %1 otherwise").arg(relative);
+        const bool configuration = relative.startsWith(u"VelmarStart")
+                                   || relative == u"Language/information.ini";
+        if (file.configuration != configuration || (!configuration && file.remote.isEmpty()))
+            return QStringLiteral("the record has %1 as of the wrong kind").arg(relative);
+    }
+    if (record->files.size() != files)
+        return QStringLiteral("the record names %1 files, %2 are there")
+            .arg(record->files.size())
+            .arg(files);
+    return QString();
+}
+
 QString compare(const QString &root, const QString &installed, int firebird_version,
                 QString *loginName)
 {
@@ -84,13 +122,14 @@ QString compare(const QString &root, const QString &installed, int firebird_vers
         if (loginName)
             *loginName = candidates.first();
     }
+    expected << InstallRecord::FileName;
     expected.sort();
     const QStringList actual = entries(installed);
     if (actual != expected) {
         return QStringLiteral("installed %1\nexpected  %2")
             .arg(actual.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));
     }
-    return QString();
+    return compare_record(installed, actual);
 }
 
 ServedSuite::ServedSuite() = default;

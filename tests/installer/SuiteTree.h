@@ -22,7 +22,8 @@ QString write(const QString &root);
 // Compares the installation in `installed` with the suite in `root`: every folder exists,
 // every file has the same bytes, the login database of `firebird_version` is stored as
 // "Login_" + seven digits + ".vs" in its folder and the other one nowhere, and nothing else is
-// there but the configuration and language files the installation writes. Returns a
+// there but the configuration and language files the installation writes and its record,
+// which names every file as it is on the disk. Returns a
 // description of the first difference, or an empty string; `loginName` gets the login
 // database's name.
 QString compare(const QString &root, const QString &installed, int firebird_version,

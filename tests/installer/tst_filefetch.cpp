@@ -109,7 +109,6 @@ public:
                          notFetched,
                          false,
                          false,
-                         false,
                          [this](const QString &line) { log << line; },
                          [](const FileJob &, qint64) {
                          }};

@@ -9,6 +9,7 @@
 #include "installer/InstallerTexts.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
+#include "installer/files/InstallRecord.h"
 #include "installer/files/RemoteNames.h"
 #include "installer/files/TargetFile.h"
 #include "liveupdate/LiveUpdateSettings.h"
@@ -325,6 +326,7 @@ private slots:
     void init();
     void installsTheSuite_data();
     void installsTheSuite();
+    void recordThatCannotBeWrittenIsTold();
     void progressFollowsTheProtocol_data();
     void progressFollowsTheProtocol();
     void keepsOtherKeysOfTheStartFiles();
@@ -489,6 +491,39 @@ void tst_InstallProgram::installsTheSuite()
     const QString code = language_code(TLanguage(language));
     QCOMPARE(readFile(info.install_folder + u"Language/information.ini"_qs),
              readFile(m_served.root() + u"/Options/Languages/"_qs + code + u"/information.ini"_qs));
+
+    // The record keeps the choices as the options name them, and where the files came from.
+    const std::optional<InstallRecord> record = InstallRecord::read(info.install_folder);
+    QVERIFY(record);
+    QCOMPARE(record->choices.language, code);
+    QCOMPARE(record->choices.mode, mode == imServer ? u"server"_qs : u"client"_qs);
+    QCOMPARE(record->choices.server, mode == imServer ? QString() : server);
+    QCOMPARE(record->choices.database_path, mode == imServer ? QString() : databasePath);
+    QCOMPARE(record->choices.firebird_version, firebird);
+    QStringList chosen;
+    for (int bit = 0; bit < names.size(); ++bit) {
+        if ((shortcuts >> bit) & 1)
+            chosen << names[bit];
+    }
+    QCOMPARE(record->choices.shortcuts, chosen);
+    QCOMPARE(record->service, m_served.url().toString());
+    QVERIFY(qAbs(record->written.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+    QCOMPARE(record->files.value(u"DataBases/"_qs + login).remote,
+             firebird == 2 ? u"DataBases\\login.gdb"_qs : u"DataBases\\LOGIN.FB4"_qs);
+}
+
+// The suite is installed all the same when its record cannot be written, and the person is told.
+void tst_InstallProgram::recordThatCannotBeWrittenIsTold()
+{
+    const TInstalation_info info = serverInstallation();
+    QVERIFY(QDir().mkpath(info.install_folder + InstallRecord::FileName));
+    Installation installation(info, m_served.url());
+    QVERIFY(installation.run());
+    QCOMPARE(installation.outcome, Outcome::Installed);
+    QCOMPARE(installation.notRun.filter(InstallRecord::FileName).size(), 1);
+    QVERIFY2(installation.notRun.filter(InstallRecord::FileName).constFirst().startsWith(u"Cannot write "_qs),
+             qPrintable(installation.notRun.join(u'\n')));
+    QVERIFY(QFileInfo(info.install_folder + InstallRecord::FileName).isDir());
 }
 
 void tst_InstallProgram::progressFollowsTheProtocol_data()
@@ -1595,8 +1630,10 @@ void tst_InstallProgram::fileOfAnotherLengthIsNotInstalled()
     QVERIFY2(installation.failure.contains(message), qPrintable(installation.failure));
     QVERIFY(!QFileInfo::exists(info.install_folder + u"f.bin"_qs));
     QCOMPARE(readFile(info.install_folder + u"good.txt"_qs), QByteArray("good"));
-    // Nothing of it is left beside the installed files either.
+    // Nothing of it is left beside the installed files either, and an installation that lacks
+    // a file has no record to go by.
     QCOMPARE(SuiteTree::entries(info.install_folder).filter(u"f.bin"_qs), QStringList());
+    QVERIFY(!QFileInfo::exists(info.install_folder + InstallRecord::FileName));
 }
 
 void tst_InstallProgram::fullDiskLeavesNoHalfFile_data()

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "TreeCopy.h"
 #include "installer/InstallDefaults.h"
+#include "installer/files/InstallRecord.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
@@ -642,8 +643,15 @@ void tst_InstallCli::logRecordsEachStep()
     QVERIFY(
         firstRun.contains(u"Language file written: %1Language/information.ini."_qs.arg(installed)));
     QVERIFY(firstRun.contains(u"Copied %1midas.dll to %2."_qs.arg(installed, midas)));
-    QCOMPARE(firstRun.mid(firstRun.size() - 4),
-             skipped + QStringList{u"Finished: Installed; exit status 0."_qs});
+    const std::optional<InstallRecord> record = InstallRecord::read(installed);
+    QVERIFY(record);
+    const QStringList ending =
+        skipped
+        + QStringList{u"Recorded the installation's %1 files in %2."_qs.arg(
+                          QString::number(record->files.size()),
+                          QDir::toNativeSeparators(installed + InstallRecord::FileName)),
+                      u"Finished: Installed; exit status 0."_qs};
+    QCOMPARE(firstRun.mid(firstRun.size() - 5), ending);
     QCOMPARE(lines.mid(lines.size() / 2, 3), opening); // the second run, after the first
     // The terminal hears of the steps that did not run, too.
     for (const QString &step : skipped)
