@@ -177,7 +177,11 @@ bool HttpRequestReader::readChunks()
     for (;;) {
         const qsizetype lineEnd = m_buffer.indexOf("\r\n", m_bodyPos);
         if (lineEnd < 0) {
-            if (m_buffer.size() - m_bodyPos > MaxChunkLineSize)
+            // The line is refused as soon as it is sure to be too long however the bytes
+            // arrive: a CR at the end may be the start of its line end.
+            const qsizetype atLeast =
+                m_buffer.size() - m_bodyPos - (m_buffer.endsWith('\r') ? 1 : 0);
+            if (atLeast > MaxChunkLineSize)
                 refuse(400, QStringLiteral("A chunk of the request is malformed."));
             return false;
         }
@@ -191,12 +195,15 @@ bool HttpRequestReader::readChunks()
             refuse(400, QStringLiteral("A chunk of the request is malformed."));
         if (size == 0) {
             // The last chunk; its trailer lines, if any, end with an empty line.
+            // The trailer is bounded as a head is, whether it came at once or a byte at a time:
+            // from the last chunk's line end to the empty line's, at most MaxHeadSize bytes.
             const qsizetype trailerEnd = m_buffer.indexOf("\r\n\r\n", lineEnd);
-            if (trailerEnd < 0) {
-                if (m_buffer.size() - lineEnd > MaxHeadSize)
-                    refuse(431, QStringLiteral("The request's trailer is too large."));
+            const qsizetype trailerSize =
+                trailerEnd < 0 ? m_buffer.size() - lineEnd + 1 : trailerEnd + 4 - lineEnd;
+            if (trailerSize > MaxHeadSize)
+                refuse(431, QStringLiteral("The request's trailer is too large."));
+            if (trailerEnd < 0)
                 return false;
-            }
             m_bodyPos = trailerEnd + 4;
             return true;
         }

@@ -4,15 +4,16 @@
 
 namespace {
 
-// What the reader makes of `bytes`, fed one byte at a time as a slow network would: the
-// requests' bodies, then the refusal's status or 0.
-std::pair<QByteArrayList, int> readAll(const QByteArray &bytes, QList<bool> *keepAlive = nullptr)
+// What the reader makes of `bytes`, fed `piece` bytes at a time (1, as a slow network would, by
+// default): the requests' bodies, then the refusal's status or 0.
+std::pair<QByteArrayList, int> readAll(const QByteArray &bytes, QList<bool> *keepAlive = nullptr,
+                                       qsizetype piece = 1)
 {
     HttpRequestReader reader;
     QByteArrayList bodies;
     try {
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            reader.append(QByteArrayView(bytes).sliced(i, 1));
+        for (qsizetype i = 0; i < bytes.size(); i += piece) {
+            reader.append(QByteArrayView(bytes).sliced(i, std::min(piece, bytes.size() - i)));
             while (std::optional<HttpRequest> request = reader.next()) {
                 bodies << request->body;
                 if (keepAlive)
@@ -72,6 +73,24 @@ void tst_HttpRequestReader::readsRequests_data()
                                         << QByteArrayList() << 400;
     QTest::newRow("chunk-without-its-line-end")
         << Post + "Transfer-Encoding: chunked\r\n\r\n1\r\naXY" << QByteArrayList() << 400;
+    // A chunk's line is at most 1024 bytes before its line end, and a trailer at most the
+    // head's 16 KiB from the last chunk's line end to the empty line's end.
+    const QByteArray chunked = Post + "Transfer-Encoding: chunked\r\n\r\n";
+    const auto chunkLine = [](qsizetype length) {
+        return "1;" + QByteArray(length - 2, 'x') + "\r\n";
+    };
+    QTest::newRow("chunk-line-at-the-bound")
+        << chunked + chunkLine(1024) + "a\r\n0\r\n\r\n" << QByteArrayList{"a"} << 0;
+    QTest::newRow("chunk-line-past-the-bound")
+        << chunked + chunkLine(1025) + "a\r\n0\r\n\r\n" << QByteArrayList() << 400;
+    const auto trailer = [](qsizetype size) {
+        // "\r\n" + "T: " + value + "\r\n\r\n" from the last chunk's line end.
+        return "0\r\nT: " + QByteArray(size - 9, 't') + "\r\n\r\n";
+    };
+    QTest::newRow("trailer-at-the-bound")
+        << chunked + trailer(16384) << QByteArrayList{""} << 0;
+    QTest::newRow("trailer-past-the-bound")
+        << chunked + trailer(16385) << QByteArrayList() << 431;
     QTest::newRow("body-past-the-bound") << Post + "Content-Length: 1048577\r\n\r\n"
                                          << QByteArrayList() << 413;
     QTest::newRow("head-past-the-bound")
@@ -86,6 +105,10 @@ void tst_HttpRequestReader::readsRequests()
     const auto [read, status] = readAll(bytes);
     QCOMPARE(read, bodies);
     QCOMPARE(status, refusal);
+    // The same at once: what is read never depends on how the bytes arrive.
+    const auto [readAtOnce, statusAtOnce] = readAll(bytes, nullptr, bytes.size());
+    QCOMPARE(readAtOnce, bodies);
+    QCOMPARE(statusAtOnce, refusal);
 }
 
 void tst_HttpRequestReader::keepAlive_data()
