@@ -5,14 +5,18 @@ Each argument is a folder holding "program/" (the front end and the velmarsoft.c
 beside itself) and "Велмар 6/" (the installation). Prints the differences, nothing when they
 agree. Files compare byte for byte, except the configuration files: they compare as text in
 their encoding, with the installation folder written as <folder> and separators as "/" in
-the paths below it, and the login database's drawn seven digits as #######.
+the paths below it, and the login database's drawn seven digits as #######; and the
+installation's record: as JSON, all but when it was written, its configuration files by kind
+only (their bytes differ as the configuration files do).
 """
+import json
 import os
 import re
 import sys
 
 FOLDER = "Велмар 6"
 CONFIGURATION = {"VelmarStart.ini", "VelmarStart_.ini", "velmarsoft.conf"}
+RECORD = ".velmar_install.record"
 DRAWN = re.compile(r"Login_[0-9]{7}\.vs")
 
 
@@ -42,6 +46,33 @@ def text(path, folder_native):
     return encoding, lines
 
 
+def record(path):
+    document = json.load(open(path, encoding="utf-8"))
+    document.pop("written", None)
+    kept = {}
+    for entry in document.pop("files", []):
+        path_in = DRAWN.sub("Login_#######.vs", entry.pop("path"))
+        if entry.get("configuration"):
+            entry = {"configuration": True}
+        kept[path_in] = entry
+    document["files"] = kept
+    return document
+
+
+def compare_records(name, a, b):
+    left, right = record(a), record(b)
+    differences = []
+    for key in sorted(set(left) | set(right)):
+        if key != "files" and left.get(key) != right.get(key):
+            differences.append(f"{name}: {key} {left.get(key)!r} on Linux, "
+                               f"{right.get(key)!r} on Windows")
+    for path in sorted(set(left["files"]) | set(right["files"])):
+        if left["files"].get(path) != right["files"].get(path):
+            differences.append(f"{name}: {path} {left['files'].get(path)!r} on Linux, "
+                               f"{right['files'].get(path)!r} on Windows")
+    return differences
+
+
 def main(linux, windows):
     differences = []
     # The installation folders as each front end wrote them, native separators and all.
@@ -50,6 +81,10 @@ def main(linux, windows):
         windows: "Z:" + os.path.join(windows, FOLDER).replace("/", "\\") + "\\",
     }
     for part in (FOLDER, "program"):
+        missing = [root for root in (linux, windows) if not os.path.isdir(os.path.join(root, part))]
+        if missing:
+            differences += [f"{part}: not in {root}" for root in missing]
+            continue
         left = files(os.path.join(linux, part))
         right = files(os.path.join(windows, part))
         for name in sorted(set(left) | set(right)):
@@ -64,6 +99,8 @@ def main(linux, windows):
                 differences.append(f"{part}/{name}: a folder on one side only")
             elif os.path.isdir(a):
                 continue
+            elif name == RECORD:
+                differences += compare_records(f"{part}/{name}", a, b)
             elif os.path.basename(name) in CONFIGURATION:
                 ta, tb = text(a, natives[linux]), text(b, natives[windows])
                 if ta[0] != tb[0]:
