@@ -11,11 +11,7 @@ namespace InstallLogLines {
 QString installing(const TInstalation_info &info, const TActiveShortCuts &shortcuts)
 {
     const TInstalation_mode_info &mode = info.Instalation_mode_info;
-    QStringList names;
-    for (TActiveShortCut shortcut : installation_shortcuts()) {
-        if (shortcuts.contains(shortcut))
-            names << shortcut_name(shortcut);
-    }
+    const QStringList names = shortcut_names(shortcuts);
     return QStringLiteral("Installing into %1: language %2, %3, shortcuts: %4.")
         .arg(info.install_folder, language_code(info.Language),
              mode.Install_mode == imClient
@@ -190,6 +186,18 @@ QString program(const QString &name, const QString &parameters, RunOutcome outco
     }
     return QStringLiteral("Did not run: %1 (there is no file \"%2\" in the current folder, %3)")
         .arg(command, name, QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+QString handed_over(const QString &reinstaller, const QString &parameters, bool started)
+{
+    return started ? QStringLiteral("Started %1 %2.").arg(reinstaller, parameters)
+                   : QStringLiteral("%1 %2 could not be started.").arg(reinstaller, parameters);
+}
+
+QString reinstaller_missing(const QString &reinstaller)
+{
+    return QStringLiteral("The re-installer %1 did not come with the tree: not started.")
+        .arg(reinstaller);
 }
 
 QString post_install_stopped(const QString &why)

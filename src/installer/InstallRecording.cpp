@@ -20,10 +20,7 @@ InstallRecord::Choices recorded_choices(const TInstalation_info &info,
         choices.database_path = mode.Database_path;
     }
     choices.firebird_version = firebird_version;
-    for (TActiveShortCut shortcut : installation_shortcuts()) {
-        if (shortcuts.contains(shortcut))
-            choices.shortcuts << shortcut_name(shortcut);
-    }
+    choices.shortcuts = shortcut_names(shortcuts);
     return choices;
 }
 

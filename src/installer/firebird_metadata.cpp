@@ -148,6 +148,16 @@ QString shortcut_name(TActiveShortCut shortcut)
     return QString();
 }
 
+QStringList shortcut_names(TActiveShortCuts set)
+{
+    QStringList names;
+    for (TActiveShortCut shortcut : installation_shortcuts()) {
+        if (set.contains(shortcut))
+            names << shortcut_name(shortcut);
+    }
+    return names;
+}
+
 std::optional<TActiveShortCut> shortcut_from_name(QStringView name)
 {
     for (TActiveShortCut shortcut : installation_shortcuts()) {

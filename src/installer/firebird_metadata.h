@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -104,5 +105,7 @@ TActiveShortCuts default_active_shortcuts();
 const std::array<TActiveShortCut, 13> &installation_shortcuts();
 // "ascProgramaVelmar" and so on.
 QString shortcut_name(TActiveShortCut shortcut);
+// The names of the shortcuts in `set`, in the order VelmarStart.ini lists them.
+QStringList shortcut_names(TActiveShortCuts set);
 // The shortcut of an "installation" key name (exact case), or nothing.
 std::optional<TActiveShortCut> shortcut_from_name(QStringView name);

@@ -19,20 +19,9 @@
 
 namespace {
 
-// The names of the shortcuts in `set`, in the order VelmarStart.ini lists them.
-QString shortcut_names(TActiveShortCuts set, const QString &separator)
-{
-    QStringList names;
-    for (TActiveShortCut shortcut : installation_shortcuts()) {
-        if (set.contains(shortcut))
-            names << shortcut_name(shortcut);
-    }
-    return names.join(separator);
-}
-
 QString all_shortcut_names()
 {
-    return shortcut_names(TActiveShortCuts::fromBits(0xFFFF), QStringLiteral(", "));
+    return shortcut_names(TActiveShortCuts::fromBits(0xFFFF)).join(u", ");
 }
 
 // Every shortcut's name with its caption in the window, in English as the help is.
@@ -166,7 +155,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("shortcuts"),
         QStringLiteral("The desktop shortcuts to create, separated by commas, from the list "
                        "below (default: %1; an empty list creates none).")
-            .arg(shortcut_names(default_active_shortcuts(), QStringLiteral(", "))),
+            .arg(shortcut_names(default_active_shortcuts()).join(u", ")),
         QStringLiteral("NAME,..."));
     const QCommandLineOption firebirdVersion(
         QStringLiteral("firebird-version"),
