@@ -47,14 +47,10 @@ void readFile(JsonReader &reader, InstallRecord &record)
 QStringList texts(JsonReader &reader, bool &fine)
 {
     QStringList texts;
-    if (reader.peek() != JsonReader::Kind::Array) {
-        reader.skip();
-        fine = false;
-        return texts;
+    if (JsonValue::array(reader, fine)) {
+        while (reader.nextElement())
+            texts << JsonValue::text(reader, fine);
     }
-    reader.beginArray();
-    while (reader.nextElement())
-        texts << JsonValue::text(reader, fine);
     return texts;
 }
 
@@ -68,11 +64,8 @@ int firebirdVersion(JsonReader &reader, bool &fine)
 
 void readChoices(JsonReader &reader, InstallRecord::Choices &choices)
 {
-    bool fine = reader.peek() == JsonReader::Kind::Object;
-    if (!fine) {
-        reader.skip();
-    } else {
-        reader.beginObject();
+    bool fine = true;
+    if (JsonValue::object(reader, fine)) {
         for (QString name; reader.nextMember(name);) {
             if (name == u"language")
                 choices.language = JsonValue::text(reader, fine);
@@ -110,11 +103,8 @@ InstallRecord InstallRecord::parse(const QByteArray &json)
     InstallRecord record;
     bool listed = false;
     bool formatted = false;
-    bool fine = reader.peek() == JsonReader::Kind::Object;
-    if (!fine) {
-        reader.skip();
-    } else {
-        reader.beginObject();
+    bool fine = true;
+    if (JsonValue::object(reader, fine)) {
         for (QString name; reader.nextMember(name);) {
             if (name == u"format") {
                 read_json_format(reader, {Format});

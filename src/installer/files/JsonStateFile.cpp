@@ -75,12 +75,8 @@ JsonFileEntry read_json_file_entry(JsonReader &reader, bool &fine,
                                    const std::function<void(const QString &name)> &more)
 {
     JsonFileEntry entry;
-    if (reader.peek() != JsonReader::Kind::Object) {
-        reader.skip();
-        fine = false;
+    if (!JsonValue::object(reader, fine))
         return entry;
-    }
-    reader.beginObject();
     for (QString name; reader.nextMember(name);) {
         if (name == u"path")
             entry.path = JsonValue::text(reader, fine);

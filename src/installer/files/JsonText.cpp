@@ -329,6 +329,28 @@ namespace JsonValue {
 // The longest a length can be and still be exact in a JSON number: 2^53 bytes.
 constexpr double MaxLength = 9007199254740992.0;
 
+bool object(JsonReader &reader, bool &fine)
+{
+    if (reader.peek() == JsonReader::Kind::Object) {
+        reader.beginObject();
+        return true;
+    }
+    reader.skip();
+    fine = false;
+    return false;
+}
+
+bool array(JsonReader &reader, bool &fine)
+{
+    if (reader.peek() == JsonReader::Kind::Array) {
+        reader.beginArray();
+        return true;
+    }
+    reader.skip();
+    fine = false;
+    return false;
+}
+
 QString text(JsonReader &reader, bool &fine)
 {
     if (reader.peek() == JsonReader::Kind::String)

@@ -62,6 +62,10 @@ void append_json_string(QByteArray &json, QStringView text);
 // entry once, after all its members.
 namespace JsonValue {
 
+// Begins the object, or the array, at the reader's place and returns true; a value of another
+// kind is passed over, and false returned.
+bool object(JsonReader &reader, bool &fine);
+bool array(JsonReader &reader, bool &fine);
 // A string.
 QString text(JsonReader &reader, bool &fine);
 // Bytes kept as the characters of a string, one for each (as an HTTP header's are).
