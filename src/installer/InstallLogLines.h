@@ -65,6 +65,10 @@ QString copied(const QString &from, const QString &to);
 QString untrusted_source(const QUrl &endpoint);
 // A program run_elevated_and_wait was asked to run, and what became of it.
 QString program(const QString &name, const QString &parameters, RunOutcome outcome);
+// The hand-over to the suite's re-installer: started (without waiting for it), not started, or
+// not there to start since the tree did not bring it.
+QString handed_over(const QString &reinstaller, const QString &parameters, bool started);
+QString reinstaller_missing(const QString &reinstaller);
 // A post-install step failed, so the ones after it did not run.
 QString post_install_stopped(const QString &why);
 // The post-install steps are Windows's (the runtime library, the folders' rights) and this

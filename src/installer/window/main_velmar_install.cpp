@@ -545,17 +545,15 @@ void TForm2::hand_over(const TInstallEnding &ending)
     const QString reinstaller = folder + QStringLiteral("reInstall_firebird.exe");
     // Said in the suite's box, naming the file, rather than in the system's.
     if (!QFileInfo(reinstaller).isFile()) {
-        log(QStringLiteral("The re-installer %1 did not come with the tree: not started.")
-                .arg(reinstaller));
+        log(InstallLogLines::reinstaller_missing(reinstaller));
         m_exitStatus = ExitStatus::Failed; // a failure told in a box is one for whatever started it
         show_error_message(naming_log(m_texts->reinstaller_missing.arg(reinstaller)),
                            QStringLiteral("ГРЕШКА"));
         return;
     }
     const QString parameters = QStringLiteral("1000");
-    log(shell_start(elevation_verb(), reinstaller, parameters, folder)
-            ? QStringLiteral("Started %1 %2.").arg(reinstaller, parameters)
-            : QStringLiteral("%1 %2 could not be started.").arg(reinstaller, parameters));
+    log(InstallLogLines::handed_over(
+        reinstaller, parameters, shell_start(elevation_verb(), reinstaller, parameters, folder)));
 }
 
 void TForm2::set_log(std::unique_ptr<InstallLog> log)
