@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/InstallRecord.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -48,7 +50,9 @@ struct FileJob
     // the file is fetched, of the bytes fetched; empty while none is known.
     QByteArray version;
     QString staged; // a layout's file that came whole, beside its target until the copy turns
-
+    // Kept as the installation in the folder has it (its record's entry), not asked for: the
+    // site's data, a configuration file edited since, a file a repair found intact.
+    const InstallRecord::File *as_installed = nullptr;
 
     qint64 arrived = 0;   // counted in the overall bar so far
     bool fetched = false; // done with: `result` holds

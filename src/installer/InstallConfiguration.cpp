@@ -51,7 +51,8 @@ void write_login_settings(ProfileIni &ini, const QString &login_db)
 } // namespace
 
 void write_configuration(const QString &conf_file, const QString &install_folder,
-                         int firebird_version, const QString &login_db, TActiveShortCuts shortcuts)
+                         int firebird_version, const QString &login_db, TActiveShortCuts shortcuts,
+                         const QSet<QString> &kept)
 {
     ProfileIni conf(conf_file);
     conf.writeString(QStringLiteral("Configuration"), QStringLiteral("Firebird_version"),
@@ -63,10 +64,13 @@ void write_configuration(const QString &conf_file, const QString &install_folder
     refuse_link(start_file);
     refuse_link(start_file_);
 
-    ProfileIni start_(start_file_);
-    write_login_settings(start_, login_db);
-    start_.save();
-
+    if (!kept.contains(QStringLiteral("VelmarStart_.ini"))) {
+        ProfileIni start_(start_file_);
+        write_login_settings(start_, login_db);
+        start_.save();
+    }
+    if (kept.contains(QStringLiteral("VelmarStart.ini")))
+        return;
     ProfileIni start(start_file);
     write_login_settings(start, login_db);
     start.writeString(QStringLiteral("Settings"), QStringLiteral("set_desktop_icons"),
@@ -83,7 +87,7 @@ const QStringList &configuration_files()
 {
     static const QStringList files = {QStringLiteral("VelmarStart_.ini"),
                                       QStringLiteral("VelmarStart.ini"),
-                                      QStringLiteral("Language/information.ini")};
+                                      LanguageSelection};
     return files;
 }
 

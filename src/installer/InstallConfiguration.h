@@ -2,6 +2,7 @@
 
 #include "firebird_metadata.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,11 +23,13 @@ QString draw_login_name();
 QString login_db(const TInstalation_info &info, const QString &login_name);
 
 // Writes, key by key and in this order, "velmarsoft.conf" (`conf_file`), then
-// "VelmarStart_.ini" and "VelmarStart.ini" in the installation folder. Keys already in the
-// files stay unless written here. Raises VelmarError at the first file that cannot be written;
-// the later ones are then left alone.
+// "VelmarStart_.ini" and "VelmarStart.ini" in the installation folder, but for those of them
+// `kept` names (as configuration_files() does: files a person edited since the installation).
+// Keys already in the files stay unless written here. Raises VelmarError at the first file that
+// cannot be written; the later ones are then left alone.
 void write_configuration(const QString &conf_file, const QString &install_folder,
-                         int firebird_version, const QString &login_db, TActiveShortCuts shortcuts);
+                         int firebird_version, const QString &login_db, TActiveShortCuts shortcuts,
+                         const QSet<QString> &kept = {});
 
 // Selects the suite's language: copies "Options\Languages\<bg|en|ru>\information.ini" of the
 // installation folder to "Language\information.ini", creating the folder (whose failure is
@@ -37,6 +40,8 @@ void select_language(const QString &install_folder, TLanguage language,
 // The files of the installation folder that write_configuration() and select_language() write,
 // relative to it with "/" between folders: files a person may edit afterwards.
 const QStringList &configuration_files();
+// The language's selection, of configuration_files().
+inline const QString LanguageSelection = QStringLiteral("Language/information.ini");
 
 // What the post-install steps tell: each step done (or that this system has no such steps), and
 // each step that did not run, with why.

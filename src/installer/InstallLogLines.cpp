@@ -26,6 +26,19 @@ QString laying_out(const QString &folder, bool verify)
         .arg(folder, verify ? QStringLiteral(", every file verified") : QString());
 }
 
+QString updating(const QString &folder, const QString &version)
+{
+    return QStringLiteral("Updating the installation%1 in %2 with the choices it was made with.")
+        .arg(version.isEmpty() ? QString() : QStringLiteral(" of version %1").arg(version), folder);
+}
+
+QString repairing(const QString &folder, const QString &version)
+{
+    return QStringLiteral("Repairing the installation%1 in %2: fetching again what is missing or "
+                          "changed.")
+        .arg(version.isEmpty() ? QString() : QStringLiteral(" of version %1").arg(version), folder);
+}
+
 QString service(const LiveUpdateSettings &service, const QString &proxy_user)
 {
     return QStringLiteral("Service: %1 (namespace %2). %3")
@@ -107,6 +120,43 @@ QString changed_since(const QString &target)
         .arg(target);
 }
 
+QString kept_data(const QString &target)
+{
+    return QStringLiteral("Kept %1 as it is: the site's data is never replaced.").arg(target);
+}
+
+QString kept_edited(const QString &target)
+{
+    return QStringLiteral("Kept %1 as it is: a configuration file edited since the installation "
+                          "is not replaced.")
+        .arg(target);
+}
+
+QString intact(const QString &target)
+{
+    return QStringLiteral("Intact: %1.").arg(target);
+}
+
+QString fetching_everything()
+{
+    return QStringLiteral("The service named no versions of its files when this installation was "
+                          "made: every file is fetched again.");
+}
+
+QString kept_unlisted(const QString &target)
+{
+    return QStringLiteral("Kept %1: the service no longer lists it, but it changed since the "
+                          "installation.")
+        .arg(target);
+}
+
+QString suite_version(const QString &version, const QString &why)
+{
+    return version.isEmpty()
+               ? QStringLiteral("The service named no version of the suite: %1").arg(why)
+               : QStringLiteral("The suite's version: %1.").arg(version);
+}
+
 QString up_to_date(const QString &target)
 {
     return QStringLiteral("Up to date: %1.").arg(target);
@@ -146,11 +196,16 @@ QString recorded(const QString &record_file, qsizetype files)
         .arg(QDir::toNativeSeparators(record_file));
 }
 
-QString configuration(const QString &conf_file, const QString &install_folder)
+QString configuration(const QString &conf_file, const QString &install_folder,
+                      const QSet<QString> &kept)
 {
-    return QStringLiteral("Configuration written: %1, %2, %3.")
-        .arg(conf_file, install_folder + QStringLiteral("VelmarStart_.ini"),
-             install_folder + QStringLiteral("VelmarStart.ini"));
+    QStringList written{conf_file};
+    for (const QString name :
+         {QStringLiteral("VelmarStart_.ini"), QStringLiteral("VelmarStart.ini")}) {
+        if (!kept.contains(name))
+            written << install_folder + name;
+    }
+    return QStringLiteral("Configuration written: %1.").arg(written.join(u", "));
 }
 
 QString language(const QString &install_folder)

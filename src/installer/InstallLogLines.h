@@ -3,6 +3,7 @@
 #include "firebird_metadata.h"
 #include "platform/ShellLaunch.h"
 
+#include <QSet>
 #include <QString>
 
 class QUrl;
@@ -18,6 +19,10 @@ namespace InstallLogLines {
 // proxy's login when one was given.
 QString installing(const TInstalation_info &info, const TActiveShortCuts &shortcuts);
 QString laying_out(const QString &folder, bool verify);
+// Instead: bring the installation in `folder` up to date, or mend it, with the choices it was
+// made with.
+QString updating(const QString &folder, const QString &version);
+QString repairing(const QString &folder, const QString &version);
 QString service(const LiveUpdateSettings &service, const QString &proxy_user);
 
 // An address as it is logged, shown or stored: without the user and password it may hold.
@@ -44,6 +49,18 @@ QString started_over(const QString &target);
 QString changed_while_fetched(const QString &target);
 // A file an earlier run put in place is not the version the service serves now: fetched again.
 QString changed_since(const QString &target);
+// An update or a repair keeps a file as it is: the site's data; a configuration file a person
+// edited since the installation; a file still as installed (a repair).
+QString kept_data(const QString &target);
+QString kept_edited(const QString &target);
+QString intact(const QString &target);
+// An update found no validators in the installation's record: every file is fetched again.
+QString fetching_everything();
+// A file of the installation that the service no longer lists: removed, or kept since it
+// changed after the installation.
+QString kept_unlisted(const QString &target);
+// The suite's version as the service named it, or that it named none.
+QString suite_version(const QString &version, const QString &why);
 // A layout's steps: a file the manifest has as the service lists it; one whose bytes differ
 // from the manifest's (--verify); a file no longer listed, removed; a manifest that could not
 // be taken; and the manifest written.
@@ -54,7 +71,9 @@ QString no_longer_listed(const QString &target);
 QString switched_in(const QString &folder, qsizetype files);
 QString manifest_ignored(const QString &why);
 QString manifest_written(const QString &manifest, qsizetype files);
-QString configuration(const QString &conf_file, const QString &install_folder);
+// The configuration files written, but for those `kept` names (as write_configuration's).
+QString configuration(const QString &conf_file, const QString &install_folder,
+                      const QSet<QString> &kept);
 // The installation's record, naming `files` files, was written.
 QString recorded(const QString &record_file, qsizetype files);
 QString language(const QString &install_folder);

@@ -2,6 +2,7 @@
 
 #include "ByteCounts.h"
 #include "InstallLogLines.h"
+#include "files/InstallCheck.h"
 #include "files/InstallFiles.h"
 #include "files/RemoteNames.h"
 #include "liveupdate/liveUpdateTypes.h"
@@ -49,6 +50,7 @@ public:
 
 private:
     void reuse_earlier_run(FileJob &job) const;
+    void take_up_installed(FileJob &job) const;
 
     const QString &m_folder;
     const DownloadJournal::Contents &m_earlier;
@@ -106,6 +108,9 @@ void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bo
                 job->keep = false;
             if (job->keep && !made)
                 reuse_earlier_run(*job);
+            if (job->keep && !made && m_rules.installed && !job->confirm_in_place
+                && job->resume_part.isEmpty())
+                take_up_installed(*job);
         }
         m_plan.jobs.push_back(std::move(job));
     }
@@ -174,6 +179,51 @@ void Planner::reuse_earlier_run(FileJob &job) const
         // what can be: the check of the last bytes decides the rest.
         job.resume_at = std::min({partial->bytes, part.size(), file.length});
         job.version = partial->version;
+    }
+}
+
+// What the installation in the folder has of the job's file, for an update or a repair.
+void Planner::take_up_installed(FileJob &job) const
+{
+    const QString target = job.target();
+    const auto recorded =
+        m_rules.installed->files.constFind(DownloadJournal::relative(m_folder, target));
+    if (recorded == m_rules.installed->files.cend())
+        return;
+    const QFileInfo info(target);
+    if (!info.isFile() || is_link(target))
+        return; // missing: fetched
+    const auto keep_as_is = [&job, &recorded](const QString &line) {
+        job.fetched = true;
+        job.as_installed = &*recorded;
+        job.result.line = line;
+    };
+    if (is_site_data(recorded.key())) {
+        keep_as_is(InstallLogLines::kept_data(target));
+        return;
+    }
+    std::optional<bool> as_recorded;
+    if (recorded->configuration) {
+        as_recorded = is_as_recorded(target, *recorded);
+        if (!*as_recorded) {
+            keep_as_is(InstallLogLines::kept_edited(target));
+            return;
+        }
+    }
+    const file_information &file = *job.file;
+    if (recorded->remote != *file.file_name || recorded->length != file.length)
+        return; // the service's file is another one now
+    if (m_rules.repair) {
+        if (as_recorded.value_or(is_as_recorded(target, *recorded)))
+            keep_as_is(InstallLogLines::intact(target));
+        return;
+    }
+    // The service's validator decides, as for a file an interrupted run left.
+    if (!recorded->etag.isEmpty() && info.size() == file.length) {
+        job.confirm_in_place = true;
+        job.version = recorded->etag;
+        job.sha256 = recorded->sha256;
+        job.result.line = InstallLogLines::up_to_date(target);
     }
 }
 

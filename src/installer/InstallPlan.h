@@ -19,6 +19,9 @@ struct PlanRules
     // (a layout) every file is kept as listed.
     QString login_name;
     int firebird_version = 0;
+    // The installation in the folder, when the run updates or repairs it (take_up_installed).
+    const InstallRecord *installed = nullptr;
+    bool repair = false;
 };
 
 // What a run is to do with the tree, file by file.
@@ -35,7 +38,11 @@ struct InstallPlan
 // for is refused, since nothing is written through it. What an interrupted run into the folder
 // left (`earlier`, from its journal) is taken up: a file it put in place that is still listed
 // as it was is kept once the service confirms it (FileJob::confirm_in_place), and a large
-// file's partial file is checked and continued.
+// file's partial file is checked and continued. What the installation in the folder has
+// (`rules.installed`) is taken up as an update or a repair takes it: the site's data, and a
+// configuration file a person edited since, stay as they are; an update keeps a file once the
+// service names the version recorded for it, a repair one that is still as recorded. A file the
+// record names that the service lists under another name or length is fetched.
 InstallPlan plan_files(const dir_info &tree, const QString &folder,
                        const DownloadJournal::Contents &earlier, const PlanRules &rules);
 

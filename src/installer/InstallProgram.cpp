@@ -11,6 +11,7 @@
 #include "SiteLayout.h"
 #include "StallLimit.h"
 #include "files/DownloadJournal.h"
+#include "files/InstallCheck.h"
 #include "files/InstallFiles.h"
 #include "files/RemoteNames.h"
 #include "liveupdate/HttpTransport.h"
@@ -26,10 +27,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -88,6 +92,13 @@ void TInstallProgram::set_layout(const SiteLayout::Options &options)
     Q_ASSERT(!isRunning());
     m_layout = std::make_unique<SiteLayout>(Instalation_info.install_folder, options,
                                             [this](const QString &line) { emit logged(line); });
+}
+
+void TInstallProgram::set_upkeep(Upkeep upkeep, InstallRecord installed)
+{
+    Q_ASSERT(!isRunning());
+    m_upkeep = upkeep;
+    m_installed = std::move(installed);
 }
 
 void TInstallProgram::set_give_up_after(std::chrono::seconds give_up_after)
@@ -269,10 +280,18 @@ void TInstallProgram::download_ftp_install_files()
         reached = Outcome::TreeIncomplete;
         all_files_size = calculate_all_file_size(tree);
         emit logged(InstallLogLines::tree(file_count(tree), all_files_size));
+        const QString version = m_layout ? QString() : suite_version();
         send(ProgressCode::OverallPercent, 0);
         send(ProgressCode::OverallMaximum, 100);
-        InstallPlan plan = plan_files(tree, install_folder, journal.earlier(),
-                                      PlanRules{login_name, firebird_version});
+        const bool repair = m_upkeep == Upkeep::Repair;
+        if (m_upkeep == Upkeep::Update
+            && std::none_of(m_installed.files.cbegin(), m_installed.files.cend(),
+                            [](const InstallRecord::File &file) { return !file.etag.isEmpty(); }))
+            emit logged(InstallLogLines::fetching_everything());
+        const QSet<QString> edited = m_upkeep ? edited_configuration() : QSet<QString>();
+        InstallPlan plan = plan_files(
+            tree, install_folder, journal.earlier(),
+            PlanRules{login_name, firebird_version, m_upkeep ? &m_installed : nullptr, repair});
         m_made_folders += plan.made_folders;
         if (m_layout)
             m_layout->keep_unchanged(plan.jobs, m_stop);
@@ -309,17 +328,30 @@ void TInstallProgram::download_ftp_install_files()
         }
         reached = Outcome::ConfigurationNotWritten;
         const QString conf = ProgramFolder::path() + QStringLiteral("velmarsoft.conf");
+        // What a person edited stays; a file from the tree said so as it was planned.
+        for (const QString &name : edited) {
+            if (m_installed.files.value(name).remote.isEmpty())
+                emit logged(
+                    InstallLogLines::kept_edited(install_folder + QDir::toNativeSeparators(name)));
+        }
         write_configuration(conf, install_folder, firebird_version,
-                            login_db(Instalation_info, login_name), ActiveShortCuts);
-        emit logged(InstallLogLines::configuration(conf, install_folder));
+                            login_db(Instalation_info, login_name), ActiveShortCuts, edited);
+        emit logged(InstallLogLines::configuration(conf, install_folder, edited));
         reached = Outcome::LanguageNotWritten;
-        select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
-        emit logged(InstallLogLines::language(install_folder));
+        if (!edited.contains(LanguageSelection)) {
+            select_language(install_folder, Instalation_info.Language, msg_cannot_create_folder);
+            emit logged(InstallLogLines::language(install_folder));
+        }
         if (m_missed.isEmpty()) {
             record = record_installation(
                 plan.jobs, install_folder,
                 recorded_choices(Instalation_info, ActiveShortCuts, firebird_version),
-                InstallLogLines::address(QUrl(m_service.url)), QString());
+                InstallLogLines::address(QUrl(m_service.url)), version);
+            // An edited file is recorded as installed, so that it stays edited the next time.
+            for (const QString &name : edited)
+                record->files.insert(name, m_installed.files.value(name));
+            if (m_upkeep == Upkeep::Update)
+                remove_unlisted(*record);
         }
     } catch (const std::exception &failure) {
         m_stop.check(); // a request cut short by stop() is no failure
@@ -357,7 +389,11 @@ void TInstallProgram::download_ftp_install_files()
 // left is taken up under it, else a new one, kept for a run that takes this one up.
 QString TInstallProgram::login_name_of(DownloadJournal &journal) const
 {
-    QString login_name = journal.earlier().login_name;
+    // An update or a repair keeps the login database the installation has.
+    QString login_name =
+        m_upkeep ? recorded_login_name(m_installed, firebird_version) : QString();
+    if (login_name.isEmpty())
+        login_name = journal.earlier().login_name;
     if (!is_plain_remote_name(login_name)) {
         login_name = draw_login_name();
         journal.record_login_name(login_name);
@@ -401,6 +437,56 @@ dir_info TInstallProgram::get_download_list_B()
             m_stop.check();
             pause = std::min(pause * 2, FileFetch::LongestRetryPause);
         }
+    }
+}
+
+// The suite's version as the service names it, for the installation's record; empty when it
+// names none (a mirror may not offer it), which costs the installation nothing.
+QString TInstallProgram::suite_version()
+{
+    QString version;
+    QString why;
+    try {
+        const double number = m_client->get_live_update_version(false, 0);
+        if (std::isfinite(number) && number >= 0)
+            version = QString::number(number, 'g', 15);
+        else
+            why = QStringLiteral("it answered %1.").arg(number);
+    } catch (const VelmarError &error) {
+        m_stop.check();
+        why = error.message();
+    }
+    emit logged(InstallLogLines::suite_version(version, why));
+    return version;
+}
+
+QSet<QString> TInstallProgram::edited_configuration() const
+{
+    QSet<QString> edited;
+    for (auto it = m_installed.files.cbegin(); it != m_installed.files.cend(); ++it) {
+        const QString path = Instalation_info.install_folder + QDir::toNativeSeparators(it.key());
+        if (it->configuration && QFileInfo::exists(path) && !is_as_recorded(path, *it))
+            edited.insert(it.key());
+    }
+    return edited;
+}
+
+void TInstallProgram::remove_unlisted(const InstallRecord &record)
+{
+    for (auto it = m_installed.files.cbegin(); it != m_installed.files.cend(); ++it) {
+        m_stop.check();
+        if (record.files.contains(it.key()) || it->configuration || is_site_data(it.key()))
+            continue;
+        const QString path = Instalation_info.install_folder + QDir::toNativeSeparators(it.key());
+        if (!QFileInfo::exists(path) && !is_link(path))
+            continue;
+        if (!is_as_recorded(path, *it))
+            emit logged(InstallLogLines::kept_unlisted(path));
+        else if (QFile::remove(path))
+            emit logged(InstallLogLines::no_longer_listed(path));
+        else
+            step_not_run(QStringLiteral("Cannot remove %1, which the service no longer lists.")
+                             .arg(path));
     }
 }
 

@@ -5,10 +5,12 @@
 #include "ProgressPacing.h"
 #include "SiteLayout.h"
 #include "StopFlag.h"
+#include "files/InstallRecord.h"
 #include "firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -111,6 +113,14 @@ public:
     // Call before start().
     void set_layout(const SiteLayout::Options &options);
 
+    // What a run into a folder that holds an installation does with it (`installed`, its record,
+    // and its choices given to the constructor): Update fetches only the files the service
+    // changed since, or lists anew, and removes those it no longer lists; Repair fetches again
+    // what is missing or no longer as recorded. Both leave the site's data, and the
+    // configuration files a person edited since, as they are. Call before start().
+    enum class Upkeep { Update, Repair };
+    void set_upkeep(Upkeep upkeep, InstallRecord installed);
+
     // Unattended runs end after this long without a chunk received, as a failure naming the
     // file and the last error; zero (the default) retries for as long as the run goes on,
     // since a person can stop it. Call before start().
@@ -162,6 +172,12 @@ private:
     void download_ftp_install_files();
     QString login_name_of(DownloadJournal &journal) const;
     dir_info get_download_list_B();
+    QString suite_version();
+    // The configuration files of the installation in the folder that a person edited since.
+    QSet<QString> edited_configuration() const;
+    // Removes the files of the installation in the folder that the service no longer lists
+    // (`record` names what it lists now), unless they changed since the installation.
+    void remove_unlisted(const InstallRecord &record);
     // Fetches the planned files with up to LiveUpdateSettings::connections requests in flight
     // on this thread, while the person sees them one after the other in the tree's order.
     void download(const std::vector<std::unique_ptr<FileJob>> &jobs, DownloadJournal &journal,
@@ -199,6 +215,8 @@ private:
     ProxyLoginAsker m_ask_proxy_login;
     std::unique_ptr<SiteLayout> m_layout; // instead of an installation, a site's copy
     std::chrono::seconds m_give_up_after{0};
+    std::optional<Upkeep> m_upkeep;
+    InstallRecord m_installed; // the installation the run updates or repairs
 
     qint64 all_files_size = 0;
     qint64 done_file_size = 0;

@@ -13,11 +13,15 @@ constexpr int Failed = 1603;    // ERROR_INSTALL_FAILURE
 constexpr int Usage = 1639;     // ERROR_INVALID_COMMAND_LINE
 constexpr int Cancelled = 1602; // ERROR_INSTALL_USEREXIT
 constexpr int Busy = 1618;      // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int NothingInstalled = 1605; // ERROR_UNKNOWN_PRODUCT: no installation's record there
+constexpr int Damaged = 1392;          // ERROR_FILE_CORRUPT: files missing or changed
 #else
 constexpr int Failed = 1;
 constexpr int Usage = 2;
 constexpr int Cancelled = 130; // 128 + SIGINT, as shells report an interrupted command
 constexpr int Busy = 75;       // EX_TEMPFAIL: try again once the other run has ended
+constexpr int NothingInstalled = 66; // EX_NOINPUT: no installation's record there
+constexpr int Damaged = 65;          // EX_DATAERR: files missing or changed
 #endif
 
 } // namespace ExitStatus

@@ -86,8 +86,31 @@ void FaultServer::readRequest(QTcpSocket *socket)
         return;
     request.body = data.mid(headerEnd + 4, length);
     socket->read(headerEnd + 4 + length);
+    if (!m_versionScripted && request.header("SOAPAction").endsWith("/get_live_update_version\"")) {
+        write(socket, http(500, "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                                "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                                "<faultstring>No version here.</faultstring></soap:Fault>"
+                                "</soap:Body></soap:Envelope>"));
+        return;
+    }
     m_requests.append(request);
     respond(socket);
+}
+
+// A whole reply, on a connection that stays open when the server keeps connections alive.
+void FaultServer::write(QTcpSocket *socket, const QByteArray &reply)
+{
+    if (m_keepAlive) {
+        socket->write(QByteArray(reply).replace("Connection: close\r\n", ""));
+        // A next request may be in already.
+        if (socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                socket, [this, socket] { readRequest(socket); }, Qt::QueuedConnection);
+        return;
+    }
+    socket->write(reply);
+    socket->disconnectFromHost();
 }
 
 void FaultServer::respond(QTcpSocket *socket)
@@ -97,16 +120,7 @@ void FaultServer::respond(QTcpSocket *socket)
                                                : m_replies.value(0);
     switch (reply.behaviour) {
     case Behaviour::Complete:
-        if (m_keepAlive) {
-            socket->write(QByteArray(reply.bytes).replace("Connection: close\r\n", ""));
-            // A next request may be in already.
-            if (socket->bytesAvailable() > 0)
-                QMetaObject::invokeMethod(
-                    socket, [this, socket] { readRequest(socket); }, Qt::QueuedConnection);
-            break;
-        }
-        socket->write(reply.bytes);
-        socket->disconnectFromHost();
+        write(socket, reply.bytes);
         break;
     case Behaviour::DropAfter:
         socket->write(reply.bytes.left(reply.count));

@@ -59,6 +59,10 @@ public:
     // Bytes of replies written that the system has not yet taken from the server: how much a
     // client that reads slowly leaves unread.
     qint64 bytesNotTaken() const;
+    // get_live_update_version, which an installation asks besides its files, is answered apart
+    // from the script and left out of requests(), as a service that names no version answers
+    // it (a fault), unless `scripted`: tests of that request set it.
+    void setVersionScripted(bool scripted) { m_versionScripted = scripted; }
     // Complete replies then leave their connection open for the next request (without their
     // "Connection: close"), as a service that keeps connections alive does.
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
@@ -72,6 +76,7 @@ public:
 private:
     void readRequest(QTcpSocket *socket);
     void respond(QTcpSocket *socket);
+    void write(QTcpSocket *socket, const QByteArray &reply);
 
     QList<QPointer<QTcpSocket>> m_sockets;
     QList<Reply> m_replies;
@@ -81,4 +86,5 @@ private:
     int m_ended = 0;
     int m_reconnections = 0;
     bool m_keepAlive = false;
+    bool m_versionScripted = false;
 };

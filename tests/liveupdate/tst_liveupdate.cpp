@@ -139,6 +139,7 @@ void tst_LiveUpdate::init()
     QFile::remove(m_programFolder.filePath(QStringLiteral("velmar_install.ini")));
     ProgramFolder::setOverride(m_programFolder.path());
     m_server = std::make_unique<FaultServer>();
+    m_server->setVersionScripted(true);
 }
 
 void tst_LiveUpdate::cleanup()

@@ -120,14 +120,21 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral(
             "Installs the Velmar suite from the live-update service without a window: the same "
             "installation as velmar_install, with the choices given as options.\n"
+            "Run again into a folder that holds an installation, it brings that up to date "
+            "with the choices it was made with: it fetches only the files the service changed "
+            "since, and removes those it no longer lists.\n"
             "Exit status: %1 when the files, the configuration and the language file were all "
-            "written; %2 when the installation failed; %3 for a bad command line; %4 when "
-            "interrupted; %5 when another installation into the same folder is running.")
+            "written (with --verify: when the installation is intact); %2 when the installation "
+            "failed; %3 for a bad command line; %4 when interrupted; %5 when another "
+            "installation into the same folder is running; %6 when the folder holds no "
+            "installation to verify or repair; %7 when --verify finds files missing or changed.")
             .arg(ExitStatus::Installed)
             .arg(ExitStatus::Failed)
             .arg(ExitStatus::Usage)
             .arg(ExitStatus::Cancelled)
-            .arg(ExitStatus::Busy);
+            .arg(ExitStatus::Busy)
+            .arg(ExitStatus::NothingInstalled)
+            .arg(ExitStatus::Damaged);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption folder(QStringLiteral("folder"),
@@ -200,8 +207,19 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("DIR"));
     const QCommandLineOption verify(
         QStringLiteral("verify"),
-        QStringLiteral("With --layout: checks every file against the manifest and fetches what "
-                       "differs."));
+        QStringLiteral("With --folder: compares the installation there with its record "
+                       "(.velmar_install.record) and says what is missing or changed, without "
+                       "the service. With --layout: checks every file against the manifest and "
+                       "fetches what differs."));
+    const QCommandLineOption repair(
+        QStringLiteral("repair"),
+        QStringLiteral("With --folder: fetches again the files of the installation there that "
+                       "are missing or changed, with the choices it was made with. The site's "
+                       "data, and configuration files edited since, stay as they are."));
+    const QCommandLineOption afresh(
+        QStringLiteral("afresh"),
+        QStringLiteral("Installs into a folder that holds an installation as into a new one, "
+                       "with the choices given: every file is fetched again."));
     const QCommandLineOption allowRemoval(
         QStringLiteral("allow-removal"),
         QStringLiteral("With --layout: lets a listing that leaves out most of the copy, or all "
@@ -251,6 +269,8 @@ InstallRequest parse_install_request(const QStringList &arguments)
                                         noProxy,
                                         layout,
                                         verify,
+                                        repair,
+                                        afresh,
                                         allowRemoval,
                                         proxyUser,
                                         proxyPasswordFile,
@@ -277,8 +297,36 @@ InstallRequest parse_install_request(const QStringList &arguments)
     TInstalation_info &info = options.info;
     options.layout = parser.isSet(layout);
     options.verify = parser.isSet(verify);
-    if (options.verify && !options.layout)
-        throw UsageError(QStringLiteral("--verify is for --layout."));
+    options.repair = parser.isSet(repair);
+    options.afresh = parser.isSet(afresh);
+    const QList<const QCommandLineOption *> choices{&language,     &mode,          &server,
+                                                    &databasePath, &shortcutList, &firebirdVersion};
+    for (const QCommandLineOption *choice : choices) {
+        if (parser.isSet(*choice))
+            options.choices_given << QStringLiteral("--") + choice->names().constFirst();
+    }
+    if (options.verify && !options.layout) {
+        // A look at the folder alone: nothing else applies.
+        for (const QCommandLineOption &other : all) {
+            if (other.names() != verify.names() && other.names() != folder.names()
+                && parser.isSet(other))
+                throw UsageError(QStringLiteral("--%1 is not for --verify of an installation.")
+                                     .arg(other.names().constLast()));
+        }
+        request.kind = InstallRequest::Kind::Verify;
+        options.info.install_folder = install_folder(
+            parser.isSet(folder) ? parser.value(folder) : default_install_folder());
+        return request;
+    }
+    if (options.repair && options.afresh)
+        throw UsageError(QStringLiteral("--repair and --afresh exclude each other."));
+    if (options.repair && !options.choices_given.isEmpty())
+        throw UsageError(QStringLiteral("%1 is for a new installation: a repair keeps the "
+                                        "choices the installation was made with.")
+                             .arg(options.choices_given.constFirst()));
+    if ((options.repair || options.afresh) && options.layout)
+        throw UsageError(QStringLiteral("--%1 is for an installation, not for --layout.")
+                             .arg(options.repair ? u"repair" : u"afresh"));
     options.allow_removal = parser.isSet(allowRemoval);
     if (options.allow_removal && !options.layout)
         throw UsageError(QStringLiteral("--allow-removal is for --layout."));

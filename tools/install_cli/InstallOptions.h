@@ -24,13 +24,19 @@ struct InstallOptions
     bool layout = false;    // --layout: info.install_folder gets the tree as listed, not installed
     bool verify = false;    // --verify: a layout checks every file against its manifest
     bool allow_removal = false; // --allow-removal: a layout may remove most of the copy
+    // Into a folder that holds an installation a run brings it up to date with the choices it
+    // was made with, unless --afresh installs anew; --repair fetches what is missing or changed.
+    bool repair = false;
+    bool afresh = false;
+    QStringList choices_given; // the options of an installation's choices given, "--language"…
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
 
 // What the command line asks for.
 struct InstallRequest
 {
-    enum class Kind { Install, Help };
+    // Verify: --verify of an installation, which only reads info.install_folder.
+    enum class Kind { Install, Help, Verify };
     Kind kind = Kind::Install;
     InstallOptions options; // for Install
     QString help;           // for Help

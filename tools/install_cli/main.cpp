@@ -3,10 +3,12 @@
 
 #include "InstallOptions.h"
 #include "TerminalProgress.h"
+#include "VerifyCommand.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallLogLines.h"
 #include "installer/InstallProgram.h"
+#include "installer/InstallRecording.h"
 #include "installer/InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,16 +44,25 @@ void report_misses(const QStringList &misses, qsizetype count)
             QStringLiteral("  and %1 more, each named in the log.").arg(count - misses.size()));
 }
 
+// What a run that did what it was asked says, with "%1" for the folder.
+QString done_line(const InstallOptions &options, const std::optional<InstallRecord> &installed)
+{
+    if (options.layout)
+        return QStringLiteral("Laid out into %1");
+    if (installed)
+        return options.repair ? QStringLiteral("Repaired the installation in %1")
+                              : QStringLiteral("Updated the installation in %1");
+    return QStringLiteral("Installed into %1");
+}
+
 // Says how the installation ended and gives the exit status for it.
 int report(TInstallProgram::Outcome outcome, const QString &failure, const QStringList &misses,
-           const QString &folder, bool layout)
+           const QString &folder, const QString &done)
 {
     using Outcome = TInstallProgram::Outcome;
     switch (outcome) {
     case Outcome::Installed:
-        write_text(stdout, (layout ? QStringLiteral("Laid out into %1\n")
-                                   : QStringLiteral("Installed into %1\n"))
-                               .arg(folder));
+        write_text(stdout, done.arg(folder) + u'\n');
         break;
     case Outcome::Stopped:
         printError(QStringLiteral("Interrupted; the installation in %1 is incomplete. Running "
@@ -110,11 +122,36 @@ QString next_step(TInstallProgram::Obstacle obstacle, const InstallOptions &opti
     return QString();
 }
 
-// The log's first lines: what this run was asked to do, and where from.
-void log_request(InstallLog &log, const InstallOptions &options)
+// The installation's choices for a run into its folder, from its record; raises UsageError when
+// the command line gives others, VelmarError when the record's are none of this installer's.
+void take_installed_choices(InstallOptions &options, const InstallRecord &installed)
 {
-    log.write(options.layout ? InstallLogLines::laying_out(options.info.install_folder, options.verify)
-                             : InstallLogLines::installing(options.info, options.shortcuts));
+    if (!options.choices_given.isEmpty()) {
+        throw UsageError(QStringLiteral("%1 holds an installation, which a run brings up to date "
+                                        "with the choices it was made with; %2 is for a new one "
+                                        "(add --afresh to install anew).")
+                             .arg(options.info.install_folder, options.choices_given.constFirst()));
+    }
+    const InstalledChoices choices =
+        installed_choices(installed.choices, options.info.install_folder);
+    options.info = choices.info;
+    options.shortcuts = choices.shortcuts;
+    options.firebird_version = choices.firebird_version;
+}
+
+// The log's first lines: what this run was asked to do, and where from.
+void log_request(InstallLog &log, const InstallOptions &options,
+                 const std::optional<InstallRecord> &installed)
+{
+    const QString &folder = options.info.install_folder;
+    if (options.layout)
+        log.write(InstallLogLines::laying_out(folder, options.verify));
+    else if (installed && options.repair)
+        log.write(InstallLogLines::repairing(folder, installed->version));
+    else if (installed)
+        log.write(InstallLogLines::updating(folder, installed->version));
+    else
+        log.write(InstallLogLines::installing(options.info, options.shortcuts));
     log.write(InstallLogLines::service(options.service, options.proxy_user));
 }
 
@@ -141,8 +178,30 @@ int main(int argc, char *argv[])
         write_text(stdout, request.help);
         return ExitStatus::Installed;
     }
+    if (request.kind == InstallRequest::Kind::Verify)
+        return verify_installation(request.options.info.install_folder);
 
-    const InstallOptions &options = request.options;
+    InstallOptions &options = request.options;
+    // An installation in the folder is brought up to date, or repaired, with its own choices.
+    std::optional<InstallRecord> installed;
+    if (!options.layout && !options.afresh) {
+        try {
+            installed = InstallRecord::read(options.info.install_folder);
+            if (installed)
+                take_installed_choices(options, *installed);
+        } catch (const UsageError &error) {
+            printError(error.message());
+            return ExitStatus::Usage;
+        } catch (const VelmarError &error) {
+            printError(error.message());
+            return ExitStatus::Failed;
+        }
+    }
+    if (options.repair && !installed) {
+        printError(QStringLiteral("%1 holds no installation to repair: it has no record %2.")
+                       .arg(options.info.install_folder, InstallRecord::FileName));
+        return ExitStatus::NothingInstalled;
+    }
     std::unique_ptr<InstallLog> log;
     if (!options.log_file.isEmpty()) {
         try {
@@ -151,7 +210,7 @@ int main(int argc, char *argv[])
             printError(error.message());
             return ExitStatus::Failed;
         }
-        log_request(*log, options);
+        log_request(*log, options, installed);
         // A log that takes nothing would leave no trail of the run: nothing is installed.
         if (!log->error().isEmpty()) {
             printError(log->error());
@@ -168,6 +227,11 @@ int main(int argc, char *argv[])
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
         worker->set_layout({options.verify, options.allow_removal});
+    if (installed) {
+        worker->set_upkeep(options.repair ? TInstallProgram::Upkeep::Repair
+                                          : TInstallProgram::Upkeep::Update,
+                           *installed);
+    }
     if (!options.proxy_user.isEmpty())
         worker->set_proxy_login({options.proxy_user, options.proxy_password});
 
@@ -184,14 +248,14 @@ int main(int argc, char *argv[])
     int status = ExitStatus::Failed;
     QObject::connect(
         worker.get(), &QThread::finished, &progress,
-        [&status, &progress, &options, &log, &worker] {
+        [&status, &progress, &options, &log, &worker, &installed] {
             const TInstallEnding ending = TInstallEnding::of(*worker);
             progress.finishLine();
             report_misses(ending.misses, ending.miss_count);
             for (const QString &step : ending.steps_not_run)
                 printError(step);
             status = report(ending.outcome, ending.failure, ending.misses,
-                            options.info.install_folder, options.layout);
+                            options.info.install_folder, done_line(options, installed));
             if (const QString step = next_step(ending.obstacle, options); !step.isEmpty())
                 printError(step);
             if (log)

@@ -343,8 +343,15 @@ void tst_InstallCli::usageErrors_data()
     QTest::newRow("rate-not-a-rate") << f + QStringList{u"--limit-rate"_qs, u"4 MB/s"_qs}
                                      << u"--limit-rate takes bytes a second, or a number with "
                                         u"K, M or G (4M)."_qs;
-    QTest::newRow("verify-without-layout")
-        << f + QStringList{u"--verify"_qs} << u"--verify is for --layout."_qs;
+    QTest::newRow("verify-of-an-installation-with-a-service")
+        << f + QStringList{u"--verify"_qs, u"--url"_qs, u"http://127.0.0.1:9/x"_qs}
+        << u"--url is not for --verify of an installation."_qs;
+    QTest::newRow("repair-with-a-choice")
+        << f + QStringList{u"--repair"_qs, u"--language"_qs, u"en"_qs}
+        << u"--language is for a new installation: a repair keeps the choices the installation "
+           u"was made with."_qs;
+    QTest::newRow("repair-and-afresh") << f + QStringList{u"--repair"_qs, u"--afresh"_qs}
+                                       << u"--repair and --afresh exclude each other."_qs;
     QTest::newRow("allow-removal-without-layout")
         << f + QStringList{u"--allow-removal"_qs} << u"--allow-removal is for --layout."_qs;
     QTest::newRow("layout-with-an-installation's-choice")
@@ -652,7 +659,10 @@ void tst_InstallCli::logRecordsEachStep()
                           QDir::toNativeSeparators(installed + InstallRecord::FileName)),
                       u"Finished: Installed; exit status 0."_qs};
     QCOMPARE(firstRun.mid(firstRun.size() - 5), ending);
-    QCOMPARE(lines.mid(lines.size() / 2, 3), opening); // the second run, after the first
+    // The second run, after the first, brings the installation up to date.
+    opening[0] = u"Updating the installation in %1 with the choices it was made with."_qs.arg(
+        installed);
+    QCOMPARE(lines.mid(lines.size() / 2, 3), opening);
     // The terminal hears of the steps that did not run, too.
     for (const QString &step : skipped)
         QVERIFY2(first.err.contains(u"velmar_install_cli: "_qs + step + u'\n'),
@@ -858,8 +868,10 @@ void tst_InstallCli::killedRunLeavesItsTrail()
     process.kill();
     QVERIFY(process.waitForFinished(10000));
     const QStringList lines = logLines(log);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QVERIFY(lines[1].startsWith(u"Service: "_qs));
+    QVERIFY2(lines[3].startsWith(u"The service named no version of the suite: "_qs),
+             qPrintable(lines[3]));
 }
 
 void tst_InstallCli::givesUpWithoutProgress()

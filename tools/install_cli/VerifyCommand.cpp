@@ -1,0 +1,66 @@
+#include "VerifyCommand.h"
+
+#include "installer/StopFlag.h"
+#include "installer/files/InstallCheck.h"
+#include "platform/ExitStatus.h"
+#include "platform/Terminal.h"
+#include "platform/VelmarError.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+QString shown(const InstallCheck::Finding &finding)
+{
+    const QString path = QDir::toNativeSeparators(finding.path);
+    if (finding.state == InstallCheck::State::Missing)
+        return QStringLiteral("Missing: %1").arg(path);
+    if (finding.data)
+        return QStringLiteral("Changed by the suite, the site's data: %1").arg(path);
+    if (finding.configuration)
+        return QStringLiteral("Edited since the installation, a configuration file: %1").arg(path);
+    return QStringLiteral("Changed: %1").arg(path);
+}
+
+} // namespace
+
+int verify_installation(const QString &folder)
+{
+    std::optional<InstallRecord> record;
+    try {
+        record = InstallRecord::read(folder);
+    } catch (const VelmarError &error) {
+        write_text(stderr, QStringLiteral("velmar_install_cli: %1\n").arg(error.message()));
+        return ExitStatus::Failed;
+    }
+    if (!record) {
+        write_text(stderr, QStringLiteral("velmar_install_cli: %1 holds no installation: it has "
+                                          "no record %2.\n")
+                               .arg(folder, InstallRecord::FileName));
+        return ExitStatus::NothingInstalled;
+    }
+    const InstallCheck check = check_installation(folder, *record, StopFlag());
+    QString report;
+    for (const InstallCheck::Finding &finding : check.findings)
+        report += shown(finding) + u'\n';
+    const qsizetype damaged = check.damaged();
+    const QString version = record->version.isEmpty()
+                                ? QString()
+                                : QStringLiteral(" of version %1").arg(record->version);
+    if (damaged == 0) {
+        report += QStringLiteral("The installation%1 in %2 is intact: %3 files as installed.\n")
+                      .arg(version, folder)
+                      .arg(check.checked);
+    } else {
+        report += QStringLiteral("The installation%1 in %2 has %3 of its %4 files missing or "
+                                 "changed; velmar_install_cli --repair --folder \"%2\" fetches "
+                                 "them again.\n")
+                      .arg(version, folder)
+                      .arg(damaged)
+                      .arg(check.checked);
+    }
+    write_text(stdout, report);
+    return damaged == 0 ? ExitStatus::Installed : ExitStatus::Damaged;
+}
