@@ -86,8 +86,7 @@ void write_configuration(const QString &conf_file, const QString &install_folder
 const QStringList &configuration_files()
 {
     static const QStringList files = {QStringLiteral("VelmarStart_.ini"),
-                                      QStringLiteral("VelmarStart.ini"),
-                                      LanguageSelection};
+                                      QStringLiteral("VelmarStart.ini"), LanguageSelection};
     return files;
 }
 

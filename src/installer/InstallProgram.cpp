@@ -390,8 +390,7 @@ void TInstallProgram::download_ftp_install_files()
 QString TInstallProgram::login_name_of(DownloadJournal &journal) const
 {
     // An update or a repair keeps the login database the installation has.
-    QString login_name =
-        m_upkeep ? recorded_login_name(m_installed, firebird_version) : QString();
+    QString login_name = m_upkeep ? recorded_login_name(m_installed, firebird_version) : QString();
     if (login_name.isEmpty())
         login_name = journal.earlier().login_name;
     if (!is_plain_remote_name(login_name)) {
@@ -485,8 +484,8 @@ void TInstallProgram::remove_unlisted(const InstallRecord &record)
         else if (QFile::remove(path))
             emit logged(InstallLogLines::no_longer_listed(path));
         else
-            step_not_run(QStringLiteral("Cannot remove %1, which the service no longer lists.")
-                             .arg(path));
+            step_not_run(
+                QStringLiteral("Cannot remove %1, which the service no longer lists.").arg(path));
     }
 }
 

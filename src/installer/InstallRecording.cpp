@@ -3,8 +3,8 @@
 #include "InstallConfiguration.h"
 #include "files/InstallCheck.h"
 #include "files/InstallFiles.h"
-#include "files/RemoteNames.h"
 #include "files/LayoutManifest.h"
+#include "files/RemoteNames.h"
 #include "liveupdate/liveUpdateTypes.h"
 
 #include "platform/VelmarError.h"
@@ -32,9 +32,10 @@ InstalledChoices installed_choices(const InstallRecord::Choices &choices,
                                    const QString &install_folder)
 {
     const auto refuse = [](const QString &what) {
-        return VelmarError(QStringLiteral("The installation's record names %1, which this installer "
-                                          "does not know.")
-                               .arg(what));
+        return VelmarError(
+            QStringLiteral("The installation's record names %1, which this installer "
+                           "does not know.")
+                .arg(what));
     };
     InstalledChoices installed;
     installed.info.install_folder = install_folder;
@@ -66,8 +67,8 @@ InstalledChoices installed_choices(const InstallRecord::Choices &choices,
 
 QString recorded_login_name(const InstallRecord &record, int firebird_version)
 {
-    const QString listed = firebird_version == 4 ? QStringLiteral("LOGIN.FB4")
-                                                 : QStringLiteral("LOGIN.GDB");
+    const QString listed =
+        firebird_version == 4 ? QStringLiteral("LOGIN.FB4") : QStringLiteral("LOGIN.GDB");
     for (auto it = record.files.cbegin(); it != record.files.cend(); ++it) {
         const QString name = it.key().section(u'/', -1);
         if (is_site_data(it.key()) && it.key().count(u'/') == 1 && is_plain_remote_name(name)

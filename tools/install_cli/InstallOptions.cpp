@@ -252,28 +252,17 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("proxy-password-file"),
         QStringLiteral("The file whose first line is the password of --proxy-user."),
         QStringLiteral("FILE"));
-    const QList<QCommandLineOption> all{help,
-                                        folder,
-                                        language,
-                                        mode,
-                                        server,
-                                        databasePath,
-                                        shortcutList,
-                                        firebirdVersion,
-                                        url,
-                                        serviceNamespace,
-                                        giveUpAfter,
-                                        connections,
-                                        limitRate,
-                                        proxy,
-                                        noProxy,
-                                        layout,
-                                        verify,
-                                        repair,
-                                        afresh,
-                                        allowRemoval,
-                                        proxyUser,
-                                        proxyPasswordFile,
+    const QList<QCommandLineOption> all{help,         folder,
+                                        language,     mode,
+                                        server,       databasePath,
+                                        shortcutList, firebirdVersion,
+                                        url,          serviceNamespace,
+                                        giveUpAfter,  connections,
+                                        limitRate,    proxy,
+                                        noProxy,      layout,
+                                        verify,       repair,
+                                        afresh,       allowRemoval,
+                                        proxyUser,    proxyPasswordFile,
                                         log};
     parser.addOptions(all);
 
@@ -299,7 +288,7 @@ InstallRequest parse_install_request(const QStringList &arguments)
     options.verify = parser.isSet(verify);
     options.repair = parser.isSet(repair);
     options.afresh = parser.isSet(afresh);
-    const QList<const QCommandLineOption *> choices{&language,     &mode,          &server,
+    const QList<const QCommandLineOption *> choices{&language,     &mode,         &server,
                                                     &databasePath, &shortcutList, &firebirdVersion};
     for (const QCommandLineOption *choice : choices) {
         if (parser.isSet(*choice))
@@ -314,8 +303,8 @@ InstallRequest parse_install_request(const QStringList &arguments)
                                      .arg(other.names().constLast()));
         }
         request.kind = InstallRequest::Kind::Verify;
-        options.info.install_folder = install_folder(
-            parser.isSet(folder) ? parser.value(folder) : default_install_folder());
+        options.info.install_folder =
+            install_folder(parser.isSet(folder) ? parser.value(folder) : default_install_folder());
         return request;
     }
     if (options.repair && options.afresh)

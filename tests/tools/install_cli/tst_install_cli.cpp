@@ -660,8 +660,8 @@ void tst_InstallCli::logRecordsEachStep()
                       u"Finished: Installed; exit status 0."_qs};
     QCOMPARE(firstRun.mid(firstRun.size() - 5), ending);
     // The second run, after the first, brings the installation up to date.
-    opening[0] = u"Updating the installation in %1 with the choices it was made with."_qs.arg(
-        installed);
+    opening[0] =
+        u"Updating the installation in %1 with the choices it was made with."_qs.arg(installed);
     QCOMPARE(lines.mid(lines.size() / 2, 3), opening);
     // The terminal hears of the steps that did not run, too.
     for (const QString &step : skipped)
