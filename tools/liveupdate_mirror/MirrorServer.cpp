@@ -22,7 +22,8 @@ namespace {
 const QByteArray XmlType = QByteArrayLiteral("text/xml; charset=utf-8");
 const QByteArray TextType = QByteArrayLiteral("text/plain; charset=utf-8");
 
-// The operations of the contract that a mirror does not offer.
+// The operations of the contract that a mirror does not offer; get_live_update_version only
+// while it has not been given the suite's version.
 const QStringList OtherOperations = {
     QStringLiteral("send_email"),
     QStringLiteral("get_live_update_patches_info"),
@@ -110,6 +111,11 @@ MirrorServer::MirrorServer(MirrorTree tree, QString serviceNamespace, Limits lim
 void MirrorServer::setTls(const QSslConfiguration &configuration)
 {
     m_tls = configuration;
+}
+
+void MirrorServer::setSuiteVersion(double version)
+{
+    m_suiteVersion = version;
 }
 
 void MirrorServer::incomingConnection(qintptr descriptor)
@@ -271,6 +277,8 @@ void MirrorServer::answerSoap(MirrorConnection &connection, const HttpRequest &r
         QByteArray body;
         if (operation == u"get_install_files_information")
             body = answerListing();
+        else if (operation == u"get_live_update_version" && m_suiteVersion)
+            body = answerVersion();
         else if (OtherOperations.contains(operation))
             throw Refusal{
                 QStringLiteral("The live-update mirror does not offer %1.").arg(operation), false};
@@ -329,6 +337,14 @@ QByteArray MirrorServer::answerListing() const
             writer.begin(QStringLiteral("get_install_files_informationResult"));
             LiveUpdateXml::writeXml(writer, tree);
             writer.end();
+        });
+}
+
+QByteArray MirrorServer::answerVersion() const
+{
+    return SoapEnvelope::response(
+        m_namespace, QStringLiteral("get_live_update_version"), [this](SoapWriter &writer) {
+            writer.real(QStringLiteral("get_live_update_versionResult"), *m_suiteVersion);
         });
 }
 

@@ -19,8 +19,9 @@ struct HttpRequest;
 struct XmlElement;
 
 // The live-update service for one folder: get_install_files_information, get_stream and
-// get_stream_length at EndpointPath, the service description at EndpointPath?wsdl, and a SOAP
-// fault for every other operation of the contract; and at HealthPath a balancer's check.
+// get_stream_length at EndpointPath, and get_live_update_version once given the suite's version;
+// the service description at EndpointPath?wsdl, and a SOAP fault for every other operation of
+// the contract; and at HealthPath a balancer's check.
 //
 // It holds at most `maxConnections` connections, and at most `maxPerClient` of them from one
 // address. When a new one comes at either bound, the connection within it that has waited
@@ -50,6 +51,9 @@ public:
 
     // Speaks https on every connection accepted from now on.
     void setTls(const QSslConfiguration &configuration);
+    // Answers get_live_update_version with `version`, whatever edition and level the client
+    // names: a mirror serves one copy of the suite to all.
+    void setSuiteVersion(double version);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -64,6 +68,7 @@ private:
     void answerStream(const XmlElement &parameters, MirrorConnection &connection);
     void answerLength(const XmlElement &parameters, MirrorConnection &connection);
     QByteArray answerListing() const;
+    QByteArray answerVersion() const;
     struct ServedFile;
     ServedFile openFile(const XmlElement &parameters) const;
 
@@ -72,6 +77,7 @@ private:
     QString m_namespace;
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
+    std::optional<double> m_suiteVersion;
     QList<MirrorConnection *> m_connections; // oldest first
     int m_refusing = 0;                      // connections being answered 503
     QTimer m_releaseMemory;

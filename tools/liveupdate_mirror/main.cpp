@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cstdio>
@@ -38,6 +39,19 @@ int connections(const QString &text)
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok && value > 0 ? value : 0;
+}
+
+// A version of the suite, such as 6.12: digits with at most one decimal point, since toDouble()
+// alone also takes signs, exponents, "nan" and "inf" (and fails on one too large for a double).
+std::optional<double> suiteVersion(const QString &text)
+{
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)?")));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !form.match(text).hasMatch())
+        return std::nullopt;
+    return value;
 }
 
 // Says what of the tree the mirror cannot serve, so that whoever starts it learns it at once
@@ -106,8 +120,14 @@ int main(int argc, char *argv[])
         QStringLiteral("The most connections held at once from one address (a site's proxy, or a "
                        "deployment server, brings many installations from one)."),
         QStringLiteral("N"), QString::number(MirrorServer::Limits().maxPerClient));
+    const QCommandLineOption versionOption(
+        QStringLiteral("suite-version"),
+        QStringLiteral("The suite's version that get_live_update_version answers, a number such "
+                       "as 6.12; without it the mirror does not offer that operation."),
+        QStringLiteral("VERSION"));
     parser.addOptions({rootOption, listenOption, portOption, namespaceOption, certificateOption,
-                       keyOption, idleOption, headOption, connectionsOption, perClientOption});
+                       keyOption, idleOption, headOption, connectionsOption, perClientOption,
+                       versionOption});
     parser.process(app);
 
     if (!parser.isSet(rootOption))
@@ -133,6 +153,12 @@ int main(int argc, char *argv[])
     limits.maxPerClient = connections(parser.value(perClientOption));
     if (limits.maxPerClient == 0)
         return fail(QStringLiteral("--max-per-client takes a number of connections."));
+    std::optional<double> version;
+    if (parser.isSet(versionOption)) {
+        version = suiteVersion(parser.value(versionOption));
+        if (!version)
+            return fail(QStringLiteral("--suite-version takes a number such as 6.12."));
+    }
 
     std::optional<MirrorTree> tree;
     try {
@@ -145,6 +171,8 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--tls-cert and --tls-key go together."));
     reportGaps(*tree);
     MirrorServer server(std::move(*tree), parser.value(namespaceOption), limits);
+    if (version)
+        server.setSuiteVersion(*version);
     if (tls) {
         try {
             server.setTls(

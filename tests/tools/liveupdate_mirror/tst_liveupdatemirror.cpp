@@ -220,6 +220,8 @@ private slots:
     void neverServesOutsideItsRoot();
     void refusesOtherOperations_data();
     void refusesOtherOperations();
+    void answersTheSuiteVersion_data();
+    void answersTheSuiteVersion();
     void refusesBadRequests_data();
     void refusesBadRequests();
     void refusesHostileRequests_data();
@@ -700,6 +702,10 @@ void tst_LiveUpdateMirror::refusesOtherOperations_data()
         << u"get_predefine_database_data_fb4"_qs << Invocation([](liveUpdateSoap &c) {
                c.get_predefine_database_data_fb4({}, {}, false, {});
            });
+    // Offered only when the mirror is given the suite's version.
+    QTest::newRow("get_live_update_version")
+        << u"get_live_update_version"_qs
+        << Invocation([](liveUpdateSoap &c) { c.get_live_update_version(false, 0); });
 }
 
 void tst_LiveUpdateMirror::refusesOtherOperations()
@@ -710,6 +716,32 @@ void tst_LiveUpdateMirror::refusesOtherOperations()
     QCOMPARE(failure,
              u"The live-update service reported a fault: The live-update mirror does not offer "_qs
                  + operation + u'.');
+}
+
+void tst_LiveUpdateMirror::answersTheSuiteVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<double>("version");
+    QTest::newRow("decimals") << u"6.12"_qs << 6.12;
+    QTest::newRow("whole-number") << u"7"_qs << 7.0;
+    QTest::newRow("zero") << u"0"_qs << 0.0;
+}
+
+void tst_LiveUpdateMirror::answersTheSuiteVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(double, version);
+    ServerProcess mirror(ServerProcess::mirrorProgram(),
+                         {u"--root"_qs, m_root, u"--suite-version"_qs, option});
+    QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
+    const std::unique_ptr<liveUpdateSoap> client =
+        get_live_update_service(false, mirror.url().toString());
+    // Every edition and level is told the version of the one copy the mirror serves; the very
+    // number given, not one near it.
+    for (const auto &[demo, firmLevel] : {std::pair(false, 0), std::pair(true, 7)}) {
+        const double answered = client->get_live_update_version(demo, firmLevel);
+        QVERIFY2(answered == version, qPrintable(QString::number(answered, 'g', 17)));
+    }
 }
 
 void tst_LiveUpdateMirror::refusesBadRequests_data()
@@ -1122,6 +1154,19 @@ void tst_LiveUpdateMirror::commandLineErrors_data()
     QTest::newRow("bad-max-per-client")
         << QStringList{u"--root"_qs, u"."_qs, u"--max-per-client"_qs, u"0"_qs}
         << u"--max-per-client takes a number of connections"_qs;
+    const QList<std::pair<const char *, QString>> badVersions = {
+        {"bad-suite-version-letters", u"abc"_qs},
+        {"bad-suite-version-negative", u"-1"_qs},
+        {"bad-suite-version-nan", u"nan"_qs},
+        {"bad-suite-version-exponent", u"1e400"_qs},
+        {"bad-suite-version-too-large", QString(400, u'9')},
+        {"bad-suite-version-two-points", u"6.1.2"_qs},
+        {"bad-suite-version-empty", QString()},
+    };
+    for (const auto &[row, version] : badVersions) {
+        QTest::newRow(row) << QStringList{u"--root"_qs, u"."_qs, u"--suite-version"_qs, version}
+                           << u"--suite-version takes a number such as 6.12"_qs;
+    }
 }
 
 void tst_LiveUpdateMirror::commandLineErrors()
