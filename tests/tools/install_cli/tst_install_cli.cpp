@@ -207,6 +207,12 @@ private slots:
     void progressFitsTheTerminal();
     void noBarAfterAFolderThatCannotBeMade();
     void stallIsTold();
+    void verifiesAnInstallation_data();
+    void verifiesAnInstallation();
+    void repairsWhatIsMissingOrChanged();
+    void updatesOnlyWhatChanged();
+    void aFolderWithAnInstallation_data();
+    void aFolderWithAnInstallation();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -1488,6 +1494,234 @@ void tst_InstallCli::stallIsTold()
 #else
     QSKIP("Gives the program a POSIX pseudo-terminal.");
 #endif
+}
+
+void tst_InstallCli::verifiesAnInstallation_data()
+{
+    QTest::addColumn<QString>("change"); // done to the installation before the check
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // on standard output, or error when it fails
+
+    const int damaged = ExitStatus::Damaged;
+    QTest::newRow("intact") << QString() << int(ExitStatus::Installed)
+                            << u"is intact: 13 files as installed."_qs;
+    QTest::newRow("file-removed") << u"remove a.txt"_qs << damaged << u"Missing: a.txt\n"_qs;
+    QTest::newRow("file-changed-same-length")
+        << u"flip B.bin"_qs << damaged << u"Changed: B.bin\n"_qs;
+    QTest::newRow("file-grown") << u"grow empty.dat"_qs << damaged << u"Changed: empty.dat\n"_qs;
+#ifdef Q_OS_UNIX
+    QTest::newRow("link-in-place-of-a-file")
+        << u"link a.txt"_qs << damaged << u"Changed: a.txt\n"_qs;
+#endif
+    QTest::newRow("data-changed-by-the-suite") << u"flip login"_qs << int(ExitStatus::Installed)
+                                               << u"Changed by the suite, the site's data: "_qs;
+    QTest::newRow("configuration-edited")
+        << u"edit VelmarStart.ini"_qs << int(ExitStatus::Installed)
+        << u"Edited since the installation, a configuration file: VelmarStart.ini\n"_qs;
+    QTest::newRow("no-record") << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
+                               << u"holds no installation: it has no record"_qs;
+    QTest::newRow("record-not-json")
+        << u"spoil the record"_qs << int(ExitStatus::Failed) << u".velmar_install.record"_qs;
+}
+
+void tst_InstallCli::verifiesAnInstallation()
+{
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+
+    const Run install = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
+    QVERIFY2(install.exitCode == ExitStatus::Installed, qPrintable(install.err));
+    const QString installed = folder() + u'/';
+    const auto flip = [](const QString &path) {
+        QByteArray bytes = readFile(path);
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+        return writeFile(path, bytes);
+    };
+    const QString login =
+        QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    if (change == u"remove a.txt")
+        QVERIFY(QFile::remove(installed + u"a.txt"_qs));
+    else if (change == u"flip B.bin")
+        QVERIFY(flip(installed + u"B.bin"_qs));
+    else if (change == u"grow empty.dat")
+        QVERIFY(writeFile(installed + u"empty.dat"_qs, "x"));
+    else if (change == u"link a.txt")
+        QVERIFY(QFile::rename(installed + u"a.txt"_qs, installed + u"a.moved"_qs)
+                && QFile::link(installed + u"a.moved"_qs, installed + u"a.txt"_qs));
+    else if (change == u"flip login")
+        QVERIFY(flip(installed + u"DataBases/"_qs + login));
+    else if (change == u"edit VelmarStart.ini")
+        QVERIFY(writeFile(installed + u"VelmarStart.ini"_qs,
+                          readFile(installed + u"VelmarStart.ini"_qs) + "; by the admin\n"));
+    else if (change == u"remove the record")
+        QVERIFY(QFile::remove(installed + InstallRecord::FileName));
+    else if (change == u"spoil the record")
+        QVERIFY(writeFile(installed + InstallRecord::FileName, "{ not json"));
+
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QCOMPARE(check.exitCode, status);
+    const QString &text =
+        status == ExitStatus::Installed || status == ExitStatus::Damaged ? check.out : check.err;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(said)), qPrintable(check.out + check.err));
+    if (status == ExitStatus::Damaged)
+        QVERIFY2(check.out.contains(u"--repair"_qs), qPrintable(check.out));
+}
+
+void tst_InstallCli::repairsWhatIsMissingOrChanged()
+{
+    const Run install = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs,
+                             u"--language"_qs, u"en"_qs, u"--shortcuts"_qs, u"ascHotel"_qs});
+    QVERIFY2(install.exitCode == ExitStatus::Installed, qPrintable(install.err));
+    const QString installed = folder() + u'/';
+    const QString login =
+        u"DataBases/"_qs
+        + QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    QVERIFY(QFile::remove(installed + u"Level1/Level2/deep.txt"_qs));
+    QVERIFY(writeFile(installed + u"B.bin"_qs, "spoilt"));
+    const QByteArray edited = readFile(installed + u"VelmarStart.ini"_qs) + "; by the admin\n";
+    QVERIFY(writeFile(installed + u"VelmarStart.ini"_qs, edited));
+    QVERIFY(QFile::remove(installed + u"Language/information.ini"_qs));
+    QVERIFY(writeFile(installed + login, "the site's logins"));
+
+    const QString log = m_served.workPath(u"repair.log"_qs);
+    const Run repair = run(
+        {u"--repair"_qs, u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log});
+    QVERIFY2(repair.exitCode == ExitStatus::Installed, qPrintable(repair.err));
+    QCOMPARE(repair.out,
+             u"Repaired the installation in "_qs + QDir::toNativeSeparators(installed) + u'\n');
+    // What was damaged came again; the rest was not asked for.
+    QCOMPARE(readFile(installed + u"B.bin"_qs), readFile(m_served.root() + u"/B.bin"_qs));
+    QCOMPARE(readFile(installed + u"Level1/Level2/deep.txt"_qs), QByteArray("deep"));
+    const QStringList lines = logLines(log);
+    QVERIFY2(
+        lines.contains(u"Intact: %1."_qs.arg(QDir::toNativeSeparators(installed + u"a.txt"_qs))),
+        qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.filter(u"Received %1"_qs.arg(QDir::toNativeSeparators(installed + u"a.txt"_qs)))
+                .isEmpty());
+    // The edited configuration and the site's data stay; the missing language file is written
+    // again, in the installation's own language.
+    QCOMPARE(readFile(installed + u"VelmarStart.ini"_qs), edited);
+    QCOMPARE(readFile(installed + login), QByteArray("the site's logins"));
+    QVERIFY(lines.contains(
+        u"Kept %1 as it is: a configuration file edited since the installation is not replaced."_qs
+            .arg(QDir::toNativeSeparators(installed + u"VelmarStart.ini"_qs))));
+    QCOMPARE(readFile(installed + u"Language/information.ini"_qs),
+             readFile(m_served.root() + u"/Options/Languages/en/information.ini"_qs));
+
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out));
+    // Still edited, for the next repair or update to leave alone.
+    QVERIFY2(check.out.contains(u"a configuration file: VelmarStart.ini"_qs),
+             qPrintable(check.out));
+}
+
+void tst_InstallCli::updatesOnlyWhatChanged()
+{
+    const QString tree = m_served.workPath(u"tree"_qs);
+    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    const QString installed = folder() + u'/';
+    {
+        const auto mirror = ServerProcess::mirror(tree);
+        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+        const Run first = run(
+            {u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--language"_qs, u"ru"_qs},
+            mirror->url());
+        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
+    }
+    // The service changes a file within its length, adds one and drops two, one of which the
+    // site changed meanwhile; the site also keeps a file of its own beside the installation's.
+    QByteArray bytes = readFile(tree + u"/B.bin"_qs);
+    bytes[7] = char(bytes[7] ^ 1);
+    QVERIFY(writeFile(tree + u"/B.bin"_qs, bytes));
+    QVERIFY(writeFile(tree + u"/Level1/new.txt"_qs, "new"));
+    QVERIFY(QFile::remove(tree + u"/a.txt"_qs));
+    QVERIFY(QFile::remove(tree + u"/midas.dll"_qs));
+    QVERIFY(writeFile(installed + u"midas.dll"_qs, "patched on site"));
+    QVERIFY(writeFile(installed + u"site-notes.txt"_qs, "ours"));
+
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const QString log = m_served.workPath(u"update.log"_qs);
+    const Run update = run(
+        {u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, mirror->url());
+    QVERIFY2(update.exitCode == ExitStatus::Installed, qPrintable(update.err));
+    QCOMPARE(update.out,
+             u"Updated the installation in "_qs + QDir::toNativeSeparators(installed) + u'\n');
+    const QStringList lines = logLines(log);
+    const QString all = lines.join(u'\n');
+    // Fetched: the changed file and the new one, and the login database of the other Firebird
+    // version, which no installation keeps.
+    const QStringList received = lines.filter(QRegularExpression(u"^Received "_qs));
+    QCOMPARE(received.size(), 3);
+    QVERIFY2(all.contains(u"Received %1"_qs.arg(QDir::toNativeSeparators(installed + u"B.bin"_qs))),
+             qPrintable(all));
+    QVERIFY2(all.contains(
+                 u"Received %1"_qs.arg(QDir::toNativeSeparators(installed + u"Level1/new.txt"_qs))),
+             qPrintable(all));
+    QVERIFY2(all.contains(u"Up to date: %1."_qs.arg(
+                 QDir::toNativeSeparators(installed + u"Кирилица/файл.txt"_qs))),
+             qPrintable(all));
+    QCOMPARE(readFile(installed + u"B.bin"_qs), bytes);
+    QCOMPARE(readFile(installed + u"Level1/new.txt"_qs), QByteArray("new"));
+    // Of what the service dropped, what the site changed stays; so does what is not the
+    // installation's, and the installation's own language.
+    QVERIFY(!QFileInfo::exists(installed + u"a.txt"_qs));
+    QVERIFY2(all.contains(u"Removed %1: the service no longer lists it."_qs.arg(
+                 QDir::toNativeSeparators(installed + u"a.txt"_qs))),
+             qPrintable(all));
+    QCOMPARE(readFile(installed + u"midas.dll"_qs), QByteArray("patched on site"));
+    QCOMPARE(readFile(installed + u"site-notes.txt"_qs), QByteArray("ours"));
+    QCOMPARE(readFile(installed + u"Language/information.ini"_qs),
+             readFile(tree + u"/Options/Languages/ru/information.ini"_qs));
+
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out));
+    const std::optional<InstallRecord> record = InstallRecord::read(installed);
+    QVERIFY(record && record->files.contains(u"Level1/new.txt"_qs)
+            && !record->files.contains(u"a.txt"_qs) && !record->files.contains(u"midas.dll"_qs));
+}
+
+void tst_InstallCli::aFolderWithAnInstallation_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // of the second run
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // on standard output, or error when it fails
+
+    const QStringList f = {u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs};
+    QTest::newRow("other-choices")
+        << f + QStringList{u"--mode"_qs, u"client"_qs, u"--server"_qs, u"srv"_qs}
+        << int(ExitStatus::Usage)
+        << u"holds an installation, which a run brings up to date with "
+           u"the choices it was made with; --mode is for a new one "
+           u"(add --afresh to install anew)."_qs;
+    QTest::newRow("afresh") << f + QStringList{u"--afresh"_qs, u"--language"_qs, u"en"_qs}
+                            << int(ExitStatus::Installed) << u"Installed into "_qs;
+    QTest::newRow("repair-of-nothing")
+        << QStringList{u"--repair"_qs, u"--folder"_qs, u"@folder/elsewhere"_qs, u"--url"_qs,
+                       u"@url"_qs}
+        << int(ExitStatus::NothingInstalled) << u"holds no installation to repair"_qs;
+}
+
+void tst_InstallCli::aFolderWithAnInstallation()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+
+    const Run first = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
+    QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
+    const Run second = run(arguments);
+    QCOMPARE(second.exitCode, status);
+    QVERIFY2((status == ExitStatus::Installed ? second.out : second.err).contains(said),
+             qPrintable(second.out + second.err));
+    if (status == ExitStatus::Installed) {
+        // Anew, with the choices given: every file again.
+        QCOMPARE(readFile(folder() + u"/Language/information.ini"_qs),
+                 readFile(m_served.root() + u"/Options/Languages/en/information.ini"_qs));
+        const std::optional<InstallRecord> record = InstallRecord::read(folder() + u'/');
+        QVERIFY(record && record->choices.language == u"en"_qs);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)
