@@ -157,6 +157,43 @@ QString suite_version(const QString &version, const QString &why)
                : QStringLiteral("The suite's version: %1.").arg(version);
 }
 
+QString removing(const QString &folder, const QString &version, bool remove_data)
+{
+    return QStringLiteral("Removing the installation%1 in %2%3.")
+        .arg(version.isEmpty() ? QString() : QStringLiteral(" of version %1").arg(version), folder,
+             remove_data ? QStringLiteral(", the site's data too") : QString());
+}
+
+QString removed(const QString &path)
+{
+    return QStringLiteral("Removed %1.").arg(path);
+}
+
+QString kept_changed(const QString &path)
+{
+    return QStringLiteral("Kept %1: it changed since the installation.").arg(path);
+}
+
+QString kept_site_data(const QString &path)
+{
+    return QStringLiteral("Kept %1: the site's data stays.").arg(path);
+}
+
+QString removed_at_restart(const QString &path)
+{
+    return QStringLiteral("%1 is in use: it is removed when Windows next starts.").arg(path);
+}
+
+QString not_removed(const QString &path, const QString &why)
+{
+    return QStringLiteral("Cannot remove %1: %2").arg(path, why);
+}
+
+QString removed_installation(const QString &folder, qsizetype files)
+{
+    return QStringLiteral("Removed the installation in %1: %2 files.").arg(folder).arg(files);
+}
+
 QString up_to_date(const QString &target)
 {
     return QStringLiteral("Up to date: %1.").arg(target);
@@ -200,7 +237,7 @@ QString configuration(const QString &conf_file, const QString &install_folder,
                       const QSet<QString> &kept)
 {
     QStringList written{conf_file};
-    for (const QString name :
+    for (const QString &name :
          {QStringLiteral("VelmarStart_.ini"), QStringLiteral("VelmarStart.ini")}) {
         if (!kept.contains(name))
             written << install_folder + name;

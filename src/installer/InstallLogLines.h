@@ -79,6 +79,17 @@ QString recorded(const QString &record_file, qsizetype files);
 QString language(const QString &install_folder);
 QString copied(const QString &from, const QString &to);
 
+// The removal of an installation: its start, each file removed, kept (changed since the
+// installation, or the site's data), in use and so removed as the system next starts, or not
+// removed; and its end.
+QString removing(const QString &folder, const QString &version, bool remove_data);
+QString removed(const QString &path);
+QString kept_changed(const QString &path);
+QString kept_site_data(const QString &path);
+QString removed_at_restart(const QString &path);
+QString not_removed(const QString &path, const QString &why);
+QString removed_installation(const QString &folder, qsizetype files);
+
 // Registering the runtime library runs code that came with the tree: not when the tree came
 // over plain http from another machine, unless the site allows it.
 QString untrusted_source(const QUrl &endpoint);

@@ -127,14 +127,19 @@ InstallRequest parse_install_request(const QStringList &arguments)
             "written (with --verify: when the installation is intact); %2 when the installation "
             "failed; %3 for a bad command line; %4 when interrupted; %5 when another "
             "installation into the same folder is running; %6 when the folder holds no "
-            "installation to verify or repair; %7 when --verify finds files missing or changed.")
+            "installation to verify, repair or remove; %7 when --verify finds files missing or changed.")
             .arg(ExitStatus::Installed)
             .arg(ExitStatus::Failed)
             .arg(ExitStatus::Usage)
             .arg(ExitStatus::Cancelled)
             .arg(ExitStatus::Busy)
             .arg(ExitStatus::NothingInstalled)
-            .arg(ExitStatus::Damaged);
+            .arg(ExitStatus::Damaged)
+        + (ExitStatus::RestartNeeded == ExitStatus::Installed
+               ? QString()
+               : QStringLiteral(" With --uninstall: %1 when files in use go as Windows next "
+                                "starts.")
+                     .arg(ExitStatus::RestartNeeded));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption folder(QStringLiteral("folder"),
@@ -216,6 +221,15 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("With --folder: fetches again the files of the installation there that "
                        "are missing or changed, with the choices it was made with. The site's "
                        "data, and configuration files edited since, stay as they are."));
+    const QCommandLineOption uninstall(
+        QStringLiteral("uninstall"),
+        QStringLiteral("With --folder: removes the installation there, the files its record "
+                       "names and nothing else. A file changed since the installation stays, "
+                       "and so do the login database and everything under DataBases."));
+    const QCommandLineOption removeData(
+        QStringLiteral("remove-data"),
+        QStringLiteral("With --uninstall: removes the login database and everything under "
+                       "DataBases that the installation put there too, changed or not."));
     const QCommandLineOption afresh(
         QStringLiteral("afresh"),
         QStringLiteral("Installs into a folder that holds an installation as into a new one, "
@@ -252,18 +266,21 @@ InstallRequest parse_install_request(const QStringList &arguments)
         QStringLiteral("proxy-password-file"),
         QStringLiteral("The file whose first line is the password of --proxy-user."),
         QStringLiteral("FILE"));
-    const QList<QCommandLineOption> all{help,         folder,
-                                        language,     mode,
-                                        server,       databasePath,
-                                        shortcutList, firebirdVersion,
-                                        url,          serviceNamespace,
-                                        giveUpAfter,  connections,
-                                        limitRate,    proxy,
-                                        noProxy,      layout,
-                                        verify,       repair,
-                                        afresh,       allowRemoval,
-                                        proxyUser,    proxyPasswordFile,
-                                        log};
+    const QList<QCommandLineOption> all{
+        help,         folder,
+        language,     mode,
+        server,       databasePath,
+        shortcutList, firebirdVersion,
+        url,          serviceNamespace,
+        giveUpAfter,  connections,
+        limitRate,    proxy,
+        noProxy,      layout,
+        verify,       repair,
+        afresh,       uninstall,
+        removeData,   allowRemoval,
+        proxyUser,    proxyPasswordFile,
+        log,
+    };
     parser.addOptions(all);
 
     if (!parser.parse(arguments))
@@ -294,17 +311,28 @@ InstallRequest parse_install_request(const QStringList &arguments)
         if (parser.isSet(*choice))
             options.choices_given << QStringLiteral("--") + choice->names().constFirst();
     }
-    if (options.verify && !options.layout) {
-        // A look at the folder alone: nothing else applies.
+    options.remove_data = parser.isSet(removeData);
+    if (options.remove_data && !parser.isSet(uninstall))
+        throw UsageError(QStringLiteral("--remove-data is for --uninstall."));
+    // A look at the folder's installation, or its removal: only what is said of them applies.
+    if ((options.verify && !options.layout) || parser.isSet(uninstall)) {
+        const QCommandLineOption &action = options.verify ? verify : uninstall;
         for (const QCommandLineOption &other : all) {
-            if (other.names() != verify.names() && other.names() != folder.names()
-                && parser.isSet(other))
-                throw UsageError(QStringLiteral("--%1 is not for --verify of an installation.")
-                                     .arg(other.names().constLast()));
+            const QStringList &names = other.names();
+            const bool applies = names == action.names() || names == folder.names()
+                                 || (!options.verify
+                                     && (names == removeData.names() || names == log.names()));
+            if (!applies && parser.isSet(other))
+                throw UsageError(QStringLiteral("--%1 is not for --%2 of an installation.")
+                                     .arg(names.constLast(), action.names().constFirst()));
         }
-        request.kind = InstallRequest::Kind::Verify;
+        request.kind =
+            options.verify ? InstallRequest::Kind::Verify : InstallRequest::Kind::Uninstall;
         options.info.install_folder =
             install_folder(parser.isSet(folder) ? parser.value(folder) : default_install_folder());
+        if (parser.isSet(log) && parser.value(log).trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--log needs a file."));
+        options.log_file = QDir::toNativeSeparators(parser.value(log));
         return request;
     }
     if (options.repair && options.afresh)

@@ -28,6 +28,7 @@ struct InstallOptions
     // was made with, unless --afresh installs anew; --repair fetches what is missing or changed.
     bool repair = false;
     bool afresh = false;
+    bool remove_data = false; // --remove-data: an uninstall removes the site's data too
     QStringList choices_given; // the options of an installation's choices given, "--language"…
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };
@@ -36,7 +37,8 @@ struct InstallOptions
 struct InstallRequest
 {
     // Verify: --verify of an installation, which only reads info.install_folder.
-    enum class Kind { Install, Help, Verify };
+    // Uninstall: --uninstall of info.install_folder, with remove_data.
+    enum class Kind { Install, Help, Verify, Uninstall };
     Kind kind = Kind::Install;
     InstallOptions options; // for Install
     QString help;           // for Help

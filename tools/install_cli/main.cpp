@@ -3,6 +3,7 @@
 
 #include "InstallOptions.h"
 #include "TerminalProgress.h"
+#include "UninstallCommand.h"
 #include "VerifyCommand.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallLog.h"
@@ -180,6 +181,19 @@ int main(int argc, char *argv[])
     }
     if (request.kind == InstallRequest::Kind::Verify)
         return verify_installation(request.options.info.install_folder);
+    if (request.kind == InstallRequest::Kind::Uninstall) {
+        std::unique_ptr<InstallLog> log;
+        if (!request.options.log_file.isEmpty()) {
+            try {
+                log = std::make_unique<InstallLog>(request.options.log_file);
+            } catch (const VelmarError &error) {
+                printError(error.message());
+                return ExitStatus::Failed;
+            }
+        }
+        return uninstall_installation(request.options.info.install_folder,
+                                      request.options.remove_data, log.get());
+    }
 
     InstallOptions &options = request.options;
     // An installation in the folder is brought up to date, or repaired, with its own choices.

@@ -1,0 +1,177 @@
+#include "InstallRemoval.h"
+
+#include "InstallLogLines.h"
+#include "StopFlag.h"
+#include "files/DownloadJournal.h"
+#include "files/InstallCheck.h"
+#include "files/InstallFiles.h"
+#include "files/InstallRecord.h"
+#include "platform/FileRemoval.h"
+#include "platform/FolderLock.h"
+#include "platform/VelmarError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The folders that held the record's files, innermost first: each goes once it is empty.
+QStringList folders_of(const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &path : paths) {
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0;
+             slash = path.lastIndexOf(u'/', slash - 1))
+            folders << path.left(slash);
+    }
+    folders.removeDuplicates();
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.count(u'/') > b.count(u'/');
+    });
+    return folders;
+}
+
+class Removal
+{
+public:
+    Removal(const QString &folder, const RemovalOptions &options, const StopFlag &stop)
+        : m_folder(folder)
+        , m_options(options)
+        , m_stop(stop)
+    {
+    }
+
+    RemovalResult run();
+
+private:
+    void log(const QString &line) const
+    {
+        if (m_options.log)
+            m_options.log(line);
+    }
+    void remove(const QString &relative, const InstallRecord::File &recorded);
+    // Removes the installer's own file `name` of the folder, when it is there.
+    void remove_own(const QString &name);
+
+    const QString &m_folder;
+    const RemovalOptions &m_options;
+    const StopFlag &m_stop;
+    RemovalResult m_result;
+};
+
+RemovalResult Removal::run()
+{
+    using Outcome = RemovalResult::Outcome;
+    {
+        FolderLock lock(m_folder + InstallLockName);
+        const FolderLock::Result locked = lock.lock();
+        if (locked == FolderLock::Result::Busy) {
+            m_result.outcome = Outcome::Busy;
+            m_result.failure =
+                QStringLiteral("Another installation into %1 is running.").arg(m_folder);
+            return m_result;
+        }
+        std::optional<InstallRecord> record;
+        try {
+            record = InstallRecord::read(m_folder);
+        } catch (const VelmarError &error) {
+            m_result.failure = error.message();
+            return m_result;
+        }
+        if (!record) {
+            m_result.outcome = Outcome::NothingInstalled;
+            m_result.failure = QStringLiteral("%1 holds no installation: it has no record %2.")
+                                   .arg(m_folder, InstallRecord::FileName);
+            return m_result;
+        }
+        if (locked != FolderLock::Result::Locked) {
+            // Without the lock an installation could write into the folder meanwhile.
+            m_result.failure = QStringLiteral("Cannot lock the folder %1: %2")
+                                   .arg(m_folder, lock.why());
+            return m_result;
+        }
+        log(InstallLogLines::removing(m_folder, record->version, m_options.remove_data));
+        QStringList paths = record->files.keys();
+        paths.sort();
+        qsizetype done = 0;
+        for (const QString &path : std::as_const(paths)) {
+            if (m_stop.stopped()) {
+                m_result.outcome = Outcome::Stopped;
+                return m_result;
+            }
+            remove(path, record->files[path]);
+            if (m_options.progress)
+                m_options.progress(++done, paths.size());
+        }
+        for (const QString &relative : folders_of(paths)) {
+            const QString path = m_folder + QDir::toNativeSeparators(relative);
+            if (!is_link(path))
+                QDir().rmdir(path);
+        }
+        if (!m_result.not_removed.isEmpty()) {
+            m_result.outcome = Outcome::Failed;
+            return m_result;
+        }
+        remove_own(DownloadJournal::FileName);
+        remove_own(InstallRecord::FileName);
+    }
+    // The lock has gone with its file; the folder goes too when nothing else is in it.
+    QDir().rmdir(m_folder);
+    m_result.outcome = m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
+    log(InstallLogLines::removed_installation(m_folder, m_result.removed));
+    return m_result;
+}
+
+void Removal::remove(const QString &relative, const InstallRecord::File &recorded)
+{
+    const QString path = m_folder + QDir::toNativeSeparators(relative);
+    if (!QFileInfo::exists(path) && !is_link(path))
+        return;
+    const auto keep = [this, &path](const QString &line) {
+        m_result.kept << line;
+        log(line);
+    };
+    const bool data = is_site_data(relative);
+    if (data && !m_options.remove_data) {
+        keep(InstallLogLines::kept_site_data(path));
+        return;
+    }
+    // The data goes as the suite left it, once that is asked for.
+    if (!data && !is_as_recorded(path, recorded)) {
+        keep(InstallLogLines::kept_changed(path));
+        return;
+    }
+    QString why;
+    switch (remove_file(path, &why)) {
+    case FileRemoval::Removed:
+        ++m_result.removed;
+        log(InstallLogLines::removed(path));
+        break;
+    case FileRemoval::AtRestart:
+        m_result.at_restart << path;
+        log(InstallLogLines::removed_at_restart(path));
+        break;
+    case FileRemoval::Failed:
+        m_result.not_removed << QStringLiteral("%1: %2").arg(path, why);
+        log(InstallLogLines::not_removed(path, why));
+        break;
+    }
+}
+
+void Removal::remove_own(const QString &name)
+{
+    const QString path = m_folder + name;
+    QString why;
+    if (QFileInfo(path).isFile() && !is_link(path) && remove_file(path, &why) == FileRemoval::Failed)
+        log(InstallLogLines::not_removed(path, why));
+}
+
+} // namespace
+
+RemovalResult remove_installation(const QString &folder, const RemovalOptions &options,
+                                  const StopFlag &stop)
+{
+    return Removal(folder, options, stop).run();
+}

@@ -1,0 +1,109 @@
+#include "UninstallCommand.h"
+
+#include "installer/InstallLog.h"
+#include "installer/InstallRemoval.h"
+#include "installer/StopFlag.h"
+#include "platform/ExitStatus.h"
+#include "platform/StopSignals.h"
+#include "platform/Terminal.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void print_error(const QString &message)
+{
+    write_text(stderr, QStringLiteral("velmar_install_cli: ") + message + u'\n');
+}
+
+// The exit status of an outcome, and its name in the log.
+struct Ending
+{
+    int status;
+    const char *name;
+};
+
+Ending ending_of(RemovalResult::Outcome outcome)
+{
+    using Outcome = RemovalResult::Outcome;
+    switch (outcome) {
+    case Outcome::Removed:
+        return {ExitStatus::Installed, "Removed"};
+    case Outcome::RestartNeeded:
+        return {ExitStatus::RestartNeeded, "RestartNeeded"};
+    case Outcome::NothingInstalled:
+        return {ExitStatus::NothingInstalled, "NothingInstalled"};
+    case Outcome::Busy:
+        return {ExitStatus::Busy, "Busy"};
+    case Outcome::Stopped:
+        return {ExitStatus::Cancelled, "Stopped"};
+    case Outcome::Failed:
+        break;
+    }
+    return {ExitStatus::Failed, "Failed"};
+}
+
+} // namespace
+
+int uninstall_installation(const QString &folder, bool remove_data, InstallLog *log)
+{
+    StopFlag stop;
+    RemovalOptions options;
+    options.remove_data = remove_data;
+    if (log)
+        options.log = [log](const QString &line) { log->write(line); };
+    RemovalResult result;
+    // On a thread of its own, so that Ctrl+C is heard while it removes.
+    QThread *removal = QThread::create(
+        [&] { result = remove_installation(folder, options, stop); });
+    QObject::connect(removal, &QThread::finished, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    StopSignals::watch(qApp, [&stop] { stop.stop(); });
+    removal->start();
+    QCoreApplication::exec();
+    removal->wait();
+    delete removal;
+
+    for (const QString &kept : std::as_const(result.kept))
+        write_text(stdout, kept + u'\n');
+    for (const QString &path : std::as_const(result.at_restart))
+        write_text(stdout, QStringLiteral("In use, removed when Windows next starts: %1\n").arg(path));
+    for (const QString &why : std::as_const(result.not_removed))
+        print_error(QStringLiteral("Cannot remove %1").arg(why));
+    const Ending ending = ending_of(result.outcome);
+    switch (result.outcome) {
+    case RemovalResult::Outcome::Removed:
+    case RemovalResult::Outcome::RestartNeeded:
+        write_text(stdout, QStringLiteral("Removed the installation in %1: %2 files%3.\n")
+                               .arg(folder)
+                               .arg(result.removed)
+                               .arg(result.at_restart.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("; the rest as Windows next starts")));
+        break;
+    case RemovalResult::Outcome::Stopped:
+        print_error(QStringLiteral("Interrupted; part of the installation in %1 is removed. "
+                                   "Running the same command again removes the rest.")
+                        .arg(folder));
+        break;
+    case RemovalResult::Outcome::Failed:
+        print_error(result.failure.isEmpty()
+                        ? QStringLiteral("Not every file of the installation in %1 could be "
+                                         "removed; its record stays for a removal of the rest.")
+                              .arg(folder)
+                        : result.failure);
+        break;
+    case RemovalResult::Outcome::NothingInstalled:
+    case RemovalResult::Outcome::Busy:
+        print_error(result.failure);
+        break;
+    }
+    if (log)
+        log->write(QStringLiteral("Finished: %1; exit status %2.")
+                       .arg(QLatin1String(ending.name))
+                       .arg(ending.status));
+    return ending.status;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class InstallLog;
+
+// velmar_install_cli --uninstall --folder DIR: removes the installation in `folder` (which ends
+// with a separator), the site's data too with `remove_data`, and says what it kept and what is
+// left for the next restart; the steps go to `log` when given. Ctrl+C stops it between files.
+// Returns the exit status, as Windows Installer's: Installed when everything is removed,
+// RestartNeeded when files in use go at the next restart, NothingInstalled, Busy, Cancelled or
+// Failed.
+int uninstall_installation(const QString &folder, bool remove_data, InstallLog *log);
