@@ -350,6 +350,7 @@ void TInstallProgram::download_ftp_install_files()
             // An edited file is recorded as installed, so that it stays edited the next time.
             for (const QString &name : edited)
                 record->files.insert(name, m_installed.files.value(name));
+            record->folders = made_folders();
             if (m_upkeep == Upkeep::Update)
                 remove_unlisted(*record);
         }
@@ -457,6 +458,21 @@ QString TInstallProgram::suite_version()
     }
     emit logged(InstallLogLines::suite_version(version, why));
     return version;
+}
+
+QStringList TInstallProgram::made_folders() const
+{
+    const QString &install_folder = Instalation_info.install_folder;
+    QStringList folders = m_upkeep ? m_installed.folders : QStringList();
+    for (const QString &made : m_made_folders) {
+        if (made.size() > install_folder.size() && made.startsWith(install_folder))
+            folders << DownloadJournal::relative(install_folder, made).chopped(made.endsWith(QDir::separator()) ? 1 : 0);
+    }
+    folders.removeDuplicates();
+    folders.removeIf([&install_folder](const QString &folder) {
+        return !QFileInfo(install_folder + folder).isDir();
+    });
+    return folders;
 }
 
 QSet<QString> TInstallProgram::edited_configuration() const

@@ -173,6 +173,8 @@ private:
     QString login_name_of(DownloadJournal &journal) const;
     dir_info get_download_list_B();
     QString suite_version();
+    // The folders the installation in the folder made, inside it, that are there.
+    QStringList made_folders() const;
     // The configuration files of the installation in the folder that a person edited since.
     QSet<QString> edited_configuration() const;
     // Removes the files of the installation in the folder that the service no longer lists

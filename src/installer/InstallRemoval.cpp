@@ -17,10 +17,11 @@
 
 namespace {
 
-// The folders that held the record's files, innermost first: each goes once it is empty.
-QStringList folders_of(const QStringList &paths)
+// The folders the installation made and those that held the record's files, innermost first:
+// each goes once it is empty.
+QStringList folders_of(const QStringList &paths, const QStringList &made)
 {
-    QStringList folders;
+    QStringList folders = made;
     for (const QString &path : paths) {
         for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0;
              slash = path.lastIndexOf(u'/', slash - 1))
@@ -105,7 +106,7 @@ RemovalResult Removal::run()
             if (m_options.progress)
                 m_options.progress(++done, paths.size());
         }
-        for (const QString &relative : folders_of(paths)) {
+        for (const QString &relative : folders_of(paths, record->folders)) {
             const QString path = m_folder + QDir::toNativeSeparators(relative);
             if (!is_link(path))
                 QDir().rmdir(path);

@@ -44,6 +44,7 @@ InstallRecord sampleRecord()
     record.files.insert(u"VelmarStart.ini"_qs,
                         {u"VelmarStart.ini"_qs, 300, QByteArray(64, 'e'), "\"v1\"", true});
     record.files.insert(u"Отчети/\"кавички\" и знаци.fr3"_qs, {u"Отчети\\x.fr3"_qs, 0, Sha});
+    record.folders = QStringList{u"Level1"_qs, u"Level1/Празна"_qs};
     return record;
 }
 
@@ -58,6 +59,7 @@ void compare(const InstallRecord &read, const InstallRecord &written)
     QCOMPARE(read.choices.database_path, written.choices.database_path);
     QCOMPARE(read.choices.firebird_version, written.choices.firebird_version);
     QCOMPARE(read.choices.shortcuts, written.choices.shortcuts);
+    QCOMPARE(read.folders, written.folders);
     QCOMPARE(read.files.keys().size(), written.files.size());
     for (auto it = written.files.cbegin(); it != written.files.cend(); ++it) {
         QVERIFY2(read.files.contains(it.key()), qPrintable(it.key()));
@@ -159,6 +161,12 @@ void tst_InstallRecord::parse_data()
     QTest::newRow("firebird-version-absurd")
         << recordWith(QByteArray(), QByteArray(), R"({"firebird_version":1e9})")
         << u"its choices are not of the shape a record's are."_qs;
+    QTest::newRow("folders") << recordWith(QByteArray(), R"("folders":["a","a/b"],)")
+                             << QString();
+    QTest::newRow("folder-outside") << recordWith(QByteArray(), R"("folders":["a","../b"],)")
+                                    << u"it is not the record of an installation."_qs;
+    QTest::newRow("folders-not-texts") << recordWith(QByteArray(), R"("folders":[1],)")
+                                       << u"it is not the record of an installation."_qs;
     QTest::newRow("deep") << QByteArray(100000, '[') << u"it is not JSON"_qs;
 }
 

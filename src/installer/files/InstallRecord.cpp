@@ -95,6 +95,17 @@ void appendMember(QByteArray &json, const char *name, const QString &value)
     append_json_string(json, value);
 }
 
+void appendTexts(QByteArray &json, const QStringList &texts)
+{
+    json += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        append_json_string(json, texts.at(i));
+    }
+    json += ']';
+}
+
 } // namespace
 
 InstallRecord InstallRecord::parse(const QByteArray &json)
@@ -118,6 +129,12 @@ InstallRecord InstallRecord::parse(const QByteArray &json)
                 record.version = JsonValue::text(reader, fine);
             } else if (name == u"choices") {
                 readChoices(reader, record.choices);
+            } else if (name == u"folders") {
+                record.folders = texts(reader, fine);
+                fine = fine && std::all_of(record.folders.cbegin(), record.folders.cend(),
+                                           [](const QString &folder) {
+                                               return is_relative_inside(folder);
+                                           });
             } else if (name == u"files" && reader.peek() == JsonReader::Kind::Array) {
                 listed = true;
                 reader.beginArray();
@@ -145,13 +162,13 @@ QByteArray InstallRecord::toJson() const
     appendMember(json, "mode", choices.mode);
     appendMember(json, "server", choices.server);
     appendMember(json, "database_path", choices.database_path);
-    json += ",\"shortcuts\":[";
-    for (qsizetype i = 0; i < choices.shortcuts.size(); ++i) {
-        if (i > 0)
-            json += ',';
-        append_json_string(json, choices.shortcuts.at(i));
-    }
-    json += "]},\"files\":[";
+    json += ",\"shortcuts\":";
+    appendTexts(json, choices.shortcuts);
+    json += "},\"folders\":";
+    QStringList made = folders;
+    made.sort();
+    appendTexts(json, made);
+    json += ",\"files\":[";
     QStringList paths = files.keys();
     paths.sort();
     const char *before = "\n";

@@ -50,6 +50,9 @@ struct InstallRecord
     QString version;   // the suite's version as the service named it; empty when it named none
     Choices choices;
     QHash<QString, File> files; // by path relative to the folder, with "/" between folders
+    // The folders the installation made inside its folder, relative as the files are: they go
+    // with it once nothing else is in them. A record without them names none.
+    QStringList folders;
 
     // Raises VelmarError for what is no record: not JSON, of another format, not of this shape,
     // or naming a file outside the folder.

@@ -213,6 +213,8 @@ private slots:
     void updatesOnlyWhatChanged();
     void aFolderWithAnInstallation_data();
     void aFolderWithAnInstallation();
+    void uninstalls_data();
+    void uninstalls();
 
 private:
     // Runs the program with "@folder" and "@url" in the arguments replaced.
@@ -1722,6 +1724,90 @@ void tst_InstallCli::aFolderWithAnInstallation()
         const std::optional<InstallRecord> record = InstallRecord::read(folder() + u'/');
         QVERIFY(record && record->choices.language == u"en"_qs);
     }
+}
+
+void tst_InstallCli::uninstalls_data()
+{
+    QTest::addColumn<QStringList>("more"); // arguments besides --uninstall --folder
+    QTest::addColumn<QString>("change");   // done to the installation before
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("left"); // what stays of the folder, relative and sorted
+
+    const QString login = u"DataBases/@login"_qs;
+    QTest::newRow("everything-but-the-data")
+        << QStringList() << QString() << int(ExitStatus::Installed)
+        << QStringList{u"DataBases"_qs, login};
+    QTest::newRow("the-data-too") << QStringList{u"--remove-data"_qs} << QString()
+                                  << int(ExitStatus::Installed) << QStringList();
+    QTest::newRow("changed-file-and-a-file-of-the-site")
+        << QStringList{u"--remove-data"_qs} << u"change a.txt, add notes.txt"_qs
+        << int(ExitStatus::Installed) << QStringList{u"a.txt"_qs, u"notes.txt"_qs};
+    // Removed at once where the system allows, else as Windows next starts.
+    QTest::newRow("file-held-open")
+        << QStringList{u"--remove-data"_qs} << u"hold B.bin open"_qs
+        << int(ExitStatus::RestartNeeded)
+        << (ExitStatus::RestartNeeded == ExitStatus::Installed ? QStringList()
+                                                               : QStringList{u"B.bin"_qs});
+    QTest::newRow("nothing-installed")
+        << QStringList() << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
+        << QStringList{u"@all"_qs};
+}
+
+void tst_InstallCli::uninstalls()
+{
+    QFETCH(QStringList, more);
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    QFETCH(QStringList, left);
+
+    const Run install = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
+    QVERIFY2(install.exitCode == ExitStatus::Installed, qPrintable(install.err));
+    const QString installed = folder() + u'/';
+    const QString login =
+        QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    QFile held(installed + u"B.bin"_qs);
+    if (change.contains(u"change a.txt"_qs))
+        QVERIFY(writeFile(installed + u"a.txt"_qs, "edited"));
+    if (change.contains(u"add notes.txt"_qs))
+        QVERIFY(writeFile(installed + u"notes.txt"_qs, "the site's"));
+    if (change == u"hold B.bin open")
+        QVERIFY(held.open(QIODevice::ReadOnly));
+    if (change == u"remove the record")
+        QVERIFY(QFile::remove(installed + InstallRecord::FileName));
+    const QStringList before = SuiteTree::entries(installed);
+
+    const QString log = m_served.workPath(u"uninstall.log"_qs);
+    const Run removal =
+        run(QStringList{u"--uninstall"_qs, u"--folder"_qs, u"@folder"_qs, u"--log"_qs, log} + more);
+    QCOMPARE(removal.exitCode, status);
+    held.close();
+    for (QString &entry : left)
+        entry.replace(u"@login"_qs, login);
+    if (left == QStringList{u"@all"_qs}) {
+        QCOMPARE(SuiteTree::entries(installed), before);
+        return;
+    }
+    if (left.isEmpty()) {
+        QVERIFY2(!QFileInfo::exists(installed), qPrintable(SuiteTree::entries(installed).join(u", ")));
+    } else {
+        QCOMPARE(SuiteTree::entries(installed), left);
+    }
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.constLast(),
+             u"Finished: %1; exit status %2."_qs
+                 .arg(status == ExitStatus::Installed ? u"Removed"_qs : u"RestartNeeded"_qs)
+                 .arg(status));
+    if (change.contains(u"change a.txt"_qs))
+        QVERIFY2(removal.out.contains(u"Kept %1: it changed since the installation.\n"_qs.arg(
+                     QDir::toNativeSeparators(installed + u"a.txt"_qs))),
+                 qPrintable(removal.out));
+    if (status == ExitStatus::RestartNeeded && status != ExitStatus::Installed)
+        QVERIFY2(removal.out.contains(u"In use, removed when Windows next starts: %1\n"_qs.arg(
+                     QDir::toNativeSeparators(installed + u"B.bin"_qs))),
+                 qPrintable(removal.out));
+    // Nothing is left to remove.
+    QCOMPARE(run({u"--uninstall"_qs, u"--folder"_qs, u"@folder"_qs}).exitCode,
+             int(ExitStatus::NothingInstalled));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallCli)
