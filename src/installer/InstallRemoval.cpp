@@ -52,6 +52,8 @@ private:
         if (m_options.log)
             m_options.log(line);
     }
+    bool through_link(const QString &relative) const;
+    void not_removed(const QString &path, const QString &why);
     void remove(const QString &relative, const InstallRecord::File &recorded);
     // Removes the installer's own file `name` of the folder, when it is there.
     void remove_own(const QString &name);
@@ -108,7 +110,7 @@ RemovalResult Removal::run()
         }
         for (const QString &relative : folders_of(paths, record->folders)) {
             const QString path = m_folder + QDir::toNativeSeparators(relative);
-            if (!is_link(path))
+            if (!is_link(path) && !through_link(relative))
                 QDir().rmdir(path);
         }
         if (!m_result.not_removed.isEmpty()) {
@@ -125,9 +127,27 @@ RemovalResult Removal::run()
     return m_result;
 }
 
+// Whether a folder on the way from the installation folder to `relative` is a link or
+// junction: the record is no more to be trusted than the folder it is in, and a removal goes
+// through no link to files elsewhere.
+bool Removal::through_link(const QString &relative) const
+{
+    for (qsizetype slash = relative.indexOf(u'/'); slash > 0;
+         slash = relative.indexOf(u'/', slash + 1)) {
+        if (is_link(m_folder + QDir::toNativeSeparators(relative.left(slash))))
+            return true;
+    }
+    return false;
+}
+
 void Removal::remove(const QString &relative, const InstallRecord::File &recorded)
 {
     const QString path = m_folder + QDir::toNativeSeparators(relative);
+    if (through_link(relative)) {
+        not_removed(path, QStringLiteral("a folder on its way is a link, which a removal does "
+                                         "not go through"));
+        return;
+    }
     if (!QFileInfo::exists(path) && !is_link(path))
         return;
     const auto keep = [this, &path](const QString &line) {
@@ -155,10 +175,15 @@ void Removal::remove(const QString &relative, const InstallRecord::File &recorde
         log(InstallLogLines::removed_at_restart(path));
         break;
     case FileRemoval::Failed:
-        m_result.not_removed << QStringLiteral("%1: %2").arg(path, why);
-        log(InstallLogLines::not_removed(path, why));
+        not_removed(path, why);
         break;
     }
+}
+
+void Removal::not_removed(const QString &path, const QString &why)
+{
+    m_result.not_removed << QStringLiteral("%1: %2").arg(path, why);
+    log(InstallLogLines::not_removed(path, why));
 }
 
 void Removal::remove_own(const QString &name)

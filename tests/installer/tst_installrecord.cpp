@@ -45,6 +45,7 @@ InstallRecord sampleRecord()
                         {u"VelmarStart.ini"_qs, 300, QByteArray(64, 'e'), "\"v1\"", true});
     record.files.insert(u"Отчети/\"кавички\" и знаци.fr3"_qs, {u"Отчети\\x.fr3"_qs, 0, Sha});
     record.folders = QStringList{u"Level1"_qs, u"Level1/Празна"_qs};
+    record.runtime_library = true;
     return record;
 }
 
@@ -60,6 +61,7 @@ void compare(const InstallRecord &read, const InstallRecord &written)
     QCOMPARE(read.choices.firebird_version, written.choices.firebird_version);
     QCOMPARE(read.choices.shortcuts, written.choices.shortcuts);
     QCOMPARE(read.folders, written.folders);
+    QCOMPARE(read.runtime_library, written.runtime_library);
     QCOMPARE(read.files.keys().size(), written.files.size());
     for (auto it = written.files.cbegin(); it != written.files.cend(); ++it) {
         QVERIFY2(read.files.contains(it.key()), qPrintable(it.key()));

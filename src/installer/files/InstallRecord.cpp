@@ -95,6 +95,11 @@ void appendMember(QByteArray &json, const char *name, const QString &value)
     append_json_string(json, value);
 }
 
+QByteArray flagMember(const char *name, bool value)
+{
+    return QByteArray(",\"") + name + (value ? "\":true" : "\":false");
+}
+
 void appendTexts(QByteArray &json, const QStringList &texts)
 {
     json += '[';
@@ -129,6 +134,8 @@ InstallRecord InstallRecord::parse(const QByteArray &json)
                 record.version = JsonValue::text(reader, fine);
             } else if (name == u"choices") {
                 readChoices(reader, record.choices);
+            } else if (name == u"runtime_library") {
+                record.runtime_library = JsonValue::boolean(reader, fine);
             } else if (name == u"folders") {
                 record.folders = texts(reader, fine);
                 fine = fine && std::all_of(record.folders.cbegin(), record.folders.cend(),
@@ -168,6 +175,7 @@ QByteArray InstallRecord::toJson() const
     QStringList made = folders;
     made.sort();
     appendTexts(json, made);
+    json += flagMember("runtime_library", runtime_library);
     json += ",\"files\":[";
     QStringList paths = files.keys();
     paths.sort();
@@ -177,7 +185,7 @@ QByteArray InstallRecord::toJson() const
         json += before;
         before = ",\n";
         append_json_file_entry(json, {path, file.remote, file.length, file.sha256, file.etag});
-        json += file.configuration ? ",\"configuration\":true" : ",\"configuration\":false";
+        json += flagMember("configuration", file.configuration);
         json += '}';
     }
     json += "\n]}\n";

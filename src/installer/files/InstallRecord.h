@@ -53,6 +53,9 @@ struct InstallRecord
     // The folders the installation made inside its folder, relative as the files are: they go
     // with it once nothing else is in them. A record without them names none.
     QStringList folders;
+    // The installation counts among those that share the runtime library in the system folder:
+    // the last one removed takes it away.
+    bool runtime_library = false;
 
     // Raises VelmarError for what is no record: not JSON, of another format, not of this shape,
     // or naming a file outside the folder.

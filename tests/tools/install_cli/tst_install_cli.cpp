@@ -1751,6 +1751,12 @@ void tst_InstallCli::uninstalls_data()
     QTest::newRow("nothing-installed")
         << QStringList() << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
         << QStringList{u"@all"_qs};
+#ifdef Q_OS_UNIX
+    // The record is no more to be trusted than its folder: nothing goes through a link there.
+    QTest::newRow("folder-replaced-by-a-link")
+        << QStringList{u"--remove-data"_qs} << u"link Level1 elsewhere"_qs
+        << int(ExitStatus::Failed) << QStringList{u"@outside"_qs};
+#endif
 }
 
 void tst_InstallCli::uninstalls()
@@ -1774,6 +1780,10 @@ void tst_InstallCli::uninstalls()
         QVERIFY(held.open(QIODevice::ReadOnly));
     if (change == u"remove the record")
         QVERIFY(QFile::remove(installed + InstallRecord::FileName));
+    const QString outside = m_served.workPath(u"outside"_qs);
+    if (change == u"link Level1 elsewhere")
+        QVERIFY(QDir().rename(installed + u"Level1"_qs, outside)
+                && QFile::link(outside, installed + u"Level1"_qs));
     const QStringList before = SuiteTree::entries(installed);
 
     const QString log = m_served.workPath(u"uninstall.log"_qs);
@@ -1783,6 +1793,11 @@ void tst_InstallCli::uninstalls()
     held.close();
     for (QString &entry : left)
         entry.replace(u"@login"_qs, login);
+    if (left == QStringList{u"@outside"_qs}) {
+        QCOMPARE(readFile(outside + u"/Level2/deep.txt"_qs), QByteArray("deep"));
+        QVERIFY2(removal.err.contains(u"a folder on its way is a link"_qs), qPrintable(removal.err));
+        return;
+    }
     if (left == QStringList{u"@all"_qs}) {
         QCOMPARE(SuiteTree::entries(installed), before);
         return;
