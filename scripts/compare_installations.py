@@ -17,6 +17,7 @@ import sys
 FOLDER = "Велмар 6"
 CONFIGURATION = {"VelmarStart.ini", "VelmarStart_.ini", "velmarsoft.conf"}
 RECORD = ".velmar_install.record"
+UNINSTALLERS = ".velmar_uninstall"
 DRAWN = re.compile(r"Login_[0-9]{7}\.vs")
 
 
@@ -49,6 +50,8 @@ def text(path, folder_native):
 def record(path):
     document = json.load(open(path, encoding="utf-8"))
     document.pop("written", None)
+    # Only Windows has a system folder whose runtime library installations share and count.
+    document.pop("runtime_library", None)
     kept = {}
     for entry in document.pop("files", []):
         path_in = DRAWN.sub("Login_#######.vs", entry.pop("path"))
@@ -88,7 +91,8 @@ def main(linux, windows):
         left = files(os.path.join(linux, part))
         right = files(os.path.join(windows, part))
         for name in sorted(set(left) | set(right)):
-            if name.startswith("velmar_install_cli"):
+            # The program, and on Windows the programs that remove the installation.
+            if name.startswith("velmar_install_cli") or name.startswith(UNINSTALLERS):
                 continue
             if name not in left or name not in right:
                 differences.append(f"{part}/{name}: only in the "

@@ -125,18 +125,25 @@ void run_post_install_step(const QString &program, const QString &parameters,
 
 } // namespace
 
-void post_install(const QString &install_folder, bool code_may_run, const QUrl &service,
+QString shared_runtime_library()
+{
+    return system_folder() + QStringLiteral("midas.dll");
+}
+
+bool post_install(const QString &install_folder, bool code_may_run, const QUrl &service,
                   const PostInstallLog &log, const StopFlag &stop)
 {
     if (!has_system_folder()) {
         log.done(InstallLogLines::post_install_not_here());
-        return;
+        return false;
     }
+    bool shared = false;
     try {
         if (code_may_run) {
             const QString from = native_path(install_folder, QStringLiteral("midas.dll"));
-            const QString midas = system_folder() + QStringLiteral("midas.dll");
+            const QString midas = shared_runtime_library();
             copy_file_replacing(from, midas);
+            shared = true;
             log.done(InstallLogLines::copied(from, midas));
             stop.check();
             run_post_install_step(QStringLiteral("regsvr32"), u' ' + midas, log);
@@ -153,4 +160,5 @@ void post_install(const QString &install_folder, bool code_may_run, const QUrl &
     } catch (const std::exception &failure) {
         log.not_run(InstallLogLines::post_install_stopped(message_of(failure)));
     }
+    return shared;
 }

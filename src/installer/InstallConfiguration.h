@@ -56,5 +56,9 @@ struct PostInstallLog
 // code that came with the tree from `service`), then gives everyone modify rights on the
 // installation folder and on "c:\temp". A step that fails skips the steps after it, and
 // nothing else: the suite is in place. Raises Stopped between steps once `stop` is set.
-void post_install(const QString &install_folder, bool code_may_run, const QUrl &service,
+// Returns whether the runtime library was put in the system folder.
+bool post_install(const QString &install_folder, bool code_may_run, const QUrl &service,
                   const PostInstallLog &log, const StopFlag &stop);
+
+// The runtime library as the installations on this system share it: in the system folder.
+QString shared_runtime_library();

@@ -157,6 +157,32 @@ QString suite_version(const QString &version, const QString &why)
                : QStringLiteral("The suite's version: %1.").arg(version);
 }
 
+QString shared_library_counted(const QString &path, int users)
+{
+    return QStringLiteral("Counted among the %1 installations that share %2.").arg(users).arg(path);
+}
+
+QString shared_library_uncounted(const QString &path, int users)
+{
+    return QStringLiteral("%1 installations share %2 now.").arg(users).arg(path);
+}
+
+QString listed(const QString &key)
+{
+    return QStringLiteral("Listed among the installed programs as %1.").arg(key);
+}
+
+QString not_listed(const QString &why)
+{
+    return QStringLiteral("The installation is not listed among the installed programs: %1")
+        .arg(why);
+}
+
+QString unlisted(const QString &key)
+{
+    return QStringLiteral("Removed %1 from the installed programs.").arg(key);
+}
+
 QString removing(const QString &folder, const QString &version, bool remove_data)
 {
     return QStringLiteral("Removing the installation%1 in %2%3.")

@@ -79,6 +79,15 @@ QString recorded(const QString &record_file, qsizetype files);
 QString language(const QString &install_folder);
 QString copied(const QString &from, const QString &to);
 
+// The installation counts among `users` installations that share the runtime library at
+// `path`; one fewer does after a removal.
+QString shared_library_counted(const QString &path, int users);
+QString shared_library_uncounted(const QString &path, int users);
+// Listed among the installed programs under `key`, or not, with why; and that entry removed.
+QString listed(const QString &key);
+QString not_listed(const QString &why);
+QString unlisted(const QString &key);
+
 // The removal of an installation: its start, each file removed, kept (changed since the
 // installation, or the site's data), in use and so removed as the system next starts, or not
 // removed; and its end.

@@ -7,6 +7,7 @@
 #include "InstallLogLines.h"
 #include "InstallPlan.h"
 #include "InstallRecording.h"
+#include "InstallRegistration.h"
 #include "Preflight.h"
 #include "SiteLayout.h"
 #include "StallLimit.h"
@@ -23,6 +24,8 @@
 #include "platform/FileWriteback.h"
 #include "platform/FolderLock.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SharedLibraryCount.h"
+#include "platform/UninstallEntry.h"
 #include "platform/VelmarError.h"
 
 #include <QDeadlineTimer>
@@ -363,19 +366,21 @@ void TInstallProgram::download_ftp_install_files()
         }
         return;
     }
-    post_install(install_folder, m_code_may_run, QUrl(m_service.url),
-                 {[this](const QString &line) { emit logged(line); },
-                  [this](const QString &why) {
-                      step_not_run(why);
-                  }},
-                 m_stop);
+    const bool shared = post_install(install_folder, m_code_may_run, QUrl(m_service.url),
+                                     {[this](const QString &line) { emit logged(line); },
+                                      [this](const QString &why) {
+                                          step_not_run(why);
+                                      }},
+                                     m_stop);
     // What checking, mending, updating and removing the installation go by. Without it the
     // suite is installed all the same, and the person is told.
     if (record) {
+        record->runtime_library = count_runtime_library(shared);
         try {
             record->write(install_folder);
             emit logged(InstallLogLines::recorded(install_folder + InstallRecord::FileName,
                                                   record->files.size()));
+            register_in_the_system(*record);
         } catch (const VelmarError &error) {
             step_not_run(error.message());
         }
@@ -438,6 +443,34 @@ dir_info TInstallProgram::get_download_list_B()
             pause = std::min(pause * 2, FileFetch::LongestRetryPause);
         }
     }
+}
+
+// Whether the installation counts among those that share the runtime library, now that it is
+// (`shared`) or is not in the system folder: counted once, when it first put it there.
+bool TInstallProgram::count_runtime_library(bool shared)
+{
+    const bool counted = m_upkeep && m_installed.runtime_library;
+    if (!shared || counted)
+        return counted;
+    try {
+        const int users = count_shared_library_up(shared_runtime_library());
+        if (users == 0)
+            return false; // the system keeps no count
+        emit logged(InstallLogLines::shared_library_counted(shared_runtime_library(), users));
+        return true;
+    } catch (const VelmarError &error) {
+        step_not_run(error.message());
+        return false;
+    }
+}
+
+void TInstallProgram::register_in_the_system(const InstallRecord &record)
+{
+    const QString why = register_installation(Instalation_info.install_folder, record);
+    if (!why.isEmpty())
+        step_not_run(InstallLogLines::not_listed(why));
+    else if (system_lists_installations())
+        emit logged(InstallLogLines::listed(uninstall_entry_key(Instalation_info.install_folder)));
 }
 
 // The suite's version as the service names it, for the installation's record; empty when it

@@ -173,6 +173,9 @@ private:
     QString login_name_of(DownloadJournal &journal) const;
     dir_info get_download_list_B();
     QString suite_version();
+    bool count_runtime_library(bool shared);
+    // Lists the installation among the system's installed programs; told when it cannot be.
+    void register_in_the_system(const InstallRecord &record);
     // The folders the installation in the folder made, inside it, that are there.
     QStringList made_folders() const;
     // The configuration files of the installation in the folder that a person edited since.

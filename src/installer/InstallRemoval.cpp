@@ -1,5 +1,6 @@
 #include "InstallRemoval.h"
 
+#include "InstallConfiguration.h"
 #include "InstallLogLines.h"
 #include "StopFlag.h"
 #include "files/DownloadJournal.h"
@@ -8,6 +9,10 @@
 #include "files/InstallRecord.h"
 #include "platform/FileRemoval.h"
 #include "platform/FolderLock.h"
+#include "platform/SharedLibraryCount.h"
+#include "platform/ShellLaunch.h"
+#include "platform/SystemInfo.h"
+#include "platform/UninstallEntry.h"
 #include "platform/VelmarError.h"
 
 #include <QDir>
@@ -55,6 +60,10 @@ private:
     bool through_link(const QString &relative) const;
     void not_removed(const QString &path, const QString &why);
     void remove(const QString &relative, const InstallRecord::File &recorded);
+    // Removes the file at `path`, or has it removed as the system next starts.
+    void remove_at(const QString &path);
+    void release_runtime_library();
+    void unlist();
     // Removes the installer's own file `name` of the folder, when it is there.
     void remove_own(const QString &name);
 
@@ -113,15 +122,21 @@ RemovalResult Removal::run()
             if (!is_link(path) && !through_link(relative))
                 QDir().rmdir(path);
         }
+        // What removes the installation stays until every file it names is gone.
         if (!m_result.not_removed.isEmpty()) {
             m_result.outcome = Outcome::Failed;
             return m_result;
         }
+        if (record->runtime_library)
+            release_runtime_library();
+        unlist();
         remove_own(DownloadJournal::FileName);
         remove_own(InstallRecord::FileName);
     }
-    // The lock has gone with its file; the folder goes too when nothing else is in it.
-    QDir().rmdir(m_folder);
+    // The lock has gone with its file; the folder goes too when nothing else is in it, or as
+    // the system next starts when all that is left is the uninstaller that runs.
+    QString why;
+    remove_folder(m_folder, &why);
     m_result.outcome = m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
     log(InstallLogLines::removed_installation(m_folder, m_result.removed));
     return m_result;
@@ -164,6 +179,11 @@ void Removal::remove(const QString &relative, const InstallRecord::File &recorde
         keep(InstallLogLines::kept_changed(path));
         return;
     }
+    remove_at(path);
+}
+
+void Removal::remove_at(const QString &path)
+{
     QString why;
     switch (remove_file(path, &why)) {
     case FileRemoval::Removed:
@@ -192,6 +212,48 @@ void Removal::remove_own(const QString &name)
     QString why;
     if (QFileInfo(path).isFile() && !is_link(path) && remove_file(path, &why) == FileRemoval::Failed)
         log(InstallLogLines::not_removed(path, why));
+}
+
+// The runtime library in the system folder goes with the last installation that counts on it:
+// unregistered, then removed.
+void Removal::release_runtime_library()
+{
+    if (!has_system_folder())
+        return;
+    const QString library = shared_runtime_library();
+    try {
+        const int users = count_shared_library_down(library);
+        log(InstallLogLines::shared_library_uncounted(library, users));
+        if (users > 0 || !QFileInfo(library).isFile())
+            return;
+    } catch (const VelmarError &error) {
+        // Left in place: another installation may count on it.
+        not_removed(library, error.message());
+        return;
+    }
+    const QString parameters = QStringLiteral("/u /s ") + library;
+    log(InstallLogLines::program(QStringLiteral("regsvr32"), parameters,
+                                 run_elevated_and_wait(QStringLiteral("regsvr32"), parameters)));
+    remove_at(library);
+}
+
+// The installation leaves the system's list of installed programs, with the programs that
+// removed it there; the one that runs goes as the system next starts.
+void Removal::unlist()
+{
+    if (const QString why = remove_uninstall_entry(m_folder); !why.isEmpty())
+        not_removed(uninstall_entry_key(m_folder), why);
+    else if (system_lists_installations())
+        log(InstallLogLines::unlisted(uninstall_entry_key(m_folder)));
+    const QString uninstallers = m_folder + UninstallerFolder;
+    if (is_link(uninstallers) || !QFileInfo(uninstallers).isDir())
+        return;
+    QString why;
+    for (const QFileInfo &program : QDir(uninstallers).entryInfoList(QDir::Files)) {
+        if (!program.isSymLink())
+            remove_file(program.filePath(), &why);
+    }
+    remove_folder(uninstallers, &why);
 }
 
 } // namespace

@@ -13,3 +13,7 @@ enum class FileRemoval {
 
 // Removes the file at `path`; `why` gets the system's reason when it fails.
 FileRemoval remove_file(const QString &path, QString *why);
+
+// Removes the empty folder at `path`; one that is not empty yet since a file in it goes at the
+// next restart goes then too (Windows). `why` gets the system's reason when it fails.
+FileRemoval remove_folder(const QString &path, QString *why);

@@ -1,5 +1,6 @@
 #include "FileRemoval.h"
 
+#include <QDir>
 #include <QFile>
 
 FileRemoval remove_file(const QString &path, QString *why)
@@ -8,5 +9,13 @@ FileRemoval remove_file(const QString &path, QString *why)
     if (file.remove())
         return FileRemoval::Removed;
     *why = file.errorString();
+    return FileRemoval::Failed;
+}
+
+FileRemoval remove_folder(const QString &path, QString *why)
+{
+    if (QDir().rmdir(path))
+        return FileRemoval::Removed;
+    *why = QStringLiteral("it is not empty, or cannot be removed");
     return FileRemoval::Failed;
 }

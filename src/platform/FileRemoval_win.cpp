@@ -28,3 +28,17 @@ FileRemoval remove_file(const QString &path, QString *why)
     *why = qt_error_string(int(error));
     return FileRemoval::Failed;
 }
+
+FileRemoval remove_folder(const QString &path, QString *why)
+{
+    const std::wstring name = long_path(path);
+    if (RemoveDirectoryW(name.c_str()))
+        return FileRemoval::Removed;
+    const DWORD error = GetLastError();
+    // Removals at the restart run in the order asked for: the files in it go before it.
+    if (error == ERROR_DIR_NOT_EMPTY
+        && MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return FileRemoval::AtRestart;
+    *why = qt_error_string(int(error));
+    return FileRemoval::Failed;
+}

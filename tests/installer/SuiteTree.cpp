@@ -3,6 +3,7 @@
 #include "InstallTestSupport.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "installer/files/InstallFiles.h"
 #include "installer/files/InstallRecord.h"
 #include "platform/VelmarError.h"
 
@@ -124,7 +125,12 @@ QString compare(const QString &root, const QString &installed, int firebird_vers
     }
     expected << InstallRecord::FileName;
     expected.sort();
-    const QStringList actual = entries(installed);
+    // Where the system lists installed programs, the programs that remove the installation
+    // are beside it, none of its files.
+    QStringList actual = entries(installed);
+    actual.removeIf([](const QString &entry) {
+        return entry == UninstallerFolder || entry.startsWith(UninstallerFolder + u'/');
+    });
     if (actual != expected) {
         return QStringLiteral("installed %1\nexpected  %2")
             .arg(actual.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));

@@ -1,4 +1,5 @@
 #include "FileKinds.h"
+#include "installer/files/InstallFiles.h"
 #include "installer/files/InstallRecord.h"
 #include "installer/files/RemoteNames.h"
 #include "platform/VelmarError.h"
@@ -87,7 +88,8 @@ private slots:
     void parse();
     void onlyItsOwnFileIsRead_data();
     void onlyItsOwnFileIsRead();
-    void itsNameIsTheInstallers();
+    void itsNamesAreTheInstallers_data();
+    void itsNamesAreTheInstallers();
 };
 
 void tst_InstallRecord::readsWhatItWrote()
@@ -223,13 +225,21 @@ void tst_InstallRecord::onlyItsOwnFileIsRead()
     }
 }
 
-// A service that lists a file of the record's name at the top of the tree is refused, and a
-// mirror serves none.
-void tst_InstallRecord::itsNameIsTheInstallers()
+void tst_InstallRecord::itsNamesAreTheInstallers_data()
 {
-    QVERIFY(is_installers_own_name(InstallRecord::FileName, true));
-    QVERIFY(is_installers_own_name(InstallRecord::FileName.toUpper(), true));
-    QVERIFY(!is_installers_own_name(InstallRecord::FileName, false));
+    QTest::addColumn<QString>("name");
+    QTest::newRow("record") << InstallRecord::FileName;
+    QTest::newRow("uninstaller-folder") << UninstallerFolder;
+}
+
+// A service that lists a file or folder of the record's name, or of the folder of the programs
+// that remove the installation, at the top of the tree is refused, and a mirror serves none.
+void tst_InstallRecord::itsNamesAreTheInstallers()
+{
+    QFETCH(QString, name);
+    QVERIFY(is_installers_own_name(name, true));
+    QVERIFY(is_installers_own_name(name.toUpper(), true));
+    QVERIFY(!is_installers_own_name(name, false));
 }
 
 QTEST_GUILESS_MAIN(tst_InstallRecord)

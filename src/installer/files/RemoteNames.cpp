@@ -52,6 +52,7 @@ bool is_installers_own_name(QStringView name, bool top)
 {
     if (top
         && (name.compare(InstallLockName, Qt::CaseInsensitive) == 0
+            || name.compare(UninstallerFolder, Qt::CaseInsensitive) == 0
             || name.compare(DownloadJournal::FileName, Qt::CaseInsensitive) == 0
             || name.compare(LayoutManifest::FileName, Qt::CaseInsensitive) == 0
             || name.compare(InstallRecord::FileName, Qt::CaseInsensitive) == 0))

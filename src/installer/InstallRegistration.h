@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+struct InstallRecord;
+
+// An installation's place in the system's list of installed programs (Programs and Features on
+// Windows), from which a person or a deployment tool removes it. Where the system keeps no such
+// list nothing is written, and nothing is left to remove it with: velmar_install_cli
+// --uninstall does it there.
+
+// Leaves the front ends beside the running one (velmar_install, velmar_install_cli), of the
+// version that made or last updated the installation, in the UninstallerFolder of `install_folder`
+// (which ends with a separator) and writes the folder's entry in the list: the suite's name and
+// version, the folder, the day, the size the record names, and the commands that remove it, with a
+// window and without one. Returns an empty string, or why it could not.
+QString register_installation(const QString &install_folder, const InstallRecord &record);
