@@ -497,9 +497,12 @@ QStringList TInstallProgram::made_folders() const
 {
     const QString &install_folder = Instalation_info.install_folder;
     QStringList folders = m_upkeep ? m_installed.folders : QStringList();
+    // Made folders come cleaned, with "/" and without a separator at their end; the
+    // installation folder and those above it are none of the installation's.
     for (const QString &made : m_made_folders) {
-        if (made.size() > install_folder.size() && made.startsWith(install_folder))
-            folders << DownloadJournal::relative(install_folder, made).chopped(made.endsWith(QDir::separator()) ? 1 : 0);
+        if (const QString inside = DownloadJournal::relative(install_folder, made);
+            !inside.isEmpty())
+            folders << inside;
     }
     folders.removeDuplicates();
     folders.removeIf([&install_folder](const QString &folder) {
