@@ -145,3 +145,32 @@ stop_delay_proxy() {
     proxy_pid=""
   fi
 }
+
+# start_count_proxy COUNT_FILE OUTPUT
+# Starts bench/count_proxy.py in front of the mirror that start_mirror started, counting the
+# bytes it sends back into COUNT_FILE; sets counter_pid and counted_url, the mirror's endpoint
+# through the proxy. counted_bytes prints the count so far; stop_count_proxy ends the proxy, if
+# it runs.
+counter_pid=""
+counted_url=""
+count_file=""
+start_count_proxy() {
+  local port address
+  port=$(sed -E 's|^[a-z]+://[^:/]+:([0-9]+)/.*|\1|' <<<"$url")
+  count_file=$1
+  python3 "$(dirname "${BASH_SOURCE[0]}")/count_proxy.py" "$port" "$count_file" > "$2" &
+  counter_pid=$!
+  address=$(listening_address "$2")
+  [ -n "$address" ] || { echo "the counting proxy did not start" >&2; return 1; }
+  counted_url=$(sed -E "s|127.0.0.1:$port/|$address/|" <<<"$url")
+}
+
+counted_bytes() { cat "$count_file" 2>/dev/null || echo 0; }
+
+stop_count_proxy() {
+  if [ -n "$counter_pid" ]; then
+    kill "$counter_pid" 2>/dev/null || true
+    wait "$counter_pid" 2>/dev/null || true
+    counter_pid=""
+  fi
+}

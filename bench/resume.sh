@@ -32,9 +32,8 @@ done
 cd "$(dirname "$0")/.."
 source bench/common.sh
 build_release velmar_install_cli velmar_liveupdate_mirror
-counter_pid=""
 cleanup() {
-  [ -z "$counter_pid" ] || kill "$counter_pid" 2>/dev/null || true
+  stop_count_proxy
   stop_mirror
   rm -rf "$work"
 }
@@ -46,16 +45,11 @@ printf '[settings]\nlanguage=bg\n' > "$tree/Options/Languages/bg/information.ini
 head -c 200000000 /dev/urandom > "$tree/large.bin"
 for i in $(seq 20); do head -c 1000000 /dev/urandom > "$tree/set/file$i.dat"; done
 start_mirror "$mirror" "$tree" "$work/mirror.out"
-mirror_port=$(sed -E 's|^[a-z]+://[^:/]+:([0-9]+)/.*|\1|' <<<"$url")
-python3 bench/count_proxy.py "$mirror_port" "$work/count" > "$work/counter.out" &
-counter_pid=$!
-counter=$(listening_address "$work/counter.out")
-[ -n "$counter" ] || { echo "the counting proxy did not start" >&2; exit 1; }
-url=$(sed -E "s|127.0.0.1:$mirror_port/|$counter/|" <<<"$url")
+start_count_proxy "$work/count" "$work/counter.out"
+url=$counted_url
 
 mkdir "$work/program"
 cp "$build/bin/velmar_install_cli" "$work/program/"
-count() { cat "$work/count" 2>/dev/null || echo 0; }
 install() { # folder
   "$work/program/velmar_install_cli" --folder "$1" --url "$url" > "$work/out" 2>&1
 }
@@ -63,24 +57,24 @@ install() { # folder
 ratios=()
 for ((round = 1; round <= rounds; round++)); do
   rm -rf "$work/whole" "$work/resumed"
-  before=$(count)
+  before=$(counted_bytes)
   install "$work/whole" || { cat "$work/out" >&2; exit 1; }
   sleep 0.1
-  whole=$(( $(count) - before ))
+  whole=$(( $(counted_bytes) - before ))
 
-  before=$(count)
+  before=$(counted_bytes)
   "$work/program/velmar_install_cli" --folder "$work/resumed" --url "$url" > "$work/out" 2>&1 &
   pid=$!
-  while kill -0 "$pid" 2>/dev/null && [ $(( $(count) - before )) -lt $(( whole / 2 )) ]; do
+  while kill -0 "$pid" 2>/dev/null && [ $(( $(counted_bytes) - before )) -lt $(( whole / 2 )) ]; do
     sleep 0.005
   done
   kill -KILL "$pid" 2>/dev/null || { echo "the run ended before it was half-way" >&2; exit 1; }
   wait "$pid" 2>/dev/null || true
   sleep 0.1
-  killed=$(( $(count) - before ))
+  killed=$(( $(counted_bytes) - before ))
   install "$work/resumed" || { cat "$work/out" >&2; exit 1; }
   sleep 0.1
-  both=$(( $(count) - before ))
+  both=$(( $(counted_bytes) - before ))
   cmp -s "$tree/large.bin" "$work/resumed/large.bin" || { echo "large.bin differs" >&2; exit 1; }
   ratio=$(awk -v b="$both" -v w="$whole" 'BEGIN { printf "%.3f", b / w }')
   ratios+=("$ratio")

@@ -1,5 +1,6 @@
 #include "InstallEnding.h"
 
+#include "InstallLogLines.h"
 #include "InstallerTexts.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
@@ -43,10 +44,10 @@ QString ending_log_line(const TInstallEnding &ending, int status)
 {
     const char *name =
         QMetaEnum::fromType<TInstallProgram::Outcome>().valueToKey(int(ending.outcome));
-    return QStringLiteral("Finished: %1%2; exit status %3.")
-        .arg(QLatin1String(name),
-             ending.failure.isEmpty() ? QString() : QStringLiteral(" (") + ending.failure + u')')
-        .arg(status);
+    return InstallLogLines::finished(
+        QLatin1String(name)
+            + (ending.failure.isEmpty() ? QString() : QStringLiteral(" (") + ending.failure + u')'),
+        status);
 }
 
 QString ending_report(const TInstallEnding &ending, const TInstallerTexts &texts,

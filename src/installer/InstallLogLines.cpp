@@ -220,6 +220,11 @@ QString removed_installation(const QString &folder, qsizetype files)
     return QStringLiteral("Removed the installation in %1: %2 files.").arg(folder).arg(files);
 }
 
+QString finished(const QString &outcome, int status)
+{
+    return QStringLiteral("Finished: %1; exit status %2.").arg(outcome, QString::number(status));
+}
+
 QString up_to_date(const QString &target)
 {
     return QStringLiteral("Up to date: %1.").arg(target);

@@ -99,6 +99,10 @@ QString removed_at_restart(const QString &path);
 QString not_removed(const QString &path, const QString &why);
 QString removed_installation(const QString &folder, qsizetype files);
 
+// A run's last line: how it ended (the outcome's name, with why where there is one) and the
+// program's exit status.
+QString finished(const QString &outcome, int status);
+
 // Registering the runtime library runs code that came with the tree: not when the tree came
 // over plain http from another machine, unless the site allows it.
 QString untrusted_source(const QUrl &endpoint);

@@ -165,18 +165,18 @@ void Removal::remove(const QString &relative, const InstallRecord::File &recorde
     }
     if (!QFileInfo::exists(path) && !is_link(path))
         return;
-    const auto keep = [this, &path](const QString &line) {
-        m_result.kept << line;
-        log(line);
+    const auto keep = [this, &path](bool site_data) {
+        m_result.kept.append({path, site_data});
+        log(m_result.kept.constLast().line());
     };
     const bool data = is_site_data(relative);
     if (data && !m_options.remove_data) {
-        keep(InstallLogLines::kept_site_data(path));
+        keep(true);
         return;
     }
     // The data goes as the suite left it, once that is asked for.
     if (!data && !is_as_recorded(path, recorded)) {
-        keep(InstallLogLines::kept_changed(path));
+        keep(false);
         return;
     }
     remove_at(path);
@@ -257,6 +257,11 @@ void Removal::unlist()
 }
 
 } // namespace
+
+QString RemovalResult::Kept::line() const
+{
+    return site_data ? InstallLogLines::kept_site_data(path) : InstallLogLines::kept_changed(path);
+}
 
 RemovalResult remove_installation(const QString &folder, const RemovalOptions &options,
                                   const StopFlag &stop)

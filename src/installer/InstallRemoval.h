@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,14 @@ struct RemovalResult
     Outcome outcome = Outcome::Failed;
     QString failure;         // why, for NothingInstalled, Busy and a failure without files
     qsizetype removed = 0;   // files removed
-    QStringList kept;        // files kept, each with why: changed since, or the site's data
+    // A file kept: the site's data, or one that changed since the installation.
+    struct Kept
+    {
+        QString path;
+        bool site_data = false;
+        QString line() const; // in the install log's words
+    };
+    QList<Kept> kept;
     QStringList at_restart;  // files in use, removed as the system next starts
     QStringList not_removed; // files that could not be removed, each with why
 };

@@ -71,6 +71,39 @@ TInstallerTexts bulgarian()
     t.reinstaller_missing = QStringLiteral(
         "Програмата за преинсталиране на Firebird %1 липсва, затова не е стартирана.");
     t.log_place = QStringLiteral("Дневник на инсталирането: %1");
+    // The date goes first: its format ends with "г.".
+    t.update_question = QStringLiteral(
+        "На %3 в папката %1 е инсталирана програма Велмар%2.\nЖелаете ли да бъде обновена? Ще "
+        "се свалят само променените файлове, с настройките на инсталацията, а не с избраните в "
+        "този прозорец.");
+    t.update_version = QStringLiteral(" версия %1");
+    t.update_afresh = QStringLiteral("Инсталирай наново");
+    t.record_unreadable =
+        QStringLiteral("Записът на инсталацията в папката %1 не може да бъде прочетен:\n%2");
+    t.uninstall_nothing = QStringLiteral("В папката %1 няма инсталация на програма Велмар.");
+    t.uninstall_question = QStringLiteral(
+        "Желаете ли да премахнете програма Велмар от тази папка?\n%1\nБазата данни за вход и "
+        "другите бази данни (папка DataBases) остават.");
+    t.uninstall_heading = QStringLiteral("Премахване на програма Велмар");
+    t.uninstall_removing = QStringLiteral("Премахване на файловете от папката %1");
+    t.uninstall_bar = QStringLiteral("Премахнати файлове");
+    t.uninstall_confirm_cancel = QStringLiteral(
+        "Желаете ли да спрете премахването на програма Велмар? Премахнатите досега файлове няма "
+        "да бъдат възстановени.");
+    t.uninstall_done =
+        QStringLiteral("Програма Велмар е премахната от папката %1\nПремахнати файлове: %2");
+    t.uninstall_kept_changed = QStringLiteral("Останаха, защото са променени след инсталирането:");
+    t.uninstall_kept_data = QStringLiteral("Останаха базите данни:");
+    t.uninstall_at_restart = QStringLiteral(
+        "Файловете, които се използват, ще бъдат премахнати при следващото стартиране на Windows:");
+    t.uninstall_stopped = QStringLiteral(
+        "Премахването е прекъснато. Премахнатите файлове (%2) не се възстановяват; останалите в "
+        "папката %1 се премахват, като стартирате премахването отново.");
+    t.uninstall_not_removed = QStringLiteral(
+        "Не всички файлове в папката %1 можаха да бъдат премахнати. Записът на инсталацията "
+        "остава, за да бъдат премахнати по-късно:");
+    t.uninstall_failed =
+        QStringLiteral("Програма Велмар не можа да бъде премахната от папката %1\n%2");
     t.locale = QLocale(QLocale::Bulgarian, QLocale::Bulgaria);
     t.progress_megabytes = QStringLiteral("%1 от %2 МБ");
     t.progress_rate_kb = QStringLiteral("%1 КБ/с");
@@ -152,6 +185,34 @@ TInstallerTexts english()
     t.reinstaller_missing =
         QStringLiteral("The Firebird re-installer %1 is missing, so it was not started.");
     t.log_place = QStringLiteral("The installation's log: %1");
+    t.update_question = QStringLiteral(
+        "The folder %1 holds an installation of Velmar%2 made on %3.\nBring it up to date? Only "
+        "the files that changed are downloaded, with the installation's own settings, not those "
+        "chosen in this window.");
+    t.update_version = QStringLiteral(" version %1");
+    t.update_afresh = QStringLiteral("Install afresh");
+    t.record_unreadable =
+        QStringLiteral("The installation's record in the folder %1 cannot be read:\n%2");
+    t.uninstall_nothing = QStringLiteral("%1 holds no installation of Velmar.");
+    t.uninstall_question = QStringLiteral(
+        "Remove Velmar from this folder?\n%1\nThe login database and the other databases (the "
+        "folder DataBases) stay.");
+    t.uninstall_heading = QStringLiteral("Removing Velmar");
+    t.uninstall_removing = QStringLiteral("Removing the files from the folder %1");
+    t.uninstall_bar = QStringLiteral("Files removed");
+    t.uninstall_confirm_cancel =
+        QStringLiteral("Stop removing Velmar? The files removed so far are not brought back.");
+    t.uninstall_done = QStringLiteral("Velmar was removed from the folder %1\nFiles removed: %2");
+    t.uninstall_kept_changed = QStringLiteral("Kept, as they changed since the installation:");
+    t.uninstall_kept_data = QStringLiteral("Kept, the databases:");
+    t.uninstall_at_restart = QStringLiteral("Files in use are removed when Windows next starts:");
+    t.uninstall_stopped = QStringLiteral(
+        "The removal was stopped. The files removed (%2) are not brought back; to remove the "
+        "rest from the folder %1, run the removal again.");
+    t.uninstall_not_removed = QStringLiteral(
+        "Not every file in the folder %1 could be removed. The installation's record stays, so "
+        "that they can be removed later:");
+    t.uninstall_failed = QStringLiteral("Velmar could not be removed from the folder %1\n%2");
     t.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
     t.progress_megabytes = QStringLiteral("%1 of %2 MB");
     t.progress_rate_kb = QStringLiteral("%1 kB/s");
@@ -232,6 +293,34 @@ TInstallerTexts russian()
     t.reinstaller_missing =
         QStringLiteral("Программа переустановки Firebird %1 отсутствует, поэтому она не запущена.");
     t.log_place = QStringLiteral("Журнал установки: %1");
+    t.update_question = QStringLiteral(
+        "В папке %1 есть установка программы Velmar%2 от %3.\nОбновить её? Будут загружены "
+        "только изменённые файлы, с параметрами этой установки, а не выбранными в этом окне.");
+    t.update_version = QStringLiteral(" версии %1");
+    t.update_afresh = QStringLiteral("Установить заново");
+    t.record_unreadable =
+        QStringLiteral("Не удаётся прочитать запись об установке в папке %1:\n%2");
+    t.uninstall_nothing = QStringLiteral("В папке %1 нет установки программы Velmar.");
+    t.uninstall_question = QStringLiteral(
+        "Удалить программу Velmar из этой папки?\n%1\nБаза данных входа и остальные базы данных "
+        "(папка DataBases) сохраняются.");
+    t.uninstall_heading = QStringLiteral("Удаление программы Velmar");
+    t.uninstall_removing = QStringLiteral("Удаление файлов из папки %1");
+    t.uninstall_bar = QStringLiteral("Удалено файлов");
+    t.uninstall_confirm_cancel = QStringLiteral(
+        "Остановить удаление программы Velmar? Уже удалённые файлы не будут восстановлены.");
+    t.uninstall_done = QStringLiteral("Программа Velmar удалена из папки %1\nУдалено файлов: %2");
+    t.uninstall_kept_changed = QStringLiteral("Сохранены, так как изменены после установки:");
+    t.uninstall_kept_data = QStringLiteral("Сохранены базы данных:");
+    t.uninstall_at_restart =
+        QStringLiteral("Используемые файлы будут удалены при следующем запуске Windows:");
+    t.uninstall_stopped = QStringLiteral(
+        "Удаление прервано. Удалённые файлы (%2) не восстанавливаются; чтобы удалить остальное из "
+        "папки %1, запустите удаление снова.");
+    t.uninstall_not_removed = QStringLiteral(
+        "Не все файлы в папке %1 удалось удалить. Запись об установке сохранена, чтобы удалить "
+        "их позже:");
+    t.uninstall_failed = QStringLiteral("Не удалось удалить программу Velmar из папки %1\n%2");
     t.locale = QLocale(QLocale::Russian, QLocale::Russia);
     t.progress_megabytes = QStringLiteral("%1 из %2 МБ");
     t.progress_rate_kb = QStringLiteral("%1 КБ/с");

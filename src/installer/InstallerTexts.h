@@ -61,6 +61,36 @@ struct TInstallerTexts
     QString reinstaller_missing;
     // Where the install log is (InstallLog), under a box that ends an installation.
     QString log_place;
+    // Asked when the folder chosen holds an installation: the folder, the version (update_version
+    // with it, or nothing when the record names none) and the date it was made. Yes brings it up
+    // to date with its own choices; the box's third button, update_afresh, installs anew with the
+    // window's.
+    QString update_question;
+    QString update_version;
+    QString update_afresh;
+    // The installation's record in the folder cannot be read: the folder, and why on a line of
+    // its own.
+    QString record_unreadable;
+    // The removal of an installation (velmar_install --uninstall DIR); the texts about the
+    // folder take it. The question says that the data stays. The small window that follows it
+    // has a title, a line and a bar of the files removed, named for a screen reader, and Button1
+    // to stop it, which asks first.
+    QString uninstall_nothing;
+    QString uninstall_question;
+    QString uninstall_heading;
+    QString uninstall_removing;
+    QString uninstall_bar;
+    QString uninstall_confirm_cancel;
+    // How it ended (removal_report): done, with the files removed; the files kept under one of
+    // two headings, and those in use; stopped, with the files removed; files that could not be
+    // removed (listed after it); another failure, with why.
+    QString uninstall_done;
+    QString uninstall_kept_changed;
+    QString uninstall_kept_data;
+    QString uninstall_at_restart;
+    QString uninstall_stopped;
+    QString uninstall_not_removed;
+    QString uninstall_failed;
     // The numbers under the progress bars (ProgressNumbers), in the language's number format:
     // megabytes done of all, the rate in kilobytes or megabytes a second, the time left, and
     // for how many seconds nothing has arrived.

@@ -3,7 +3,9 @@
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/liveUpdateXml.h"
+#include "platform/VelmarError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,26 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeInstallation(const QString &folder, const QMap<QString, QByteArray> &files,
+                       InstallRecord record)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!writeFile(folder + it.key(), it.value()))
+            return false;
+        record.files.insert(
+            it.key(),
+            {.remote = it.key(),
+             .length = it.value().size(),
+             .sha256 = QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex()});
+    }
+    try {
+        record.write(folder);
+    } catch (const VelmarError &) {
+        return false;
+    }
+    return true;
 }
 
 QStringList installationKeys()

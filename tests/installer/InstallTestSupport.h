@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FaultServer.h"
+#include "installer/files/InstallRecord.h"
 #include "liveupdate/liveUpdateTypes.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -21,6 +23,12 @@ QByteArray readFile(const QString &path);
 // The keys of section "installation" of VelmarStart.ini in their order, key n for shortcut
 // bit n, written out here as the suite reads them rather than taken from the installer.
 QStringList installationKeys();
+
+// An installation in `folder` (which ends with a separator) as if an installer had made it:
+// `files` (contents by their paths in it, "/" between folders) written there and named in
+// `record`, which goes into the folder. Returns whether all of it was written.
+bool writeInstallation(const QString &folder, const QMap<QString, QByteArray> &files,
+                       InstallRecord record);
 
 // A live-update address on this machine where nothing listens.
 QUrl closedPort();

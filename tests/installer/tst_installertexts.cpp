@@ -1,12 +1,15 @@
 #include "installer/InstallEnding.h"
 #include "installer/InstallerTexts.h"
 #include "installer/ProgressNumbers.h"
+#include "installer/RemovalEnding.h"
 #include "platform/ExitStatus.h"
 
 #include <QMetaEnum>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TLanguage)
+Q_DECLARE_METATYPE(RemovalResult::Outcome)
 
 using Samples = QList<std::pair<qint64, qint64>>; // (ms, bytes so far)
 
@@ -57,6 +60,12 @@ private slots:
     void progressNumbers();
     void progressLineHasEveryPart_data();
     void progressLineHasEveryPart();
+    void upkeepTextsInEveryLanguage_data();
+    void upkeepTextsInEveryLanguage();
+    void removalEnding_data();
+    void removalEnding();
+    void removalReport_data();
+    void removalReport();
 };
 
 void tst_InstallerTexts::endingIsToldInEveryLanguage_data()
@@ -356,6 +365,178 @@ void tst_InstallerTexts::progressLineHasEveryPart()
     }
     if (language != lBulgara)
         QVERIFY2(line(language) != line(lBulgara), qPrintable(line(language)));
+}
+
+void tst_InstallerTexts::upkeepTextsInEveryLanguage_data()
+{
+    addLanguages();
+}
+
+void tst_InstallerTexts::upkeepTextsInEveryLanguage()
+{
+    QFETCH(TLanguage, language);
+
+    // The texts about an installation already in the folder and its removal, each with its
+    // arguments ("%1", "%2", …) once.
+    const auto table = [](const TInstallerTexts &t) {
+        return QList<std::tuple<const char *, QString, int>>{
+            {"update_question", t.update_question, 3},
+            {"update_version", t.update_version, 1},
+            {"update_afresh", t.update_afresh, 0},
+            {"record_unreadable", t.record_unreadable, 2},
+            {"uninstall_nothing", t.uninstall_nothing, 1},
+            {"uninstall_question", t.uninstall_question, 1},
+            {"uninstall_heading", t.uninstall_heading, 0},
+            {"uninstall_removing", t.uninstall_removing, 1},
+            {"uninstall_bar", t.uninstall_bar, 0},
+            {"uninstall_confirm_cancel", t.uninstall_confirm_cancel, 0},
+            {"uninstall_done", t.uninstall_done, 2},
+            {"uninstall_kept_changed", t.uninstall_kept_changed, 0},
+            {"uninstall_kept_data", t.uninstall_kept_data, 0},
+            {"uninstall_at_restart", t.uninstall_at_restart, 0},
+            {"uninstall_stopped", t.uninstall_stopped, 2},
+            {"uninstall_not_removed", t.uninstall_not_removed, 1},
+            {"uninstall_failed", t.uninstall_failed, 2},
+        };
+    };
+    const auto texts = table(installer_texts(language));
+    const auto bulgarian = table(installer_texts(lBulgara));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto &[name, text, arguments] = texts[i];
+        const QString words = QString(text).remove(QRegularExpression(u"%\\d"_qs)).trimmed();
+        QVERIFY2(std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }),
+                 name);
+        for (int n = 1; n <= arguments; ++n)
+            QVERIFY2(text.count(u"%%1"_qs.arg(n)) == 1, name);
+        QVERIFY2(!text.contains(u"%%1"_qs.arg(arguments + 1)), name);
+        // Shown in boxes and lines, where an "&" shows as it is.
+        QVERIFY2(!text.contains(u'&'), name);
+        if (language != lBulgara)
+            QVERIFY2(text != std::get<1>(bulgarian[i]), name);
+    }
+    // The question box's third button has room for a few words only.
+    QVERIFY(installer_texts(language).update_afresh.size() <= 20);
+}
+
+void tst_InstallerTexts::removalEnding_data()
+{
+    using Outcome = RemovalResult::Outcome;
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("removed") << Outcome::Removed << ExitStatus::Installed
+                             << u"Finished: Removed; exit status %1."_qs;
+    QTest::newRow("restart-needed") << Outcome::RestartNeeded << ExitStatus::RestartNeeded
+                                    << u"Finished: RestartNeeded; exit status %1."_qs;
+    QTest::newRow("nothing-installed") << Outcome::NothingInstalled << ExitStatus::NothingInstalled
+                                       << u"Finished: NothingInstalled; exit status %1."_qs;
+    QTest::newRow("busy") << Outcome::Busy << ExitStatus::Busy
+                          << u"Finished: Busy; exit status %1."_qs;
+    QTest::newRow("stopped") << Outcome::Stopped << ExitStatus::Cancelled
+                             << u"Finished: Stopped; exit status %1."_qs;
+    QTest::newRow("failed") << Outcome::Failed << ExitStatus::Failed
+                            << u"Finished: Failed; exit status %1."_qs;
+}
+
+void tst_InstallerTexts::removalEnding()
+{
+    QFETCH(RemovalResult::Outcome, outcome);
+    QFETCH(int, status);
+    QFETCH(QString, logged);
+
+    const RemovalEnding ending = removal_ending(outcome);
+    QCOMPARE(ending.status, status);
+    QCOMPARE(ending.log_line(), logged.arg(status));
+}
+
+void tst_InstallerTexts::removalReport_data()
+{
+    using Outcome = RemovalResult::Outcome;
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QStringList>("changed");    // kept, in the folder
+    QTest::addColumn<QStringList>("data");       // kept, in the folder
+    QTest::addColumn<QStringList>("atRestart");  // in the folder
+    QTest::addColumn<QStringList>("notRemoved"); // in the folder, each with why
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("report");
+
+    const QStringList none;
+    QTest::newRow("removed") << lEnglish << Outcome::Removed << none << none << none << none
+                             << QString()
+                             << u"Velmar was removed from the folder C:\\Velmar 6\\\n"
+                                u"Files removed: 7"_qs;
+    QTest::newRow("removed-files-kept")
+        << lBulgara << Outcome::Removed << QStringList{u"a.txt"_qs}
+        << QStringList{u"DataBases\\Login_1234567.vs"_qs, u"DataBases\\Склад.fdb"_qs} << none
+        << none << QString()
+        << u"Програма Велмар е премахната от папката C:\\Velmar 6\\\nПремахнати файлове: 7\n\n"
+           u"Останаха, защото са променени след инсталирането:\na.txt\n\n"
+           u"Останаха базите данни:\nDataBases\\Login_1234567.vs\nDataBases\\Склад.fdb"_qs;
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << u"f%1.txt"_qs.arg(i, 2, 10, QChar(u'0'));
+    QTest::newRow("more-kept-than-named")
+        << lEnglish << Outcome::Removed << twelve << none << none << none << QString()
+        << u"Velmar was removed from the folder C:\\Velmar 6\\\nFiles removed: 7\n\n"
+           u"Kept, as they changed since the installation:\n"_qs
+               + twelve.first(10).join(u'\n') + u"\nand 2 more."_qs;
+    QTest::newRow("in-use-at-restart")
+        << lRussian << Outcome::RestartNeeded << none << none << QStringList{u"Velmar.exe"_qs}
+        << none << QString()
+        << u"Программа Velmar удалена из папки C:\\Velmar 6\\\nУдалено файлов: 7\n\n"
+           u"Используемые файлы будут удалены при следующем запуске Windows:\nVelmar.exe"_qs;
+    QTest::newRow("stopped") << lEnglish << Outcome::Stopped << none << none << none << none
+                             << QString()
+                             << u"The removal was stopped. The files removed (7) are not brought "
+                                u"back; to remove the rest from the folder C:\\Velmar 6\\, run "
+                                u"the removal again."_qs;
+    QTest::newRow("nothing-installed")
+        << lBulgara << Outcome::NothingInstalled << none << none << none << none << u"no record"_qs
+        << u"В папката C:\\Velmar 6\\ няма инсталация на програма Велмар."_qs;
+    QTest::newRow("busy") << lRussian << Outcome::Busy << none << none << none << none
+                          << u"Another installation"_qs
+                          << u"В папку C:\\Velmar 6\\ уже идёт другая установка. Повторите "
+                             u"попытку, когда она завершится."_qs;
+    QTest::newRow("files-not-removed")
+        << lEnglish << Outcome::Failed << none << none << none
+        << QStringList{u"b.dll: Access is denied."_qs} << QString()
+        << u"Not every file in the folder C:\\Velmar 6\\ could be removed. The installation's "
+           u"record stays, so that they can be removed later:\nb.dll: Access is denied."_qs;
+    QTest::newRow("failed-with-why")
+        << lBulgara << Outcome::Failed << none << none << none << none
+        << u"Cannot lock the folder"_qs
+        << u"Програма Велмар не можа да бъде премахната от папката C:\\Velmar 6\\\n"
+           u"Cannot lock the folder"_qs;
+}
+
+void tst_InstallerTexts::removalReport()
+{
+    QFETCH(TLanguage, language);
+    QFETCH(RemovalResult::Outcome, outcome);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, data);
+    QFETCH(QStringList, atRestart);
+    QFETCH(QStringList, notRemoved);
+    QFETCH(QString, failure);
+    QFETCH(QString, report);
+
+    // The removal names files by their full paths; the report by their paths in the folder.
+    const QString folder = u"C:\\Velmar 6\\"_qs;
+    RemovalResult result;
+    result.outcome = outcome;
+    result.failure = failure;
+    result.removed = 7;
+    for (const QString &path : changed)
+        result.kept.append({folder + path, false});
+    for (const QString &path : data)
+        result.kept.append({folder + path, true});
+    for (const QString &path : atRestart)
+        result.at_restart << folder + path;
+    for (const QString &why : notRemoved)
+        result.not_removed << folder + why;
+    QCOMPARE(removal_report(result, installer_texts(language), folder), report);
 }
 
 QTEST_GUILESS_MAIN(tst_InstallerTexts)

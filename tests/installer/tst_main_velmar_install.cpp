@@ -1,14 +1,15 @@
+#include "InstallTestSupport.h"
+#include "SuiteTree.h"
+#include "TestProxy.h"
 #include "installer/InstallDefaults.h"
 #include "installer/InstallEnding.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallProgram.h"
 #include "installer/InstallerTexts.h"
+#include "installer/files/InstallRecord.h"
 #include "installer/window/AccessibleNames.h"
 #include "installer/window/main_velmar_install.h"
 #include "liveupdate/ServerProcess.h"
-#include "TestProxy.h"
-#include "InstallTestSupport.h"
-#include "SuiteTree.h"
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/VsMessageBoxLine.h"
 #include "platform/ExitStatus.h"
@@ -261,6 +262,11 @@ private slots:
     void untrustedTreeIsToldOnce_data();
     void untrustedTreeIsToldOnce();
     void folderCannotBeCreated();
+    void updateIsAsked_data();
+    void updateIsAsked();
+    void aFolderWithAnInstallation_data();
+    void aFolderWithAnInstallation();
+    void unreadableRecordIsTold();
     void endOfRunIsTold_data();
     void endOfRunIsTold();
     void stalledDownloadIsExplained();
@@ -1707,6 +1713,222 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
     QCOMPARE(part<QLineEdit>(&form, "Edit3")->text(), u"D:\\Velmar\\login.gdb"_qs);
     QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023 | 1 << 2));
     QCOMPARE(shown.count(u"Folder could not be created"_qs), 1);
+}
+
+void tst_MainVelmarInstall::updateIsAsked_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("version"); // the suite's, as the record names it
+    QTest::addColumn<bool>("closed");     // the box closed by its title bar, else answered no
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("made"); // the date, as the language writes it
+
+    QTest::newRow("bulgarian-no") << 0 << u"6.0"_qs << false << u"ВЪПРОС"_qs << u"16.01.24 г."_qs;
+    QTest::newRow("english-closed") << 1 << u"6.0"_qs << true << u"QUESTION"_qs << u"16/01/2024"_qs;
+    QTest::newRow("russian-no-version")
+        << 2 << QString() << false << u"ВОПРОС"_qs << u"16.01.2024"_qs;
+}
+
+void tst_MainVelmarInstall::updateIsAsked()
+{
+    QFETCH(int, language);
+    QFETCH(QString, version);
+    QFETCH(bool, closed);
+    QFETCH(QString, heading);
+    QFETCH(QString, made);
+
+    // An installation made in Russian, as a server.
+    const QString folder =
+        QDir::toNativeSeparators(m_dir->filePath(u"Velmar 6"_qs)) + QDir::separator();
+    InstallRecord record;
+    record.written = QDateTime(QDate(2024, 1, 16), QTime(10, 0), Qt::UTC);
+    record.version = version;
+    record.choices.language = u"ru"_qs;
+    record.choices.mode = u"server"_qs;
+    record.choices.firebird_version = 2;
+    QVERIFY(InstallTestSupport::writeInstallation(folder, {{u"a.txt"_qs, "alpha"}}, record));
+    const QByteArray recorded = InstallTestSupport::readFile(folder + InstallRecord::FileName);
+    // Nothing is to be asked of the service.
+    FaultServer server;
+    useService(server.url());
+
+    // Other choices on the form, with the folder typed without its separator.
+    TForm2 form;
+    form.show();
+    choose(form, "ComboBoxEx1", language);
+    choose(form, "ComboBox1", 1);
+    part<QLineEdit>(&form, "Edit2")->setText(u"10.0.0.5"_qs);
+    part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
+    clickNode(form, 12);
+    part<QLineEdit>(&form, "Edit1")->setText(folder.chopped(1));
+    const QString logFile = m_dir->filePath(u"install.log"_qs);
+    form.set_log(std::make_unique<InstallLog>(logFile));
+    const QString tag = QLatin1String(QTest::currentDataTag());
+    QStringList shownBox;
+    QStringList unread;
+    whenShown([&](QWidget *box) {
+        auto *afresh = box->findChild<QPushButton *>(u"Button3"_qs);
+        shownBox << box->findChild<QLabel *>(u"Label1"_qs)->text()
+                 << box->findChild<QTextEdit *>(u"RichEdit1"_qs)->toPlainText()
+                 << (afresh->isVisible() ? afresh->text() : QString());
+        unread = ScreenReading::unreadable(box);
+        screenshot(box, u"form2-box-update-%1.png"_qs.arg(tag));
+        if (closed)
+            box->windowHandle()->close();
+        else
+            QTest::mouseClick(box->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+    });
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+
+    // The installation is named with its version and the day it was made; an update takes the
+    // choices it was made with, which the question says.
+    const TInstallerTexts &texts = installer_texts(TLanguage(language));
+    const QString named = version.isEmpty() ? QString() : texts.update_version.arg(version);
+    QCOMPARE(shownBox, (QStringList{heading, texts.update_question.arg(folder, named, made),
+                                    texts.update_afresh}));
+    QVERIFY2(unread.isEmpty(), qPrintable(unread.join(u'\n')));
+    // Back on the settings page with every choice kept; nothing asked, run or logged.
+    QCOMPARE(part<QTabWidget>(&form, "PageControl1")->currentWidget()->objectName(),
+             u"tb_settings"_qs);
+    QVERIFY(!form.InstallProgram());
+    QCOMPARE(form.focusWidget(), part<QLineEdit>(&form, "Edit1"));
+    QCOMPARE(part<QLineEdit>(&form, "Edit1")->text(), folder);
+    QCOMPARE(part<QComboBox>(&form, "ComboBoxEx1")->currentIndex(), language);
+    QCOMPARE(part<QComboBox>(&form, "ComboBox1")->currentIndex(), 1);
+    QCOMPARE(part<QLineEdit>(&form, "Edit2")->text(), u"10.0.0.5"_qs);
+    QCOMPARE(part<QLineEdit>(&form, "Edit3")->text(), u"D:\\Velmar\\login.gdb"_qs);
+    QCOMPARE(form.get_active_shortcuts().bits(), quint16(0x0023 | 1 << 2));
+    QTest::qWait(100);
+    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(loggedSteps(logFile), QStringList());
+    QCOMPARE(InstallTestSupport::readFile(folder + InstallRecord::FileName), recorded);
+    QCOMPARE(form.exit_status(), ExitStatus::Cancelled);
+}
+
+void tst_MainVelmarInstall::aFolderWithAnInstallation_data()
+{
+    QTest::addColumn<int>("answer"); // to the question
+    QTest::newRow("yes-updates") << int(mrYes);
+    QTest::newRow("afresh-installs-anew") << int(mrIgnore);
+}
+
+void tst_MainVelmarInstall::aFolderWithAnInstallation()
+{
+    QFETCH(int, answer);
+
+    const QString suite = m_dir->filePath(u"suite"_qs);
+    QCOMPARE(SuiteTree::write(suite), QString());
+    const QString folder =
+        QDir::toNativeSeparators(m_dir->filePath(u"Velmar 6"_qs)) + QDir::separator();
+    const QString logFile = QDir::toNativeSeparators(m_dir->filePath(u"install.log"_qs));
+    // Serves the suite as it is now and installs it into the folder from a window in `language`,
+    // as a client or a server; the boxes shown are answered with `answered`.
+    std::unique_ptr<ServerProcess> mirror;
+    QStringList told;
+    int status = ExitStatus::Installed;
+    const auto install = [&](int language, bool client, int answered) {
+        mirror = ServerProcess::mirror(suite);
+        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+        useService(mirror->url());
+        TForm2 form;
+        form.show();
+        choose(form, "ComboBoxEx1", language);
+        if (client) {
+            choose(form, "ComboBox1", 1);
+            part<QLineEdit>(&form, "Edit2")->setText(u"192.168.1.10"_qs);
+            part<QLineEdit>(&form, "Edit3")->setText(u"D:\\Velmar\\login.gdb"_qs);
+        }
+        part<QLineEdit>(&form, "Edit1")->setText(folder);
+        form.set_log(std::make_unique<InstallLog>(logFile));
+        BoxWatch boxes(QString(), answered);
+        installAndWait(form);
+        QVERIFY(!form.isVisible());
+        told = boxes.texts;
+        status = form.exit_status();
+    };
+    install(2, true, mrOk); // in Russian, as a client
+    QVERIFY(!QTest::currentTestFailed());
+    const QStringList installing = loggedSteps(logFile);
+    const auto received = [](const QStringList &lines) {
+        return lines.filter(QRegularExpression(u"^Received "_qs)).size();
+    };
+    // The service changes a file within its length; then, into the same folder, in English as a
+    // server.
+    QByteArray bytes = InstallTestSupport::readFile(suite + u"/B.bin"_qs);
+    bytes[7] = char(bytes[7] ^ 1);
+    QVERIFY(InstallTestSupport::writeFile(suite + u"/B.bin"_qs, bytes));
+    install(1, false, answer);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Asked first; then the end of the run (the re-installer this tree lacks).
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(
+        told.value(0).startsWith(installer_texts(lEnglish).update_question.section(u'%', 0, 0)),
+        qPrintable(told.value(0)));
+    QCOMPARE(status, ExitStatus::Failed);
+    const QStringList run = loggedSteps(logFile).mid(installing.size());
+    const std::optional<InstallRecord> record = InstallRecord::read(folder);
+    QVERIFY(record);
+    QCOMPARE(InstallTestSupport::readFile(folder + u"B.bin"_qs), bytes);
+    if (answer == mrYes) {
+        // Only what changed came, with the installation's own choices.
+        QCOMPARE(
+            run.value(0),
+            u"Updating the installation in %1 with the choices it was made with."_qs.arg(folder));
+        QVERIFY2(received(run) < received(installing),
+                 qPrintable(u"%1 of %2"_qs.arg(received(run)).arg(received(installing))));
+        QVERIFY(run.contains(u"Received %1B.bin: 300001 bytes, 0 retries."_qs.arg(folder)));
+        QCOMPARE(record->choices.language, u"ru"_qs);
+        QCOMPARE(record->choices.mode, u"client"_qs);
+        QCOMPARE(record->choices.server, u"192.168.1.10"_qs);
+        QCOMPARE(ProfileIni::read(folder + u"Language/information.ini"_qs, u"settings"_qs,
+                                  u"language"_qs),
+                 u"Русский"_qs);
+    } else {
+        // Anew, with the form's choices: every file again.
+        QVERIFY2(run.value(0).startsWith(
+                     u"Installing into %1: language en, server, shortcuts: "_qs.arg(folder)),
+                 qPrintable(run.value(0)));
+        QCOMPARE(received(run), received(installing));
+        QCOMPARE(record->choices.language, u"en"_qs);
+        QCOMPARE(record->choices.mode, u"server"_qs);
+        QCOMPARE(ProfileIni::read(folder + u"Language/information.ini"_qs, u"settings"_qs,
+                                  u"language"_qs),
+                 u"English"_qs);
+    }
+    QCOMPARE(run.constLast(), u"Finished: Installed; exit status %1."_qs.arg(ExitStatus::Failed));
+}
+
+void tst_MainVelmarInstall::unreadableRecordIsTold()
+{
+    const QString folder =
+        QDir::toNativeSeparators(m_dir->filePath(u"Velmar 6"_qs)) + QDir::separator();
+    QVERIFY(InstallTestSupport::writeFile(folder + InstallRecord::FileName, "not a record"));
+    FaultServer server;
+    useService(server.url());
+
+    TForm2 form;
+    form.show();
+    choose(form, "ComboBoxEx1", 1);
+    part<QLineEdit>(&form, "Edit1")->setText(folder);
+    BoxWatch boxes(u"form2-box-record-unreadable.png"_qs);
+    QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
+
+    // Said in an error box, naming the record, and nothing offered: neither an update nor an
+    // installation over it.
+    QCOMPARE(boxes.headings, QStringList{u"ERROR"_qs});
+    const QString told = boxes.texts.value(0).section(u'\n', 2);
+    QVERIFY2(told.startsWith(installer_texts(lEnglish).record_unreadable.arg(folder, QString())),
+             qPrintable(told));
+    QVERIFY2(told.contains(folder + InstallRecord::FileName), qPrintable(told));
+    QCOMPARE(part<QTabWidget>(&form, "PageControl1")->currentWidget()->objectName(),
+             u"tb_settings"_qs);
+    QVERIFY(!form.InstallProgram());
+    QCOMPARE(form.focusWidget(), part<QLineEdit>(&form, "Edit1"));
+    QTest::qWait(100);
+    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(InstallTestSupport::readFile(folder + InstallRecord::FileName),
+             QByteArray("not a record"));
 }
 
 void tst_MainVelmarInstall::endOfRunIsTold_data()

@@ -242,55 +242,97 @@ void tst_SystemHelpers::windowArguments_data()
 {
     QTest::addColumn<QStringList>("arguments"); // after the program's name
     QTest::addColumn<QString>("logFile");       // relative to the current folder
+    QTest::addColumn<QString>("uninstall");     // the folder, relative to the current one
+    QTest::addColumn<bool>("quiet");
     QTest::addColumn<bool>("help");
     QTest::addColumn<QString>("error");
 
     const QString needsFile = u"--log needs the name of a file."_qs;
-    QTest::newRow("none") << QStringList() << QString() << false << QString();
-    QTest::newRow("relaunched") << QStringList{u"1"_qs} << QString() << false << QString();
-    QTest::newRow("log") << QStringList{u"--log"_qs, u"a b.log"_qs} << u"a b.log"_qs << false
-                         << QString();
-    QTest::newRow("log-equals") << QStringList{u"--log=x.log"_qs} << u"x.log"_qs << false
+    const QString needsFolder = u"--uninstall needs a folder."_qs;
+    QTest::newRow("none") << QStringList() << QString() << QString() << false << false << QString();
+    QTest::newRow("relaunched") << QStringList{u"1"_qs} << QString() << QString() << false << false
                                 << QString();
-    QTest::newRow("relaunched-with-log")
-        << QStringList{u"1"_qs, u"--log"_qs, u"x.log"_qs} << u"x.log"_qs << false << QString();
-    QTest::newRow("help") << QStringList{u"--help"_qs} << QString() << true << QString();
-    QTest::newRow("log-without-file") << QStringList{u"--log"_qs} << QString() << false
-                                      << needsFile;
-    QTest::newRow("log-empty") << QStringList{u"--log="_qs} << QString() << false << needsFile;
-    QTest::newRow("log-twice")
-        << QStringList{u"--log=a"_qs, u"--log"_qs, u"b"_qs} << u"a"_qs << false
-        << u"--log is given more than once."_qs;
-    QTest::newRow("unknown") << QStringList{u"/S"_qs} << QString() << false
+    QTest::newRow("log") << QStringList{u"--log"_qs, u"a b.log"_qs} << u"a b.log"_qs << QString()
+                         << false << false << QString();
+    QTest::newRow("log-equals") << QStringList{u"--log=x.log"_qs} << u"x.log"_qs << QString()
+                                << false << false << QString();
+    QTest::newRow("relaunched-with-log") << QStringList{u"1"_qs, u"--log"_qs, u"x.log"_qs}
+                                         << u"x.log"_qs << QString() << false << false << QString();
+    QTest::newRow("help") << QStringList{u"--help"_qs} << QString() << QString() << false << true
+                          << QString();
+    QTest::newRow("log-without-file")
+        << QStringList{u"--log"_qs} << QString() << QString() << false << false << needsFile;
+    QTest::newRow("log-empty") << QStringList{u"--log="_qs} << QString() << QString() << false
+                               << false << needsFile;
+    QTest::newRow("log-twice") << QStringList{u"--log=a"_qs, u"--log"_qs, u"b"_qs} << u"a"_qs
+                               << QString() << false << false
+                               << u"--log is given more than once."_qs;
+    QTest::newRow("unknown") << QStringList{u"/S"_qs} << QString() << QString() << false << false
                              << u"Unknown argument \"/S\"."_qs;
     // Only the first argument marks the relaunched copy.
-    QTest::newRow("mark-later") << QStringList{u"--log=a"_qs, u"1"_qs} << u"a"_qs << false
-                                << u"Unknown argument \"1\"."_qs;
+    QTest::newRow("mark-later") << QStringList{u"--log=a"_qs, u"1"_qs} << u"a"_qs << QString()
+                                << false << false << u"Unknown argument \"1\"."_qs;
+    // The folder to remove ends with a separator, however it was given.
+    QTest::newRow("uninstall") << QStringList{u"--uninstall"_qs, u"Velmar 6"_qs} << QString()
+                               << u"Velmar 6"_qs << false << false << QString();
+    QTest::newRow("uninstall-equals-with-separator")
+        << QStringList{u"--uninstall=Velmar 6/"_qs} << QString() << u"Velmar 6"_qs << false << false
+        << QString();
+    QTest::newRow("relaunched-quiet-uninstall-with-log")
+        << QStringList{u"1"_qs,     u"--quiet"_qs, u"--uninstall"_qs, u"v/../Velmar 6"_qs,
+                       u"--log"_qs, u"x.log"_qs}
+        << u"x.log"_qs << u"Velmar 6"_qs << true << false << QString();
+    QTest::newRow("uninstall-without-folder") << QStringList{u"--uninstall"_qs} << QString()
+                                              << QString() << false << false << needsFolder;
+    QTest::newRow("uninstall-twice")
+        << QStringList{u"--uninstall=a"_qs, u"--uninstall=b"_qs} << QString() << u"a"_qs << false
+        << false << u"--uninstall is given more than once."_qs;
+    // No box for a deployment tool that asked for quiet, not even for what it got wrong.
+    QTest::newRow("quiet-alone") << QStringList{u"--quiet"_qs} << QString() << QString() << true
+                                 << false << u"--quiet goes with --uninstall only."_qs;
+    QTest::newRow("quiet-after-an-error")
+        << QStringList{u"--uninstall"_qs, u"a"_qs, u"/S"_qs, u"--quiet"_qs} << QString() << u"a"_qs
+        << true << false << u"Unknown argument \"/S\"."_qs;
 }
 
 void tst_SystemHelpers::windowArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, logFile);
+    QFETCH(QString, uninstall);
+    QFETCH(bool, quiet);
     QFETCH(bool, help);
     QFETCH(QString, error);
 
     const WindowArguments given = WindowArguments::parse(QStringList{u"velmar_install"_qs} + arguments);
     QCOMPARE(given.error, error);
     QCOMPARE(given.help, help);
+    QCOMPARE(given.quiet, quiet);
     // Absolute, so that the relaunched copy, which starts in the program's folder, writes the
-    // same file.
+    // same file and removes the same folder.
     const QString absolute =
         logFile.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::current().absoluteFilePath(logFile));
     QCOMPARE(given.log_file, absolute);
+    const QString folder =
+        uninstall.isEmpty() ? QString()
+                            : QDir::toNativeSeparators(QDir::current().absoluteFilePath(uninstall))
+                                  + QDir::separator();
+    QCOMPARE(given.uninstall_folder, folder);
     if (error.isEmpty()) {
-        const QStringList options =
-            absolute.isEmpty() ? QStringList() : QStringList{u"--log"_qs, absolute};
+        QStringList options;
+        if (!absolute.isEmpty())
+            options << u"--log"_qs << absolute;
+        if (!folder.isEmpty())
+            options << u"--uninstall"_qs << folder;
+        if (quiet)
+            options << u"--quiet"_qs;
         QCOMPARE(given.options(), options);
         // The relaunched copy, given the mark and these options, is asked the same.
         const WindowArguments relaunched = WindowArguments::parse(
             QStringList{u"velmar_install"_qs, RelaunchArgument} + given.options());
         QCOMPARE(relaunched.log_file, given.log_file);
+        QCOMPARE(relaunched.uninstall_folder, given.uninstall_folder);
+        QCOMPARE(relaunched.quiet, given.quiet);
         QCOMPARE(relaunched.error, QString());
     }
 }

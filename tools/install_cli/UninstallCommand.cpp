@@ -2,8 +2,8 @@
 
 #include "installer/InstallLog.h"
 #include "installer/InstallRemoval.h"
+#include "installer/RemovalEnding.h"
 #include "installer/StopFlag.h"
-#include "platform/ExitStatus.h"
 #include "platform/StopSignals.h"
 #include "platform/Terminal.h"
 
@@ -17,33 +17,6 @@ namespace {
 void print_error(const QString &message)
 {
     write_text(stderr, QStringLiteral("velmar_install_cli: ") + message + u'\n');
-}
-
-// The exit status of an outcome, and its name in the log.
-struct Ending
-{
-    int status;
-    const char *name;
-};
-
-Ending ending_of(RemovalResult::Outcome outcome)
-{
-    using Outcome = RemovalResult::Outcome;
-    switch (outcome) {
-    case Outcome::Removed:
-        return {ExitStatus::Installed, "Removed"};
-    case Outcome::RestartNeeded:
-        return {ExitStatus::RestartNeeded, "RestartNeeded"};
-    case Outcome::NothingInstalled:
-        return {ExitStatus::NothingInstalled, "NothingInstalled"};
-    case Outcome::Busy:
-        return {ExitStatus::Busy, "Busy"};
-    case Outcome::Stopped:
-        return {ExitStatus::Cancelled, "Stopped"};
-    case Outcome::Failed:
-        break;
-    }
-    return {ExitStatus::Failed, "Failed"};
 }
 
 } // namespace
@@ -67,13 +40,13 @@ int uninstall_installation(const QString &folder, bool remove_data, InstallLog *
     removal->wait();
     delete removal;
 
-    for (const QString &kept : std::as_const(result.kept))
-        write_text(stdout, kept + u'\n');
+    for (const RemovalResult::Kept &kept : std::as_const(result.kept))
+        write_text(stdout, kept.line() + u'\n');
     for (const QString &path : std::as_const(result.at_restart))
         write_text(stdout, QStringLiteral("In use, removed when Windows next starts: %1\n").arg(path));
     for (const QString &why : std::as_const(result.not_removed))
         print_error(QStringLiteral("Cannot remove %1").arg(why));
-    const Ending ending = ending_of(result.outcome);
+    const RemovalEnding ending = removal_ending(result.outcome);
     switch (result.outcome) {
     case RemovalResult::Outcome::Removed:
     case RemovalResult::Outcome::RestartNeeded:
@@ -102,8 +75,6 @@ int uninstall_installation(const QString &folder, bool remove_data, InstallLog *
         break;
     }
     if (log)
-        log->write(QStringLiteral("Finished: %1; exit status %2.")
-                       .arg(QLatin1String(ending.name))
-                       .arg(ending.status));
+        log->write(ending.log_line());
     return ending.status;
 }

@@ -1,10 +1,11 @@
 // The installer's program entry: either start an elevated copy of the installer and end, or
-// show the installer's window until it closes.
+// show the installer's window until it closes, or remove an installation (--uninstall).
 
 #include "installer/InstallDefaults.h"
 #include "installer/InstallLog.h"
 #include "installer/WindowArguments.h"
 #include "installer/window/BoxLanguage.h"
+#include "installer/window/UninstallWindow.h"
 #include "installer/window/main_velmar_install.h"
 #include "msgbox/MsgBUnit.h"
 #include "platform/ExitStatus.h"
@@ -24,6 +25,8 @@ namespace {
 // the program's exit status.
 int answer_command_line(const WindowArguments &given, const QString &default_log)
 {
+    if (given.quiet)
+        return given.error.isEmpty() ? ExitStatus::Installed : ExitStatus::Usage;
     BoxLanguage boxes;
     boxes.use(lEnglish);
     const QString usage = WindowArguments::usage(default_log);
@@ -44,7 +47,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const WindowArguments given = WindowArguments::parse(QCoreApplication::arguments());
     const bool answer = given.help || !given.error.isEmpty();
-    if (!answer && relaunch_needed(QCoreApplication::arguments(), windows_version_class())) {
+    // A quiet removal runs as started: a deployment tool starts it with the rights it needs and
+    // waits for its exit status, which a relaunched copy would not hand back.
+    if (!answer && !given.quiet
+        && relaunch_needed(QCoreApplication::arguments(), windows_version_class())) {
         start_relaunch(InstallDefaults::WindowProgram, given.options());
         return 0;
     }
@@ -64,9 +70,14 @@ int main(int argc, char *argv[])
                                        : std::make_unique<InstallLog>(given.log_file);
     } catch (const VelmarError &error) {
         if (!given.log_file.isEmpty()) {
-            show_error_message(error.message(), QStringLiteral("ГРЕШКА"));
+            if (!given.quiet)
+                show_error_message(error.message(), QStringLiteral("ГРЕШКА"));
             return ExitStatus::Failed;
         }
+    }
+    if (!given.uninstall_folder.isEmpty()) {
+        return given.quiet ? uninstall_quietly(given.uninstall_folder, log.get())
+                           : uninstall_with_window(given.uninstall_folder, log.get());
     }
 
     TForm2 form;

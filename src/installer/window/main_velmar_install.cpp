@@ -11,10 +11,12 @@
 #include "installer/InstallLog.h"
 #include "installer/InstallLogLines.h"
 #include "installer/InstallProgram.h"
+#include "installer/InstallRecording.h"
 #include "installer/InstallerTexts.h"
 #include "installer/ProgressNumbers.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "msgbox/MsgBUnit.h"
+#include "msgbox/VsMessageBoxLine.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ShellLaunch.h"
@@ -39,6 +41,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 TForm2::TForm2(QWidget *parent)
     : QWidget(parent)
@@ -320,6 +323,37 @@ void TForm2::Button1Click()
 
 void TForm2::Button2Click()
 {
+    ui->Edit1->setText(ProgramFolder::withTrailingSeparator(ui->Edit1->text()));
+    const QString folder = ui->Edit1->text();
+    // A folder that holds an installation is brought up to date with the choices it was made
+    // with, unless the person asks for a new one with the choices on the form.
+    std::optional<InstallRecord> installed;
+    std::optional<InstalledChoices> installed_with;
+    try {
+        installed = InstallRecord::read(folder);
+        if (installed)
+            installed_with = installed_choices(installed->choices, folder);
+    } catch (const VelmarError &error) {
+        // Nothing is offered: the person removes the record or picks another folder.
+        show_error_message(m_texts->record_unreadable.arg(folder, error.message()),
+                           QStringLiteral("ГРЕШКА"));
+        ui->Edit1->setFocus();
+        return;
+    }
+    if (installed) {
+        switch (ask_update(*installed)) {
+        case mrYes:
+            start_installation(installed_with->info, installed_with->shortcuts,
+                               installed_with->firebird_version, &*installed);
+            return;
+        case mrIgnore:
+            break; // afresh, with the form's choices
+        default:
+            ui->Edit1->setFocus();
+            return;
+        }
+    }
+
     // A field left empty is named in a box, and then has the focus to be filled in.
     const bool client = ui->ComboBox1->currentIndex() == 1;
     for (const auto &[field, message] : {std::pair{ui->Edit2, m_texts->msg_enter_server},
@@ -330,6 +364,30 @@ void TForm2::Button2Click()
             return;
         }
     }
+    TInstalation_info info;
+    info.install_folder = folder;
+    info.Language = language_from_index(ui->ComboBoxEx1->currentIndex());
+    if (client) {
+        info.Instalation_mode_info.Install_mode = imClient;
+        info.Instalation_mode_info.Server = ui->Edit2->text();
+        info.Instalation_mode_info.Database_path = ui->Edit3->text();
+    }
+    start_installation(info, get_active_shortcuts(), InstallDefaults::FirebirdVersion, nullptr);
+}
+
+int TForm2::ask_update(const InstallRecord &installed)
+{
+    const QString version =
+        installed.version.isEmpty() ? QString() : m_texts->update_version.arg(installed.version);
+    const QString made =
+        m_texts->locale.toString(installed.written.toLocalTime().date(), QLocale::ShortFormat);
+    return show_question_message(m_texts->update_question.arg(ui->Edit1->text(), version, made),
+                                 QStringLiteral("ВЪПРОС"), m_texts->update_afresh);
+}
+
+void TForm2::start_installation(const TInstalation_info &info, const TActiveShortCuts &shortcuts,
+                                int firebird_version, const InstallRecord *update)
+{
     try {
         ui->Label12->clear();
         // Nothing has come yet: the bars start empty, not at the form's design position, which
@@ -339,24 +397,15 @@ void TForm2::Button2Click()
         ui->PageControl1->setCurrentWidget(ui->tb_install);
         QCoreApplication::processEvents();
 
-        ui->Edit1->setText(ProgramFolder::withTrailingSeparator(ui->Edit1->text()));
-
-        TInstalation_info info;
-        info.install_folder = ui->Edit1->text();
-        info.Language = language_from_index(ui->ComboBoxEx1->currentIndex());
-        if (client) {
-            info.Instalation_mode_info.Install_mode = imClient;
-            info.Instalation_mode_info.Server = ui->Edit2->text();
-            info.Instalation_mode_info.Database_path = ui->Edit3->text();
-        }
-
-        const TActiveShortCuts shortcuts = get_active_shortcuts();
         const LiveUpdateSettings service = LiveUpdateSettings::load();
-        log(InstallLogLines::installing(info, shortcuts));
+        log(update ? InstallLogLines::updating(info.install_folder, update->version)
+                   : InstallLogLines::installing(info, shortcuts));
         log(InstallLogLines::service(service, QString()));
-        auto worker = std::make_unique<TInstallProgram>(
-            info, shortcuts, InstallDefaults::FirebirdVersion, m_texts->msg_downloading,
-            m_texts->msg_cannot_create_folder, service);
+        auto worker = std::make_unique<TInstallProgram>(info, shortcuts, firebird_version,
+                                                        m_texts->msg_downloading,
+                                                        m_texts->msg_cannot_create_folder, service);
+        if (update)
+            worker->set_upkeep(TInstallProgram::Upkeep::Update, *update);
         connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
         // The log takes lines from any thread, as they come.

@@ -12,6 +12,7 @@
 
 class BoxLanguage;
 class InstallLog;
+struct InstallRecord;
 class ProgressNumbers;
 class QTimer;
 class ShortcutTree;
@@ -27,8 +28,9 @@ class TForm2;
 // its own caption tables, and the suite's boxes it shows follow its language. When the worker
 // has installed everything, it starts the suite's database re-installer and closes; otherwise
 // it says what happened and closes, except when the folder could not be made: then it goes
-// back to the settings page to have it mended. On a screen too small for its design it is
-// scaled down to fit.
+// back to the settings page to have it mended. A folder that holds an installation is brought
+// up to date with the choices it was made with, or installed afresh, as the person answers. On
+// a screen too small for its design it is scaled down to fit.
 class TForm2 : public QWidget
 {
     Q_OBJECT
@@ -62,7 +64,16 @@ protected:
 private:
     void FormCreate();
     void Button1Click();
+    // Installs into the folder chosen, or, when it holds an installation, asks whether to bring
+    // that up to date with its own choices or to install afresh with the form's.
     void Button2Click();
+    // The question about the installation in the folder: mrYes updates it, mrIgnore installs
+    // afresh, anything else goes back to the settings.
+    int ask_update(const InstallRecord &installed);
+    // Starts the worker with these choices; with `update`, the record of the installation in
+    // the folder, to bring it up to date.
+    void start_installation(const TInstalation_info &info, const TActiveShortCuts &shortcuts,
+                            int firebird_version, const InstallRecord *update);
     void Button3Click();
     void Button5Click();
     void Button6Click();
