@@ -1498,6 +1498,12 @@ void tst_InstallCli::stallIsTold()
 #endif
 }
 
+// The name the installation in `installed` drew for its login database, in DataBases.
+static QString drawnLogin(const QString &installed)
+{
+    return QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+}
+
 void tst_InstallCli::verifiesAnInstallation_data()
 {
     QTest::addColumn<QString>("change"); // done to the installation before the check
@@ -1540,8 +1546,7 @@ void tst_InstallCli::verifiesAnInstallation()
         bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
         return writeFile(path, bytes);
     };
-    const QString login =
-        QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    const QString login = drawnLogin(installed);
     if (change == u"remove a.txt")
         QVERIFY(QFile::remove(installed + u"a.txt"_qs));
     else if (change == u"flip B.bin")
@@ -1576,9 +1581,7 @@ void tst_InstallCli::repairsWhatIsMissingOrChanged()
                              u"--language"_qs, u"en"_qs, u"--shortcuts"_qs, u"ascHotel"_qs});
     QVERIFY2(install.exitCode == ExitStatus::Installed, qPrintable(install.err));
     const QString installed = folder() + u'/';
-    const QString login =
-        u"DataBases/"_qs
-        + QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    const QString login = u"DataBases/"_qs + drawnLogin(installed);
     QVERIFY(QFile::remove(installed + u"Level1/Level2/deep.txt"_qs));
     QVERIFY(writeFile(installed + u"B.bin"_qs, "spoilt"));
     const QByteArray edited = readFile(installed + u"VelmarStart.ini"_qs) + "; by the admin\n";
@@ -1769,8 +1772,7 @@ void tst_InstallCli::uninstalls()
     const Run install = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs});
     QVERIFY2(install.exitCode == ExitStatus::Installed, qPrintable(install.err));
     const QString installed = folder() + u'/';
-    const QString login =
-        QDir(installed + u"DataBases"_qs).entryList({u"Login_*"_qs}, QDir::Files).value(0);
+    const QString login = drawnLogin(installed);
     QFile held(installed + u"B.bin"_qs);
     if (change.contains(u"change a.txt"_qs))
         QVERIFY(writeFile(installed + u"a.txt"_qs, "edited"));
