@@ -27,6 +27,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList loggedSteps(const QString &logFile)
+{
+    QStringList steps;
+    const QString text = QString::fromUtf8(readFile(logFile)).remove(u'\r');
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
+        steps << line.section(u' ', 1);
+    return steps;
+}
+
 bool writeInstallation(const QString &folder, const QMap<QString, QByteArray> &files,
                        InstallRecord record)
 {

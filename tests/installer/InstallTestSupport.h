@@ -19,6 +19,8 @@ namespace InstallTestSupport {
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes, or an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+// The steps an install log holds, each line without its time, whatever its line ends.
+QStringList loggedSteps(const QString &logFile);
 
 // The keys of section "installation" of VelmarStart.ini in their order, key n for shortcut
 // bit n, written out here as the suite reads them rather than taken from the installer.

@@ -50,6 +50,8 @@
 #include <unistd.h>
 #endif
 
+using InstallTestSupport::loggedSteps;
+
 namespace {
 
 template <typename T>
@@ -61,17 +63,6 @@ T *part(QWidget *form, const char *name)
 }
 
 // The steps an install log holds, each without the time it starts with.
-QStringList loggedSteps(const QString &logFile)
-{
-    QFile file(logFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList steps;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-        steps << line.section(u' ', 1);
-    return steps;
-}
-
 // A caption as it reads: the "&" of its access key shows as an underline.
 QString shown(const QString &caption)
 {
@@ -1827,6 +1818,8 @@ void tst_MainVelmarInstall::aFolderWithAnInstallation()
     QStringList told;
     int status = ExitStatus::Installed;
     const auto install = [&](int language, bool client, int answered) {
+        // One mirror at a time: the runner's, under Wine, serves what the last one made.
+        mirror.reset();
         mirror = ServerProcess::mirror(suite);
         QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
         useService(mirror->url());

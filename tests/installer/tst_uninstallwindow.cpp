@@ -31,6 +31,8 @@
 
 Q_DECLARE_METATYPE(TLanguage)
 
+using InstallTestSupport::loggedSteps;
+
 namespace {
 
 // Saves a picture of the window under `name` when VELMAR_SCREENSHOTS names a folder.
@@ -42,15 +44,6 @@ void screenshot(QWidget *window, const QString &name)
 }
 
 // The steps an install log holds, each without the time it starts with.
-QStringList loggedSteps(const QString &logFile)
-{
-    QStringList steps;
-    const QString text = QString::fromUtf8(InstallTestSupport::readFile(logFile));
-    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
-        steps << line.section(u' ', 1);
-    return steps;
-}
-
 // Answers every one of the suite's boxes shown while it lives with `answer` (as its buttons
 // do), noting its heading and text and saving its picture under the next of `screenshots`;
 // other windows, the removal's among them, are left alone.
@@ -119,7 +112,7 @@ private:
     // changed.ini afterwards.
     bool install(const QString &language);
     QString folder() const;
-    QString logFile() const { return m_dir->filePath(u"install.log"_qs); }
+    QString logFile() const { return QDir::toNativeSeparators(m_dir->filePath(u"install.log"_qs)); }
 
     std::optional<QTemporaryDir> m_dir;
 };
