@@ -624,6 +624,8 @@ void TInstallProgram::download(const std::vector<std::unique_ptr<FileJob>> &jobs
         m_channel.deliver();
         m_waiter->wait(wake);
     }
+    // The count as the files ended, which the last of them may have come too quickly to tell.
+    emit received(done_file_size - not_fetched_size, all_files_size - not_fetched_size);
     // What comes after the files waits until the person has seen the last of them come: a
     // stop on the way prevents it.
     m_channel.deliver(HolderChannel::Delivery::Handled);

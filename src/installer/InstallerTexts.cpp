@@ -78,6 +78,7 @@ TInstallerTexts bulgarian()
         "този прозорец.");
     t.update_version = QStringLiteral(" версия %1");
     t.update_afresh = QStringLiteral("Инсталирай наново");
+    t.update_heading = QStringLiteral("Обновяване на програма Велмар");
     t.record_unreadable =
         QStringLiteral("Записът на инсталацията в папката %1 не може да бъде прочетен:\n%2");
     t.uninstall_nothing = QStringLiteral("В папката %1 няма инсталация на програма Велмар.");
@@ -191,6 +192,7 @@ TInstallerTexts english()
         "chosen in this window.");
     t.update_version = QStringLiteral(" version %1");
     t.update_afresh = QStringLiteral("Install afresh");
+    t.update_heading = QStringLiteral("updating Velmar software");
     t.record_unreadable =
         QStringLiteral("The installation's record in the folder %1 cannot be read:\n%2");
     t.uninstall_nothing = QStringLiteral("%1 holds no installation of Velmar.");
@@ -298,6 +300,7 @@ TInstallerTexts russian()
         "только изменённые файлы, с параметрами этой установки, а не выбранными в этом окне.");
     t.update_version = QStringLiteral(" версии %1");
     t.update_afresh = QStringLiteral("Установить заново");
+    t.update_heading = QStringLiteral("Обновление программного обеспечения velmar");
     t.record_unreadable =
         QStringLiteral("Не удаётся прочитать запись об установке в папке %1:\n%2");
     t.uninstall_nothing = QStringLiteral("В папке %1 нет установки программы Velmar.");

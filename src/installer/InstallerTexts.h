@@ -68,6 +68,8 @@ struct TInstallerTexts
     QString update_question;
     QString update_version;
     QString update_afresh;
+    // The install page's heading, in place of Label5, while an installation is brought up to date.
+    QString update_heading;
     // The installation's record in the folder cannot be read: the folder, and why on a line of
     // its own.
     QString record_unreadable;

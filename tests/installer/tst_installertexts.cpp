@@ -383,6 +383,7 @@ void tst_InstallerTexts::upkeepTextsInEveryLanguage()
             {"update_question", t.update_question, 3},
             {"update_version", t.update_version, 1},
             {"update_afresh", t.update_afresh, 0},
+            {"update_heading", t.update_heading, 0},
             {"record_unreadable", t.record_unreadable, 2},
             {"uninstall_nothing", t.uninstall_nothing, 1},
             {"uninstall_question", t.uninstall_question, 1},

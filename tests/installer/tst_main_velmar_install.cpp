@@ -1817,6 +1817,8 @@ void tst_MainVelmarInstall::aFolderWithAnInstallation()
     std::unique_ptr<ServerProcess> mirror;
     QStringList told;
     int status = ExitStatus::Installed;
+    QString heading; // of the install page, as the run ended
+    QString numbers; // under its bars
     const auto install = [&](int language, bool client, int answered) {
         // One mirror at a time: the runner's, under Wine, serves what the last one made.
         mirror.reset();
@@ -1836,6 +1838,9 @@ void tst_MainVelmarInstall::aFolderWithAnInstallation()
         BoxWatch boxes(QString(), answered);
         installAndWait(form);
         QVERIFY(!form.isVisible());
+        heading = part<QLabel>(&form, "Label5")->text();
+        numbers = part<QLabel>(&form, "Label12")->text();
+        QCOMPARE(part<QWidget>(&form, "tb_install")->accessibleName(), heading);
         told = boxes.texts;
         status = form.exit_status();
     };
@@ -1871,6 +1876,9 @@ void tst_MainVelmarInstall::aFolderWithAnInstallation()
         QVERIFY2(received(run) < received(installing),
                  qPrintable(u"%1 of %2"_qs.arg(received(run)).arg(received(installing))));
         QVERIFY(run.contains(u"Received %1B.bin: 300001 bytes, 0 retries."_qs.arg(folder)));
+        QCOMPARE(heading, installer_texts(lEnglish).update_heading);
+        // What came is counted whole, however quickly the last of it came.
+        QVERIFY2(numbers.contains(u"0.3 of 0.3 MB"_qs), qPrintable(numbers));
         QCOMPARE(record->choices.language, u"ru"_qs);
         QCOMPARE(record->choices.mode, u"client"_qs);
         QCOMPARE(record->choices.server, u"192.168.1.10"_qs);
@@ -1883,6 +1891,7 @@ void tst_MainVelmarInstall::aFolderWithAnInstallation()
                      u"Installing into %1: language en, server, shortcuts: "_qs.arg(folder)),
                  qPrintable(run.value(0)));
         QCOMPARE(received(run), received(installing));
+        QCOMPARE(heading, installer_texts(lEnglish).Label5);
         QCOMPARE(record->choices.language, u"en"_qs);
         QCOMPARE(record->choices.mode, u"server"_qs);
         QCOMPARE(ProfileIni::read(folder + u"Language/information.ini"_qs, u"settings"_qs,

@@ -207,7 +207,6 @@ void TForm2::set_language(TLanguage language)
     ui->Button1->setText(texts.Button1);
     ui->Button2->setText(texts.Button2);
     ui->Button5->setText(texts.Button5);
-    ui->Label5->setText(texts.Label5);
     setWindowTitle(texts.Caption);
     m_texts = &texts;
     ui->ComboBox1->setItemText(0, texts.ComboBox1[0]);
@@ -225,15 +224,22 @@ void TForm2::set_accessible_names(TLanguage language)
     // The pages' tabs are hidden, yet a screen reader reads them: by these names, not by the
     // tabs' design captions.
     const TAccessibleNames &names = accessible_names(language);
-    const QString installing = m_texts->Label5;
     ui->Button3->setAccessibleName(names.Button3);
     ui->Button6->setAccessibleName(names.Button6);
     ui->TreeView1->setAccessibleName(m_texts->nodes[0]);
     ui->tb_settings->setAccessibleName(names.settings_page);
-    ui->tb_install->setAccessibleName(installing);
-    QTabBar *tabs = ui->PageControl1->tabBar();
-    tabs->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_settings), names.settings_page);
-    tabs->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_install), installing);
+    ui->PageControl1->tabBar()->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_settings),
+                                                     names.settings_page);
+    name_install_page(m_texts->Label5);
+}
+
+// The install page's heading, which a screen reader reads as the page's name too.
+void TForm2::name_install_page(const QString &heading)
+{
+    ui->Label5->setText(heading);
+    ui->tb_install->setAccessibleName(heading);
+    ui->PageControl1->tabBar()->setAccessibleTabName(ui->PageControl1->indexOf(ui->tb_install),
+                                                     heading);
 }
 
 void TForm2::fit_labels()
@@ -394,6 +400,8 @@ void TForm2::start_installation(const TInstalation_info &info, const TActiveShor
         // a bar standing still while the proxy login or the file list is awaited would show.
         ui->ProgressBar1->setValue(0);
         ui->ProgressBar2->setValue(0);
+        name_install_page(update ? m_texts->update_heading : m_texts->Label5);
+        fit_labels();
         ui->PageControl1->setCurrentWidget(ui->tb_install);
         QCoreApplication::processEvents();
 

@@ -95,6 +95,7 @@ private:
     void set_language(TLanguage language);
     // What a screen reader reads for the parts that show no words of their own.
     void set_accessible_names(TLanguage language);
+    void name_install_page(const QString &heading);
     void step_to(class QProgressBar *bar, qint64 position);
     void fit_labels();
     void set_tab_order();
