@@ -94,8 +94,7 @@ RemovalResult Removal::run()
         }
         if (!record) {
             m_result.outcome = Outcome::NothingInstalled;
-            m_result.failure = QStringLiteral("%1 holds no installation: it has no record %2.")
-                                   .arg(m_folder, InstallRecord::FileName);
+            m_result.failure = InstallRecord::none_in(m_folder);
             return m_result;
         }
         if (locked != FolderLock::Result::Locked) {

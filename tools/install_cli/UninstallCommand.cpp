@@ -1,5 +1,6 @@
 #include "UninstallCommand.h"
 
+#include "ErrorOutput.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallRemoval.h"
 #include "installer/RemovalEnding.h"
@@ -11,15 +12,6 @@
 #include <QThread>
 
 #include <cstdio>
-
-namespace {
-
-void print_error(const QString &message)
-{
-    write_text(stderr, QStringLiteral("velmar_install_cli: ") + message + u'\n');
-}
-
-} // namespace
 
 int uninstall_installation(const QString &folder, bool remove_data, InstallLog *log)
 {

@@ -1,5 +1,6 @@
 #include "VerifyCommand.h"
 
+#include "ErrorOutput.h"
 #include "installer/StopFlag.h"
 #include "installer/files/InstallCheck.h"
 #include "platform/ExitStatus.h"
@@ -32,13 +33,11 @@ int verify_installation(const QString &folder)
     try {
         record = InstallRecord::read(folder);
     } catch (const VelmarError &error) {
-        write_text(stderr, QStringLiteral("velmar_install_cli: %1\n").arg(error.message()));
+        print_error(error.message());
         return ExitStatus::Failed;
     }
     if (!record) {
-        write_text(stderr, QStringLiteral("velmar_install_cli: %1 holds no installation: it has "
-                                          "no record %2.\n")
-                               .arg(folder, InstallRecord::FileName));
+        print_error(InstallRecord::none_in(folder));
         return ExitStatus::NothingInstalled;
     }
     const InstallCheck check = check_installation(folder, *record, StopFlag());

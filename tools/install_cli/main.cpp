@@ -1,6 +1,7 @@
 // velmar_install_cli: the installation of velmar_install without a window, for sites that
 // install many workstations. It starts no elevated copy of itself and no re-installer.
 
+#include "ErrorOutput.h"
 #include "InstallOptions.h"
 #include "TerminalProgress.h"
 #include "UninstallCommand.h"
@@ -27,21 +28,16 @@
 
 namespace {
 
-void printError(const QString &message)
-{
-    write_text(stderr, QStringLiteral("velmar_install_cli: ") + message + u'\n');
-}
-
 // What the run left out of the tree, each with why: said first, whatever failed after it.
 void report_misses(const QStringList &misses, qsizetype count)
 {
     if (count == 0)
         return;
-    printError(QStringLiteral("Not every file was installed (%1 not):").arg(count));
+    print_error(QStringLiteral("Not every file was installed (%1 not):").arg(count));
     for (const QString &miss : misses)
-        printError(QStringLiteral("  ") + miss);
+        print_error(QStringLiteral("  ") + miss);
     if (count > misses.size())
-        printError(
+        print_error(
             QStringLiteral("  and %1 more, each named in the log.").arg(count - misses.size()));
 }
 
@@ -66,32 +62,32 @@ int report(TInstallProgram::Outcome outcome, const QString &failure, const QStri
         write_text(stdout, done.arg(folder) + u'\n');
         break;
     case Outcome::Stopped:
-        printError(QStringLiteral("Interrupted; the installation in %1 is incomplete. Running "
-                                  "the same command again takes it up where it stopped.")
-                       .arg(folder));
+        print_error(QStringLiteral("Interrupted; the installation in %1 is incomplete. Running "
+                                   "the same command again takes it up where it stopped.")
+                        .arg(folder));
         break;
     case Outcome::FolderBusy:
-        printError(failure);
+        print_error(failure);
         break;
     case Outcome::FolderNotCreated:
         break; // its error has been shown as the worker reported it
     case Outcome::TreeNotFetched:
-        printError(
+        print_error(
             QStringLiteral("The list of the suite's files could not be fetched: %1").arg(failure));
         break;
     case Outcome::TreeIncomplete:
         // A failure that ended the tree early, not one of the files left out.
         if (!misses.contains(failure))
-            printError(QStringLiteral("Not every file was installed: %1").arg(failure));
+            print_error(QStringLiteral("Not every file was installed: %1").arg(failure));
         break;
     case Outcome::ConfigurationNotWritten:
-        printError(QStringLiteral("The configuration could not be written: %1").arg(failure));
+        print_error(QStringLiteral("The configuration could not be written: %1").arg(failure));
         break;
     case Outcome::LanguageNotWritten:
-        printError(QStringLiteral("The language file could not be selected: %1").arg(failure));
+        print_error(QStringLiteral("The language file could not be selected: %1").arg(failure));
         break;
     case Outcome::Running:
-        printError(QStringLiteral("The installation ended without a result."));
+        print_error(QStringLiteral("The installation ended without a result."));
         break;
     }
     return exit_status(outcome);
@@ -167,12 +163,12 @@ int main(int argc, char *argv[])
     try {
         request = parse_install_request(QCoreApplication::arguments());
     } catch (const UsageError &error) {
-        printError(error.message());
-        printError(QStringLiteral("See --help."));
+        print_error(error.message());
+        print_error(QStringLiteral("See --help."));
         return ExitStatus::Usage;
     } catch (const VelmarError &error) {
         // The system's defaults or the settings file could not be read.
-        printError(error.message());
+        print_error(error.message());
         return ExitStatus::Failed;
     }
     if (request.kind == InstallRequest::Kind::Help) {
@@ -187,7 +183,7 @@ int main(int argc, char *argv[])
             try {
                 log = std::make_unique<InstallLog>(request.options.log_file);
             } catch (const VelmarError &error) {
-                printError(error.message());
+                print_error(error.message());
                 return ExitStatus::Failed;
             }
         }
@@ -204,16 +200,16 @@ int main(int argc, char *argv[])
             if (installed)
                 take_installed_choices(options, *installed);
         } catch (const UsageError &error) {
-            printError(error.message());
+            print_error(error.message());
             return ExitStatus::Usage;
         } catch (const VelmarError &error) {
-            printError(error.message());
+            print_error(error.message());
             return ExitStatus::Failed;
         }
     }
     if (options.repair && !installed) {
-        printError(QStringLiteral("%1 holds no installation to repair: it has no record %2.")
-                       .arg(options.info.install_folder, InstallRecord::FileName));
+        print_error(QStringLiteral("%1 holds no installation to repair: it has no record %2.")
+                        .arg(options.info.install_folder, InstallRecord::FileName));
         return ExitStatus::NothingInstalled;
     }
     std::unique_ptr<InstallLog> log;
@@ -221,13 +217,13 @@ int main(int argc, char *argv[])
         try {
             log = std::make_unique<InstallLog>(options.log_file);
         } catch (const VelmarError &error) {
-            printError(error.message());
+            print_error(error.message());
             return ExitStatus::Failed;
         }
         log_request(*log, options, installed);
         // A log that takes nothing would leave no trail of the run: nothing is installed.
         if (!log->error().isEmpty()) {
-            printError(log->error());
+            print_error(log->error());
             return ExitStatus::Failed;
         }
     }
@@ -267,11 +263,11 @@ int main(int argc, char *argv[])
             progress.finishLine();
             report_misses(ending.misses, ending.miss_count);
             for (const QString &step : ending.steps_not_run)
-                printError(step);
+                print_error(step);
             status = report(ending.outcome, ending.failure, ending.misses,
                             options.info.install_folder, done_line(options, installed));
             if (const QString step = next_step(ending.obstacle, options); !step.isEmpty())
-                printError(step);
+                print_error(step);
             if (log)
                 log->write(ending_log_line(ending, status));
             QCoreApplication::quit();

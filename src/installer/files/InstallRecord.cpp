@@ -202,6 +202,11 @@ std::optional<InstallRecord> InstallRecord::read(const QString &folder)
     return record;
 }
 
+QString InstallRecord::none_in(const QString &folder)
+{
+    return QStringLiteral("%1 holds no installation: it has no record %2.").arg(folder, FileName);
+}
+
 // Replaced whole, never written through whatever else had the name.
 void InstallRecord::write(const QString &folder) const
 {

@@ -66,6 +66,8 @@ struct InstallRecord
     // Raises VelmarError when what has it cannot be read or is no record (a link, a second name
     // of another file, a file larger than any record).
     static std::optional<InstallRecord> read(const QString &folder);
+    // What is said of `folder` when it holds no record: it holds no installation.
+    static QString none_in(const QString &folder);
     // Writes it into `folder` whole or not at all, never through what had its name; raises
     // VelmarError.
     void write(const QString &folder) const;
