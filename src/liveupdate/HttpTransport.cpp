@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "ProxyFailure.h"
+#include "ReplyDecoder.h"
 #include "RequestWaiter.h"
 #include "SystemProxy.h"
 #include "TransferDriver.h"
@@ -82,7 +83,7 @@ struct HttpTransport::Private
     QByteArray proxyFor(const QUrl &url);
 
     // The requests' owners.
-    bool take(Call &call, QByteArray &bytes);
+    bool take(Call &call, QByteArray &bytes, QByteArray &coding);
     void cancel(Call &call);
     void release(Call &call);
 
@@ -214,6 +215,7 @@ struct HttpTransport::Request::Private
 {
     HttpTransport::Private *transport = nullptr;
     std::unique_ptr<Call> call;
+    std::optional<ReplyDecoder> decoder; // once the body turns out to be coded
 };
 
 HttpTransport::Request::Request()
@@ -228,7 +230,27 @@ HttpTransport::Request::~Request()
 
 bool HttpTransport::Request::take(QByteArray &bytes)
 {
-    return d->transport->take(*d->call, bytes);
+    std::optional<ReplyDecoder> &decoder = d->decoder;
+    const bool asked = !decoder || !decoder->pending(); // whether the call is asked for more
+    bool more = true;
+    if (asked) {
+        QByteArray coding;
+        more = d->transport->take(*d->call, bytes, coding);
+        if (coding.isEmpty() || bytes.isEmpty())
+            return more;
+        if (!decoder)
+            decoder.emplace(coding);
+        decoder->feed(bytes);
+    }
+    // A piece at a time, so that what a few coded bytes inflate to never piles up here.
+    if (!decoder->decode(bytes, ReadAhead))
+        d->transport->cancel(*d->call); // the rest is of no use; reply() says why
+    if (decoder->pending() || !asked) {
+        // Back for the rest at once, without waiting for news from the network.
+        d->call->waiter->wake();
+        return true;
+    }
+    return more;
 }
 
 void HttpTransport::Request::cancel()
@@ -246,6 +268,11 @@ HttpTransport::Reply HttpTransport::Request::reply() const
         return QStringLiteral("%1 (through the proxy %2)")
             .arg(shown(call.address), shown(QUrl::fromEncoded(call.proxy)));
     };
+    if (d->decoder && !d->decoder->problem().isEmpty()) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 sent a compressed reply "
+                                         "that cannot be decoded: %2.")
+                              .arg(url(), d->decoder->problem()));
+    }
     if (call.cancelled)
         throw VelmarError(QStringLiteral("The request to %1 was cancelled.").arg(url()));
     if (call.proxyRefused || call.proxyUnreachable) {
@@ -283,7 +310,7 @@ HttpTransport::Reply HttpTransport::Request::reply() const
                 .arg(TransferWatchdog::LowSpeedLimit)
                 .arg(seconds));
     }
-    if (!call.contentCoding.isEmpty()) {
+    if (!call.contentCoding.isEmpty() && !ReplyDecoder::decodes(call.contentCoding)) {
         throw VelmarError(QStringLiteral("The live-update service at %1 sent its reply encoded as "
                                          "%2, which was not asked for.")
                               .arg(url(), QString::fromLatin1(call.contentCoding)));
@@ -302,6 +329,11 @@ HttpTransport::Reply HttpTransport::Request::reply() const
         throw TransferFailure(TransferFailure::Kind::Unreachable,
                               QStringLiteral("Cannot reach the live-update service at %1: %2")
                                   .arg(url(), call.detail));
+    }
+    if (d->decoder && !d->decoder->ended()) {
+        throw VelmarError(QStringLiteral("The live-update service at %1 sent a compressed reply "
+                                         "that ends before its compressed data does.")
+                              .arg(url()));
     }
     return {call.status, call.reason, call.etag};
 }
@@ -408,6 +440,10 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
     call->waiter = &waiter;
     // libcurl would otherwise wait for a "100 Continue" before sending a larger body.
     append(call->headers, QByteArrayLiteral("Expect:"));
+    // Decoded as they are taken (ReplyDecoder), so that the rate cap and the watchdog count the
+    // bytes that cross the network, and a small reply that inflates to a huge one is refused
+    // before it takes the memory.
+    append(call->headers, "Accept-Encoding: " + ReplyDecoder::Offered.toByteArray());
     if (post) {
         append(call->headers, QByteArrayLiteral("Content-Type: text/xml; charset=utf-8"));
         append(call->headers, "SOAPAction: " + soapAction);
@@ -451,11 +487,12 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
     return request;
 }
 
-bool HttpTransport::Private::take(Call &call, QByteArray &bytes)
+bool HttpTransport::Private::take(Call &call, QByteArray &bytes, QByteArray &coding)
 {
     bytes.resize(0); // keeps its room for the next swap
     std::lock_guard lock(mutex);
     std::swap(bytes, call.inbox);
+    coding = call.inboxCoding;
     if (std::exchange(call.paused, false))
         call.driver->resume(&call);
     return !call.done;

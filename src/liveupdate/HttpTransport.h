@@ -61,12 +61,13 @@ public:
         Request &operator=(const Request &) = delete;
 
         // Puts what has arrived of the reply's body since the last call in `bytes`, in place
-        // of what it held. Returns false once the request is over and nothing more will come.
+        // of what it held, decoded when it came compressed (at most ReadAhead bytes of it at a
+        // time). Returns false once the request is over and nothing more will come.
         bool take(QByteArray &bytes);
         // Once take() has returned false: the reply. Failures of the transport itself (no
         // connection, a dropped connection, a timeout, a cancel or an abort) raise
-        // VelmarError, and so does a body in a coding other than identity, which no request
-        // asks for; an HTTP error status is returned for the caller to judge, since a SOAP
+        // VelmarError, and so does a body in a coding that was not asked for, or that does not
+        // decode; an HTTP error status is returned for the caller to judge, since a SOAP
         // fault travels with one.
         Reply reply() const;
         // Ends the request early: take() returns false soon, and reply() raises.

@@ -2,6 +2,7 @@
 
 #include "HttpTransport.h"
 #include "LiveUpdateSettings.h"
+#include "ReplyDecoder.h"
 #include "RequestWaiter.h"
 #include "platform/TlsPeerCheck.h"
 
@@ -58,8 +59,8 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
         call->proxyRefused = true;
         return 0;
     }
-    // Bytes in a coding nobody here decodes would reach the reader as garbage.
-    if (!call->contentCoding.isEmpty())
+    // Bytes in a coding that was not offered would reach the reader as garbage.
+    if (!call->contentCoding.isEmpty() && !ReplyDecoder::decodes(call->contentCoding))
         return 0;
     std::lock_guard lock(*call->mutex);
     if (call->inbox.size() >= HttpTransport::ReadAhead) {
@@ -70,6 +71,9 @@ size_t onBody(char *data, size_t, size_t count, void *callPointer)
     }
     if (!call->driver->admit(call, qint64(count)))
         return CURL_WRITEFUNC_PAUSE; // offered again once the cap allows
+    // The taker decodes what is coded, as it takes it; the cap and the watchdog count the
+    // bytes as they crossed the network.
+    call->inboxCoding = call->contentCoding;
     call->inbox.append(data, qsizetype(count));
     call->watchdog->progressed(qint64(count), Clock::now());
     call->waiter->wake();

@@ -59,6 +59,7 @@ struct Call
 
     // Guarded by the transport's mutex.
     QByteArray inbox;       // received, not yet taken
+    QByteArray inboxCoding; // its content coding; empty: identity
     bool paused = false;    // the driver waits for the taker to catch up
     bool cancel = false;    // the owner wants it ended
     bool done = false;      // the driver is through with it: the outcome holds
@@ -81,8 +82,7 @@ struct Call
     int lastStatus = 0;    // its code
     QString peerRefusal;
     // Headers of the reply that follows that status line, read by the owner once the call is
-    // done: its validator, and a coding of its body other than identity, which is never
-    // asked for.
+    // done: its validator, and a coding of its body other than identity.
     QByteArray etag;
     QByteArray contentCoding;
 };

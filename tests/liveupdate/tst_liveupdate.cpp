@@ -552,8 +552,9 @@ void tst_LiveUpdate::replyHeaders_data()
     QTest::newRow("identity-coding")
         << QByteArray("Content-Encoding: identity") << QByteArray() << QString();
     // A coding no request asked for, whose bytes would be read as garbage.
-    QTest::newRow("gzip-coding") << QByteArray("Content-Encoding: gzip") << QByteArray()
-                                 << u"sent its reply encoded as gzip, which was not asked for."_qs;
+    QTest::newRow("compress-coding")
+        << QByteArray("Content-Encoding: compress") << QByteArray()
+        << u"sent its reply encoded as compress, which was not asked for."_qs;
     QTest::newRow("coding-in-capitals")
         << QByteArray("CONTENT-ENCODING: br") << QByteArray() << u"encoded as br,"_qs;
 }

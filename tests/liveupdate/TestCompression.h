@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Replies compressed as a service sends them, for the client's tests.
+namespace TestCompression {
+
+enum class Coding {
+    Gzip,
+    Deflate,    // in its zlib wrapping, as the coding is defined
+    RawDeflate, // without it, as some servers send "deflate"
+};
+
+QByteArray compressed(QByteArrayView bytes, Coding coding, int level = 6);
+
+} // namespace TestCompression
