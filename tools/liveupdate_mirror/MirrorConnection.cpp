@@ -1,6 +1,8 @@
 #include "MirrorConnection.h"
 
+#include "GzipStream.h"
 #include "PayloadStreamer.h"
+#include "ReplyCompression.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -10,15 +12,19 @@ namespace {
 // What one read takes off the socket. While a request is answered nothing is read, so a
 // client that sends faster than it reads meets the socket's own bound.
 constexpr qint64 ReadPieceSize = 64 * 1024;
+// Smaller bodies gain too little from compression to be worth it.
+constexpr qsizetype LeastCompressed = 1024;
 
 } // namespace
 
 MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout,
-                                   std::chrono::milliseconds headTimeout, Handler handler)
+                                   std::chrono::milliseconds headTimeout,
+                                   ReplyCompression &compression, Handler handler)
     : QObject(socket)
     , m_socket(socket)
     , m_client(socket->peerAddress())
     , m_handler(std::move(handler))
+    , m_compression(compression)
 {
     socket->setReadBufferSize(ReadPieceSize);
     // A kept-alive connection otherwise meets Nagle's rule and the client's delayed
@@ -53,6 +59,12 @@ void MirrorConnection::readRequests()
     while (!m_answering && m_socket->state() == QAbstractSocket::ConnectedState) {
         try {
             const QByteArray bytes = m_socket->read(ReadPieceSize);
+            if (!bytes.isEmpty() && m_answeredAt) {
+                // How long the client took to ask again: a round trip and its own work.
+                const Clock::time_point now = Clock::now();
+                m_compression.noteCycle(m_client, now - *m_answeredAt, now);
+                m_answeredAt.reset();
+            }
             if (!bytes.isEmpty())
                 m_reader.append(bytes);
             std::optional<HttpRequest> request = m_reader.next();
@@ -66,6 +78,8 @@ void MirrorConnection::readRequests()
             m_requestDeadline.stop();
             m_answering = true;
             m_keepAlive = request->keepsAlive();
+            m_gzip = m_compression.gzip(m_client, *request);
+            m_chunks = request->version == "HTTP/1.1";
             m_handler(*this, *request);
         } catch (const HttpRefusal &refusal) {
             m_socket->write(closingResponse(refusal.status, refusal.text));
@@ -137,10 +151,15 @@ void MirrorConnection::refuse(const QString &text)
 }
 
 void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint64 length,
-                                 const QByteArray &etag)
+                                 const QByteArray &etag, bool gzip)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-                      + "\r\nContent-Length: " + QByteArray::number(length);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status);
+    head += length < 0 ? QByteArray("\r\nTransfer-Encoding: chunked")
+                       : "\r\nContent-Length: " + QByteArray::number(length);
+    if (gzip)
+        head += "\r\nContent-Encoding: gzip";
+    if (m_compression.mode() != ReplyCompression::Mode::Off)
+        head += "\r\nVary: Accept-Encoding";
     if (!contentType.isEmpty())
         head += "\r\nContent-Type: " + contentType;
     if (!etag.isEmpty())
@@ -152,8 +171,14 @@ void MirrorConnection::writeHead(int status, const QByteArray &contentType, qint
 void MirrorConnection::respond(int status, const QByteArray &contentType, const QByteArray &body,
                                const QByteArray &etag)
 {
-    writeHead(status, contentType, body.size(), etag);
-    m_socket->write(body);
+    if (m_gzip && body.size() >= LeastCompressed) {
+        const QByteArray compressed = GzipStream::compressed(body);
+        writeHead(status, contentType, compressed.size(), etag, true);
+        m_socket->write(compressed);
+    } else {
+        writeHead(status, contentType, body.size(), etag, false);
+        m_socket->write(body);
+    }
     answered();
 }
 
@@ -161,10 +186,16 @@ void MirrorConnection::respondWithPayload(const QByteArray &contentType, const Q
                                           const QByteArray &prefix, std::unique_ptr<QFile> file,
                                           qint64 count, const QByteArray &suffix)
 {
-    writeHead(200, contentType, prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size(),
-              etag);
-    m_socket->write(prefix);
-    auto *streamer = new PayloadStreamer(m_socket, std::move(file), count, suffix);
+    PayloadStreamer *streamer = nullptr;
+    if (m_gzip && m_chunks) {
+        writeHead(200, contentType, -1, etag, true);
+        streamer = new PayloadStreamer(m_socket, std::move(file), count, prefix, suffix,
+                                       m_compression, m_client);
+    } else {
+        writeHead(200, contentType,
+                  prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size(), etag, false);
+        streamer = new PayloadStreamer(m_socket, std::move(file), count, prefix, suffix);
+    }
     connect(streamer, &QObject::destroyed, this, &MirrorConnection::answered);
 }
 
@@ -172,6 +203,7 @@ void MirrorConnection::answered()
 {
     m_answering = false;
     m_waitingSince = Clock::now();
+    m_answeredAt = m_waitingSince;
     if (!m_keepAlive) {
         m_socket->disconnectFromHost();
         return;

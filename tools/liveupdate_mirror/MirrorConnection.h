@@ -9,9 +9,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFile;
 class QTcpSocket;
+class ReplyCompression;
 
 // One client's connection to the mirror. It reads the client's requests one after another,
 // hands each to the server and writes the answer, and keeps the connection for the next
@@ -26,10 +28,15 @@ public:
     using Handler = std::function<void(MirrorConnection &, const HttpRequest &)>;
     using Clock = std::chrono::steady_clock;
 
+    // Replies go out in gzip where `compression` says so, and what is seen of the client's link
+    // goes to it.
     MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds idleTimeout,
-                     std::chrono::milliseconds headTimeout, Handler handler);
+                     std::chrono::milliseconds headTimeout, ReplyCompression &compression,
+                     Handler handler);
 
     // Answers the request being handled; `etag`, when not empty, is sent as the reply's ETag.
+    // It names the file's version, whatever the reply's coding, so that the chunks of one file
+    // tell the same version whether they were compressed or not.
     void respond(int status, const QByteArray &contentType, const QByteArray &body,
                  const QByteArray &etag = QByteArray());
     // Answers the request being handled with `prefix`, then `count` bytes of `file` from its
@@ -58,18 +65,23 @@ public:
 private:
     void readRequests();
     void watchRequest();
-    void writeHead(int status, const QByteArray &contentType, qint64 length,
-                   const QByteArray &etag);
+    // A `length` of -1: the body comes in chunks.
+    void writeHead(int status, const QByteArray &contentType, qint64 length, const QByteArray &etag,
+                   bool gzip);
     void answered();
 
     QTcpSocket *m_socket;
     QHostAddress m_client;
     Handler m_handler;
+    ReplyCompression &m_compression;
     HttpRequestReader m_reader;
     QTimer m_idle;
     QTimer m_headDeadline;
     QTimer m_requestDeadline;
     bool m_answering = false; // a request is being answered; the next ones wait
     bool m_keepAlive = true;  // of the request being answered
+    bool m_gzip = false;      // whether the client takes the answer in gzip
+    bool m_chunks = false;    // whether the client takes an answer in chunks (HTTP/1.1)
+    std::optional<Clock::time_point> m_answeredAt; // the last answer's, until a request follows
     Clock::time_point m_waitingSince = Clock::now();
 };

@@ -144,7 +144,7 @@ void MirrorServer::acceptConnections()
             continue;
         }
         auto *connection = new MirrorConnection(
-            socket, m_limits.idleTimeout, m_limits.headTimeout,
+            socket, m_limits.idleTimeout, m_limits.headTimeout, m_compression,
             [this](MirrorConnection &c, const HttpRequest &request) { answer(c, request); });
         m_connections.append(connection);
         connect(connection, &QObject::destroyed, this, [this, connection] {
@@ -168,7 +168,7 @@ void MirrorServer::refuse(QTcpSocket *socket, const QString &refusal)
     }
     ++m_refusing;
     auto *connection = new MirrorConnection(
-        socket, RefusalGrace, RefusalGrace,
+        socket, RefusalGrace, RefusalGrace, m_compression,
         [refusal](MirrorConnection &c, const HttpRequest &) { c.refuse(refusal); });
     connect(connection, &QObject::destroyed, this, [this] { --m_refusing; });
 }

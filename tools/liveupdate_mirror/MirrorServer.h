@@ -2,6 +2,7 @@
 
 #include "ManifestValidators.h"
 #include "MirrorTree.h"
+#include "ReplyCompression.h"
 
 #include <QList>
 #include <QSslConfiguration>
@@ -54,6 +55,9 @@ public:
     // Answers get_live_update_version with `version`, whatever edition and level the client
     // names: a mirror serves one copy of the suite to all.
     void setSuiteVersion(double version);
+    // Which replies go out compressed to the clients that ask for it; by default those over
+    // links slow enough to gain from it.
+    void setCompression(ReplyCompression::Mode mode) { m_compression.setMode(mode); }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -78,6 +82,7 @@ private:
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
     std::optional<double> m_suiteVersion;
+    ReplyCompression m_compression;
     QList<MirrorConnection *> m_connections; // oldest first
     int m_refusing = 0;                      // connections being answered 503
     QTimer m_releaseMemory;

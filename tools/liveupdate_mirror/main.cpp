@@ -125,9 +125,14 @@ int main(int argc, char *argv[])
         QStringLiteral("The suite's version that get_live_update_version answers, a number such "
                        "as 6.12; without it the mirror does not offer that operation."),
         QStringLiteral("VERSION"));
+    const QCommandLineOption compressionOption(
+        QStringLiteral("compression"),
+        QStringLiteral("Which replies go out in gzip to the clients that ask for it: auto (those "
+                       "over a link slow enough to gain from it), always, or off."),
+        QStringLiteral("WHEN"), QStringLiteral("auto"));
     parser.addOptions({rootOption, listenOption, portOption, namespaceOption, certificateOption,
                        keyOption, idleOption, headOption, connectionsOption, perClientOption,
-                       versionOption});
+                       versionOption, compressionOption});
     parser.process(app);
 
     if (!parser.isSet(rootOption))
@@ -160,6 +165,15 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--suite-version takes a number such as 6.12."));
     }
 
+    const QString compression = parser.value(compressionOption);
+    const std::optional<ReplyCompression::Mode> mode =
+        compression == u"auto"     ? std::optional(ReplyCompression::Mode::Auto)
+        : compression == u"always" ? std::optional(ReplyCompression::Mode::Always)
+        : compression == u"off"    ? std::optional(ReplyCompression::Mode::Off)
+                                   : std::nullopt;
+    if (!mode)
+        return fail(QStringLiteral("--compression takes auto, always or off."));
+
     std::optional<MirrorTree> tree;
     try {
         tree.emplace(parser.value(rootOption));
@@ -173,6 +187,7 @@ int main(int argc, char *argv[])
     MirrorServer server(std::move(*tree), parser.value(namespaceOption), limits);
     if (version)
         server.setSuiteVersion(*version);
+    server.setCompression(*mode);
     if (tls) {
         try {
             server.setTls(
