@@ -190,7 +190,7 @@ void MirrorConnection::respondWithPayload(const QByteArray &contentType, const Q
     if (m_gzip && m_chunks) {
         writeHead(200, contentType, -1, etag, true);
         streamer = new PayloadStreamer(m_socket, std::move(file), count, prefix, suffix,
-                                       m_compression, m_client);
+                                       &m_compression, m_client);
     } else {
         writeHead(200, contentType,
                   prefix.size() + PayloadStreamer::encodedSize(count) + suffix.size(), etag, false);

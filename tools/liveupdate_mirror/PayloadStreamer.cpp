@@ -21,33 +21,21 @@ constexpr qint64 HighWater = 256 * 1024;
 } // namespace
 
 PayloadStreamer::PayloadStreamer(QTcpSocket *socket, std::unique_ptr<QFile> file, qint64 count,
-                                 QByteArray prefix, QByteArray suffix)
-    : QObject(socket)
-    , m_socket(socket)
-    , m_file(std::move(file))
-    , m_remaining(count)
-    , m_suffix(std::move(suffix))
-    , m_block(BlockSize, Qt::Uninitialized)
-{
-    connect(socket, &QTcpSocket::bytesWritten, this, &PayloadStreamer::pump);
-    send(prefix);
-    pump();
-}
-
-PayloadStreamer::PayloadStreamer(QTcpSocket *socket, std::unique_ptr<QFile> file, qint64 count,
                                  QByteArray prefix, QByteArray suffix,
-                                 ReplyCompression &compression, const QHostAddress &client)
+                                 ReplyCompression *compression, const QHostAddress &client)
     : QObject(socket)
     , m_socket(socket)
     , m_file(std::move(file))
     , m_remaining(count)
     , m_suffix(std::move(suffix))
     , m_block(BlockSize, Qt::Uninitialized)
-    , m_gzip(std::make_unique<GzipStream>())
-    , m_compression(&compression)
+    , m_compression(compression)
     , m_client(client)
 {
-    connect(socket, &QTcpSocket::bytesWritten, this, &PayloadStreamer::drained);
+    if (compression) {
+        m_gzip = std::make_unique<GzipStream>();
+        connect(socket, &QTcpSocket::bytesWritten, this, &PayloadStreamer::drained);
+    }
     connect(socket, &QTcpSocket::bytesWritten, this, &PayloadStreamer::pump);
     send(prefix);
     pump();

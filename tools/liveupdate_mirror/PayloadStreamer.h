@@ -25,12 +25,10 @@ class ReplyCompression;
 class PayloadStreamer : public QObject
 {
 public:
+    // In gzip for `client` when `compression` is given.
     PayloadStreamer(QTcpSocket *socket, std::unique_ptr<QFile> file, qint64 count,
-                    QByteArray prefix, QByteArray suffix);
-    // The same in gzip, for `client`.
-    PayloadStreamer(QTcpSocket *socket, std::unique_ptr<QFile> file, qint64 count,
-                    QByteArray prefix, QByteArray suffix, ReplyCompression &compression,
-                    const QHostAddress &client);
+                    QByteArray prefix, QByteArray suffix, ReplyCompression *compression = nullptr,
+                    const QHostAddress &client = QHostAddress());
     ~PayloadStreamer() override;
 
     // The length of the base64 text of `count` bytes.
