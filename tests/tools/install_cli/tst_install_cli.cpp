@@ -12,16 +12,17 @@
 #include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
 
-#include <QDir>
-#include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -902,27 +903,34 @@ void tst_InstallCli::givesUpWithoutProgress()
 void tst_InstallCli::rateCapHoldsEveryConnection()
 {
     // Many small files over several connections, each reply a single read: a cap per transfer
-    // would let them all through at once.
-    qint64 bytes = 0;
-    for (QDirIterator it(m_served.root(), QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
+    // would let them all through at once. Most of their bytes are random, which no coding makes
+    // smaller, so that at least as many cross the network whether the mirror compresses its
+    // replies or not.
+    const QString tree = m_served.workPath(u"tree"_qs);
+    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    QByteArray noise(640 * 1024, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    constexpr qsizetype Piece = 40 * 1024;
+    for (qsizetype at = 0; at < noise.size(); at += Piece)
+        QVERIFY(
+            writeFile(tree + u"/Noise/noise%1.bin"_qs.arg(at / Piece), noise.sliced(at, Piece)));
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
     constexpr qint64 Rate = 128 * 1024;
     QElapsedTimer clock;
     clock.start();
     const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs,
-                            u"--connections"_qs, u"8"_qs, u"--limit-rate"_qs, u"128K"_qs});
+                            u"--connections"_qs, u"8"_qs, u"--limit-rate"_qs, u"128K"_qs},
+                           mirror->url());
     const qint64 took = clock.elapsed();
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
-    // The files travel base64-encoded, a third larger. The bucket's first fill (16 KiB at this
-    // rate) comes at once, and so does the last piece read, whatever it leaves owing.
-    const qint64 least = (bytes * 4 / 3 - 16 * 1024 - Rate) * 1000 / Rate;
-    QVERIFY2(took >= least, qPrintable(u"%1 ms for %2 bytes at most %3 a second"_qs.arg(took)
-                                           .arg(bytes)
+    // The bucket's first fill (16 KiB at this rate) comes at once, and so does the last piece
+    // read, whatever it leaves owing.
+    const qint64 least = (noise.size() - 16 * 1024 - Rate) * 1000 / Rate;
+    QVERIFY2(took >= least, qPrintable(u"%1 ms for %2 random bytes at most %3 a second"_qs.arg(took)
+                                           .arg(noise.size())
                                            .arg(Rate)));
-    const QString difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
+    const QString difference = SuiteTree::compare(tree, folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
