@@ -1,12 +1,13 @@
 // The mirror's request reader: the requests read from a connection's bytes must not depend on
-// how the bytes arrive, must stay within the reader's bounds, and no input may crash it or the
-// SOAP reader that takes their bodies.
+// how the bytes arrive, must stay within the reader's bounds, and no input may crash it, the
+// SOAP reader that takes their bodies or the reading of the codings they accept.
 
 #include "FuzzSplit.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/SoapXml.h"
 #include "liveupdate_mirror/HttpRequestReader.h"
+#include "liveupdate_mirror/ReplyCompression.h"
 #include "platform/VelmarError.h"
 
 #include <QList>
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const HttpRequest &request = split.requests[i];
         fuzzCheck(sameRequest(request, whole.requests[i]));
         fuzzCheck(request.body.size() <= HttpRequestReader::MaxBodySize);
+        // Whatever a client says it accepts, a mirror told never to compress does not.
+        ReplyCompression compression(ReplyCompression::Mode::Always);
+        const bool gzip = compression.gzip(QHostAddress(QHostAddress::LocalHost), request);
+        compression.setMode(ReplyCompression::Mode::Off);
+        fuzzCheck(!compression.gzip(QHostAddress(QHostAddress::LocalHost), request));
+        fuzzCheck(!gzip || !request.header("Accept-Encoding").isEmpty());
         try {
             const XmlElement document =
                 parseXmlDocument(request.body, QStringLiteral("The request"));
