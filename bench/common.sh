@@ -32,6 +32,69 @@ for i in range(count):
 EOF
 }
 
+# suite_files TREE
+# Writes 48 MiB of files like a suite's programs into TREE, the same every time (a fixed seed):
+# five executables and libraries of 2 to 6 MiB in Bin, 120 files of up to 8 KiB in
+# Options/Templates, and files of 20 to 600 KB in Bin/Modules, Reports, Help and Pictures for the
+# rest. A third of the bytes, in blocks of 64 KiB here and there, are random, as the compressed
+# pictures and resources inside programs are; the others take ten byte values of their file's,
+# which gzip -1 takes to about half.
+suite_files() {
+  python3 - "$1" <<'EOF'
+import math
+import os
+import random
+import sys
+
+tree = sys.argv[1]
+total = 48 << 20
+block = 64 << 10
+rng = random.Random(48)
+
+files = [("Bin/VelmarERP.exe", 6 << 20), ("Bin/VelmarServer.exe", 4 << 20),
+         ("Bin/VelmarCore.dll", 3 << 20), ("Bin/VelmarReports.dll", 5 << 19),
+         ("Bin/VelmarGrid.dll", 2 << 20)]
+files += [(f"Options/Templates/template{i:03}.ini", rng.randint(200, 8192)) for i in range(120)]
+folders = [("Bin/Modules/module", "dll"), ("Reports/report", "fr3"), ("Help/topic", "htm"),
+           ("Pictures/picture", "png")]
+counts = [0] * len(folders)
+left = total - sum(size for _, size in files)
+while left > 0:
+    folder = rng.randrange(len(folders))
+    size = min(left, round(math.exp(rng.uniform(math.log(20000), math.log(600000)))))
+    stem, extension = folders[folder]
+    files.append((f"{stem}{counts[folder]:03}.{extension}", size))
+    counts[folder] += 1
+    left -= size
+
+blocks = [(index, min(block, size - offset))
+          for index, (_, size) in enumerate(files) for offset in range(0, size, block)]
+drawn = list(range(len(blocks)))
+rng.shuffle(drawn)
+random_blocks = set()
+random_bytes = 0
+for b in drawn:
+    if random_bytes >= total // 3:
+        break
+    random_blocks.add(b)
+    random_bytes += blocks[b][1]
+
+# A table that turns a random byte into one of the file's ten values.
+tables = []
+for _ in files:
+    values = rng.sample(range(256), 10)
+    tables.append(bytes(values[byte * 10 // 256] for byte in range(256)))
+contents = [bytearray() for _ in files]
+for b, (index, length) in enumerate(blocks):
+    data = rng.randbytes(length)
+    contents[index] += data if b in random_blocks else data.translate(tables[index])
+for (name, _), data in zip(files, contents):
+    os.makedirs(os.path.dirname(f"{tree}/{name}"), exist_ok=True)
+    with open(f"{tree}/{name}", "wb") as file:
+        file.write(data)
+EOF
+}
+
 # The median of the numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -125,13 +188,14 @@ write_curl_requests() {
   done < "$dir/listing"
 }
 
-# start_delay_proxy PROGRAM PORT DELAY_MS OUTPUT
-# Starts bench_delay_proxy in front of PORT on 127.0.0.1 with DELAY_MS one way; sets proxy_pid
-# and proxy_port. stop_delay_proxy ends it, if it runs.
+# start_delay_proxy PROGRAM PORT DELAY_MS OUTPUT [OPTION...]
+# Starts bench_delay_proxy in front of PORT on 127.0.0.1 with DELAY_MS one way and its further
+# options (--mbit MBIT); sets proxy_pid and proxy_port. stop_delay_proxy ends it, if it runs;
+# then `carried out|back OUTPUT` prints the bytes it carried towards PORT or back.
 proxy_pid=""
 proxy_port=""
 start_delay_proxy() {
-  "$1" --target "$2" --delay "$3" > "$4" &
+  "$1" --target "$2" --delay "$3" "${@:5}" > "$4" &
   proxy_pid=$!
   proxy_port=$(listening_address "$4")
   proxy_port=${proxy_port#127.0.0.1:}
@@ -145,6 +209,8 @@ stop_delay_proxy() {
     proxy_pid=""
   fi
 }
+
+carried() { sed -n "s/^carried $1: \([0-9]*\) bytes\$/\1/p" "$2"; }
 
 # start_count_proxy COUNT_FILE OUTPUT
 # Starts bench/count_proxy.py in front of the mirror that start_mirror started, counting the

@@ -12,12 +12,13 @@ constexpr qint64 UnsentLimit = 1024 * 1024;
 
 } // namespace
 
-DelayedPipe::DelayedPipe(QTcpSocket *from, QTcpSocket *to, std::chrono::milliseconds delay,
+DelayedPipe::DelayedPipe(QTcpSocket *from, QTcpSocket *to, Link &link, qint64 window,
                          Clock::time_point notBefore, QObject *parent)
     : QObject(parent)
     , m_from(from)
     , m_to(to)
-    , m_delay(delay)
+    , m_link(link)
+    , m_window(window)
     , m_notBefore(notBefore)
 {
     // Qt's own buffer stays small, so that a full window leaves the bytes in the kernel's.
@@ -33,12 +34,13 @@ DelayedPipe::DelayedPipe(QTcpSocket *from, QTcpSocket *to, std::chrono::millisec
 
 void DelayedPipe::take()
 {
-    const Clock::time_point due = std::max(Clock::now(), m_notBefore) + m_delay;
-    while (m_held < Window && m_from->bytesAvailable() > 0) {
-        QByteArray bytes = m_from->read(std::min(Window - m_held, PieceSize));
+    while (m_held < m_window && m_from->bytesAvailable() > 0) {
+        QByteArray bytes = m_from->read(std::min(m_window - m_held, PieceSize));
         if (bytes.isEmpty())
             break;
         m_held += bytes.size();
+        const Clock::time_point due =
+            std::max(m_link.send(bytes.size()), m_notBefore) + m_link.delay();
         m_pieces.push_back({due, std::move(bytes)});
     }
     deliver();
@@ -51,7 +53,7 @@ void DelayedPipe::end()
     // What the sender wrote before it closed still travels, and the close after it; bytes a
     // full window keeps back are taken as room is made, and are due later than the close.
     m_ended = true;
-    m_endDue = std::max(Clock::now(), m_notBefore) + m_delay;
+    m_endDue = std::max(Clock::now(), m_notBefore) + m_link.delay();
     take();
 }
 
@@ -65,7 +67,7 @@ void DelayedPipe::deliver()
         m_to->write(m_pieces.front().bytes);
         m_pieces.pop_front();
     }
-    if (m_held < Window && m_from->bytesAvailable() > 0) {
+    if (m_held < m_window && m_from->bytesAvailable() > 0) {
         take();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Link.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
@@ -9,25 +11,24 @@
 
 class QTcpSocket;
 
-// One direction of a proxied connection: what arrives on `from` is written to `to` a fixed
-// delay later, as a link of that latency would deliver it, and the end of `from` reaches `to`
-// the same delay later as a close.
+// One direction of a proxied connection: what arrives on `from` goes over `link` and is written to
+// `to` when the link delivers it, and the end of `from` reaches `to` the link's delay later as a
+// close, after the last byte.
 //
-// A link holds only so much in flight: at most Window bytes wait here, and `from` is not read
-// (so that TCP slows its sender down) until some of them have gone on.
+// A link holds only so much: at most `window` bytes wait here, in flight or for a slow link's
+// turn, and `from` is not read (so that TCP slows its sender down) until some of them have gone
+// on.
 class DelayedPipe : public QObject
 {
     Q_OBJECT
 
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = Link::Clock;
 
-    // Nothing is delivered before `notBefore`, however early it arrived: the wait of a
-    // connection's set-up.
-    DelayedPipe(QTcpSocket *from, QTcpSocket *to, std::chrono::milliseconds delay,
+    // Nothing reaches `to` sooner than the link's delay after `notBefore`, however early it was
+    // sent: the wait of a connection's set-up.
+    DelayedPipe(QTcpSocket *from, QTcpSocket *to, Link &link, qint64 window,
                 Clock::time_point notBefore, QObject *parent);
-
-    static constexpr qint64 Window = 4 * 1024 * 1024;
 
 signals:
     // The close has been passed on: nothing more goes this way.
@@ -46,7 +47,8 @@ private:
 
     QTcpSocket *m_from;
     QTcpSocket *m_to;
-    std::chrono::milliseconds m_delay;
+    Link &m_link;
+    qint64 m_window;
     Clock::time_point m_notBefore;
     std::deque<Piece> m_pieces;
     qint64 m_held = 0;
