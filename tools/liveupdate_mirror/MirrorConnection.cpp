@@ -187,7 +187,7 @@ void MirrorConnection::respondWithPayload(const QByteArray &contentType, const Q
                                           qint64 count, const QByteArray &suffix)
 {
     PayloadStreamer *streamer = nullptr;
-    if (m_gzip && m_chunks) {
+    if (m_gzip && m_chunks && m_compression.gzipPayload(m_client, count)) {
         writeHead(200, contentType, -1, etag, true);
         streamer = new PayloadStreamer(m_socket, std::move(file), count, prefix, suffix,
                                        &m_compression, m_client);

@@ -46,9 +46,16 @@ ReplyCompression::ReplyCompression(Mode mode)
 
 bool ReplyCompression::gzip(const QHostAddress &client, const HttpRequest &request) const
 {
-    if (m_mode == Mode::Off || !acceptsGzip(request.header("Accept-Encoding")))
+    // The link first: most requests come from clients that are near, or from none that asks.
+    if (m_mode == Mode::Off || (m_mode == Mode::Auto && linkOf(client, Clock::now()) == Link::Near))
         return false;
-    return m_mode == Mode::Always || linkOf(client, Clock::now()) != Link::Near;
+    return acceptsGzip(request.header("Accept-Encoding"));
+}
+
+bool ReplyCompression::gzipPayload(const QHostAddress &client, qint64 bytes) const
+{
+    return bytes <= LargestUnknown || m_mode == Mode::Always
+           || linkOf(client, Clock::now()) == Link::Far;
 }
 
 bool ReplyCompression::compressPiece(const QHostAddress &client, Clock::time_point now)

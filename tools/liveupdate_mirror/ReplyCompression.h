@@ -14,9 +14,9 @@ struct HttpRequest;
 // What each client's link is like is learnt from its connections, and shared by all of them,
 // so that a client's new connections start right: a client that sends its next request within
 // a couple of milliseconds of a reply, or that takes a reply's bytes fast, is near; one that
-// takes them slowly, far. Until a client's link is known, its large replies go out as gzip that
-// is only stored, which costs about a copy, and pieces of them are compressed as soon as the
-// link shows itself to be slow. Compressing never takes more than half of the mirror's time:
+// takes them slowly, far. Until a client's link is known, its replies go out as gzip that is only
+// stored, which costs about a copy, and pieces of them are compressed as soon as the link shows
+// itself to be slow. Compressing never takes more than half of the mirror's time:
 // past that, pieces are stored.
 class ReplyCompression
 {
@@ -35,6 +35,8 @@ public:
     // A connection that takes bytes faster than this (100 Mbit/s) is on a link that needs no
     // compression: with a few of them, more than the compressor keeps up with.
     static constexpr qint64 FastDrain = 12'500'000;
+    // The largest payload sent in gzip to a client whose link is not known yet.
+    static constexpr qint64 LargestUnknown = 16 * 1024 * 1024;
     // A client that sends its next request sooner than this after a reply is near.
     static constexpr std::chrono::microseconds NearCycle{2000};
 
@@ -45,6 +47,11 @@ public:
 
     // Whether the answer to `request` from `client` goes out as gzip.
     bool gzip(const QHostAddress &client, const HttpRequest &request) const;
+    // Whether a payload of `bytes` for a client that gzip() said yes to goes out as gzip: over a
+    // link not known yet, only one up to LargestUnknown, since a larger one, even stored, costs
+    // both ends a pass over all of it where the link turns out fast, and other replies show a
+    // slow link long before it has crossed.
+    bool gzipPayload(const QHostAddress &client, qint64 bytes) const;
     // Whether the next piece of a gzip reply to `client` is compressed rather than stored.
     bool compressPiece(const QHostAddress &client, Clock::time_point now);
 

@@ -259,14 +259,18 @@ void tst_MirrorCompression::learnsTheLinkOfEachClient()
     const Clock::time_point now = Clock::now();
     const QHostAddress other(u"192.0.2.8"_qs);
 
-    // Not known yet: gzip, but only stored until the link shows itself.
+    // Not known yet: gzip, but only stored until the link shows itself, and none for a payload
+    // so large that storing it would cost a fast link's ends more than a slow link gains.
     QVERIFY(compression.gzip(Client, request));
     QVERIFY(!compression.compressPiece(Client, now));
+    QVERIFY(compression.gzipPayload(Client, ReplyCompression::LargestUnknown));
+    QVERIFY(!compression.gzipPayload(Client, ReplyCompression::LargestUnknown + 1));
 
     // Slow to take a reply's bytes: far, and compressed from then on.
     compression.noteDrain(Client, 1024 * 1024, 1s, now);
     QVERIFY(compression.gzip(Client, request));
     QVERIFY(compression.compressPiece(Client, now));
+    QVERIFY(compression.gzipPayload(Client, 50'000'000));
     // Too few bytes to tell anything, and a slow answer: still far.
     compression.noteDrain(Client, 1000, 1ms, now);
     compression.noteCycle(Client, 40ms, now);
