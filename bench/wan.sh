@@ -50,17 +50,18 @@
 #                                 six transfers at once, as many as the installer makes, replies
 #                                 to /dev/null: what the service's replies (base64, a third
 #                                 larger than the files) cost on the link whoever asks
-#   curl, 6 in flight, the files from nginx, stored (--link)
+#   curl, 6 in flight, the files from nginx, stored, synced (--link)
 #                                 the anchor: nginx (Debian's nginx-light) on 127.0.0.1 serving
 #                                 the tree's files as they are, without compression, and one curl
 #                                 fetching them all in the installer's order, six at once over
-#                                 kept-alive connections, each to a file of its own; the files are
-#                                 compared with the tree after each run
-#   curl, 1 connection, installer's requests, stored (loopback and --small)
+#                                 kept-alive connections, each to a file of its own, then a sync;
+#                                 the files are compared with the tree after each run
+#   curl, 1 connection, installer's requests, stored, synced (loopback and --small)
 #                                 one connection, each reply written to a file of its own, as
-#                                 they come (base64, a third larger than the files): what
-#                                 writing to this machine's disk costs
-#   curl, 8 in flight, installer's requests, stored (--small)
+#                                 they come (base64, a third larger than the files), then a sync,
+#                                 as the installer flushes what it wrote before it says
+#                                 "Installed": what writing to this machine's disk costs
+#   curl, 8 in flight, installer's requests, stored, synced (--small)
 #                                 the same with eight transfers at once: a file made for each
 #                                 reply, as the installer makes one for each file
 #
@@ -73,16 +74,16 @@
 #              50 ms the round trips decide; the installer as a person runs it, sparing most
 #              files their confirming request, should take no longer than a plain client that
 #              keeps eight requests of the naive kind in flight
-#   loopback   installer, defaults / curl, 1 connection, installer's requests, stored <= 1.1:
-#              without latency one connection already gets what the mirror sends and the disk
-#              sets the pace, so the anchor writes too; the ratio to the same requests with the
-#              replies to /dev/null is printed beside it
+#   loopback   installer, defaults / curl, 1 connection, installer's requests, stored, synced
+#              <= 1.1: without latency one connection already gets what the mirror sends and the
+#              disk sets the pace, so the anchor writes and flushes too; the ratio to the same
+#              requests with the replies to /dev/null is printed beside it
 #   --small    installer, defaults / curl, 8 in flight, installer's requests <= 1.25: what each
 #              file costs decides, so the anchor sends the very same requests with eight in
 #              flight; the ratio to the naive requests is printed beside it
-#   --link     installer, defaults / curl, 6 in flight, the files from nginx, stored <= 0.9,
-#              and the bytes that crossed the link down for installer, defaults / the files'
-#              bytes <= 0.9: the link sets the pace, so what crosses it decides, and the
+#   --link     installer, defaults / curl, 6 in flight, the files from nginx, stored, synced
+#              <= 0.9, and the bytes that crossed the link down for installer, defaults / the
+#              files' bytes <= 0.9: the link sets the pace, so what crosses it decides, and the
 #              installer should take less of it than the plain files; each is said to be met or
 #              not
 #   all        the installer's peak memory, the highest of its rows, under 64 MB
@@ -280,10 +281,10 @@ defaults="installer, defaults"
 curl_one="curl, 1 connection, installer's requests"
 curl_eight="curl, 8 in flight, installer's requests"
 curl_naive="curl, 8 in flight, naive requests"
-curl_stored="curl, 1 connection, installer's requests, stored"
-curl_eight_stored="curl, 8 in flight, installer's requests, stored"
+curl_stored="curl, 1 connection, installer's requests, stored, synced"
+curl_eight_stored="curl, 8 in flight, installer's requests, stored, synced"
 curl_six="curl, 6 in flight, installer's requests"
-curl_nginx="curl, 6 in flight, the files from nginx, stored"
+curl_nginx="curl, 6 in flight, the files from nginx, stored, synced"
 
 now() { date +%s%N; }
 declare -A times peaks
@@ -328,6 +329,14 @@ run_curl() { # work requests-folder [option...]
   timed curl -s -S --no-progress-meter "$@" -K "$config"
   measure "$work_name" "$ms"
 }
+# The same for curl storing what it fetches, and then syncing, as the installer flushes what it
+# wrote to the disk before it says "Installed".
+run_curl_stored() { # work requests-folder [option...]
+  local work_name=$1 config=$2/00000.config
+  shift 2
+  timed sh -c 'curl -s -S --no-progress-meter "$@" && sync' curl "$@" -K "$config"
+  measure "$work_name" "$ms"
+}
 
 # A run over --link goes through a delay proxy of its own to PORT, started for it, which counts
 # the bytes that crossed the link each way for the run alone. curl's requests of REQUESTS
@@ -356,7 +365,7 @@ link_round() {
   close_link "$curl_six"
   rm -rf "$work/fetched"
   open_link "$nginx_port" "$work/from_nginx"
-  run_curl "$curl_nginx" "$work/over_link" --parallel --parallel-max 6
+  run_curl_stored "$curl_nginx" "$work/over_link" --parallel --parallel-max 6
   close_link "$curl_nginx"
   diff -r -q "$tree" "$work/fetched" >/dev/null \
     || { echo "$curl_nginx: the files differ from the tree" >&2; exit 1; }
@@ -385,17 +394,17 @@ for ((round = 1; round <= rounds; round++)); do
   if [ "$mode" != wan ]; then
     rm -rf "$work/replies"
     mkdir "$work/replies"
-    run_curl "$curl_stored" "$work/stored"
+    run_curl_stored "$curl_stored" "$work/stored"
   fi
   if [ "$mode" = small ]; then
     rm -rf "$work/replies"
     mkdir "$work/replies"
-    run_curl "$curl_eight_stored" "$work/stored" --parallel --parallel-max 8
+    run_curl_stored "$curl_eight_stored" "$work/stored" --parallel --parallel-max 8
   fi
 done
 
 row() { # work wall-time [down-the-link down/files up-the-link] peak
-  printf '| %-48s | %10s |' "$1" "$2"
+  printf '| %-56s | %10s |' "$1" "$2"
   [ $# = 3 ] || printf ' %13s | %10s | %11s |' "$3" "$4" "$5"
   printf ' %s |\n' "${@: -1}"
 }
@@ -412,13 +421,13 @@ if [ "$mode" = link ]; then
     "by one ($(awk -v g="$gzip_bytes" -v b="$file_bytes" 'BEGIN { printf "%.2f", g / b }')x);" \
     "$installer_requests installer's requests; median of $rounds rounds"
   row "work" "wall time" "down the link" "down/files" "up the link" "installer peak memory"
-  printf '%s%s\n' "|--------------------------------------------------|------------|---------------|" \
+  printf '%s%s\n' "|----------------------------------------------------------|------------|---------------|" \
     "------------|-------------|---|"
 else
   echo "tree: $total_bytes bytes, $described; $installer_requests installer's requests," \
     "$naive_requests naive; median of $rounds rounds"
   row "work" "wall time" "installer peak memory"
-  echo "|--------------------------------------------------|------------|---|"
+  echo "|----------------------------------------------------------|------------|---|"
 fi
 for work_name in "${works[@]}"; do
   memory=-
