@@ -1,13 +1,15 @@
 // The decoder of compressed replies: whatever bytes a service sends as gzip or deflate, cut in
 // whatever pieces the network makes, the decoder never hands over more than the room it was
-// given, and decodes or refuses them alike however they were cut; and any bytes compressed
-// either way come back as they were.
+// given, and decodes or refuses them alike however they were cut (a refusal may come after some
+// bytes were handed over, as a checksum at the end shows them wrong: those agree as far as they
+// go); and any bytes compressed either way come back as they were.
 
 #include "FuzzSplit.h"
 #include "liveupdate/ReplyDecoder.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,7 +22,16 @@ struct Outcome
     bool refused = false;
     bool ended = false;
 
-    bool operator==(const Outcome &) const = default;
+    // Whether `other`, from the same bytes cut otherwise, agrees.
+    bool agrees(const Outcome &other) const
+    {
+        if (refused != other.refused)
+            return false;
+        if (!refused)
+            return decoded == other.decoded && ended == other.ended;
+        const qsizetype common = std::min(decoded.size(), other.decoded.size());
+        return decoded.first(common) == other.decoded.first(common);
+    }
 };
 
 // `coded` decoded in the pieces that `seed` chooses, or in one piece without a seed.
@@ -80,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView coding = data[0] & 1 ? QByteArrayView("deflate") : "gzip";
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
 
-    fuzzCheck(decode(coding, data[0], input) == decode(coding, std::nullopt, input));
+    fuzzCheck(decode(coding, data[0], input).agrees(decode(coding, std::nullopt, input)));
 
     for (const auto &[name, windowBits] :
          {std::pair{"gzip", 15 + 16}, std::pair{"deflate", 15}, std::pair{"deflate", -15}}) {

@@ -93,8 +93,10 @@ bool ReplyDecoder::decode(QByteArray &output, qsizetype room)
     }
     while (m_taken < m_coded.size() && output.size() < room) {
         const qsizetype used = inflateSome(QByteArrayView(m_coded).sliced(m_taken), output, room);
-        if (used < 0)
+        if (used < 0) {
+            output.resize(0); // nothing of a reply that does not decode is handed on
             return false;
+        }
         if (used == 0)
             break; // nothing more to be had from these bytes until more come
         m_taken += used;

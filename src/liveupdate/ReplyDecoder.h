@@ -30,8 +30,8 @@ public:
     // Whether coded bytes wait to be decoded.
     bool pending() const;
     // Puts in `output`, in place of what it held, what the waiting bytes decode to: no more than
-    // `room` bytes. Returns false for bytes that are not in the coding or that follow the end of
-    // the coded data; problem() says what was wrong.
+    // `room` bytes. Returns false, with `output` empty, for bytes that are not in the coding or
+    // that follow the end of the coded data; problem() says what was wrong.
     bool decode(QByteArray &output, qsizetype room);
     // Whether the coded data has come to its end (for gzip, with its checksum verified).
     bool ended() const { return m_ended; }
