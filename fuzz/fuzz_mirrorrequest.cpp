@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool gzip = compression.gzip(QHostAddress(QHostAddress::LocalHost), request);
         compression.setMode(ReplyCompression::Mode::Off);
         fuzzCheck(!compression.gzip(QHostAddress(QHostAddress::LocalHost), request));
-        fuzzCheck(!gzip || !request.header("Accept-Encoding").isEmpty());
+        fuzzCheck(!gzip || !request.header("Accept-Encoding").isNull());
         try {
             const XmlElement document =
                 parseXmlDocument(request.body, QStringLiteral("The request"));

@@ -70,6 +70,30 @@ bool HttpRequest::keepsAlive() const
     return !close && (version == "HTTP/1.1" || keepAlive);
 }
 
+bool HttpRequest::acceptsGzip() const
+{
+    bool star = false;
+    for (const auto &[key, value] : headers) {
+        if (key.compare("Accept-Encoding", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &item : value.split(',')) {
+            const QList<QByteArray> parts = item.split(';');
+            const QByteArray coding = parts.front().trimmed().toLower();
+            double weight = 1;
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                const QByteArray parameter = parts[i].trimmed().toLower();
+                if (parameter.startsWith("q="))
+                    weight = parameter.mid(2).toDouble();
+            }
+            if (coding == "gzip" || coding == "x-gzip")
+                return weight > 0;
+            if (coding == "*")
+                star = weight > 0;
+        }
+    }
+    return star;
+}
+
 void HttpRequestReader::append(QByteArrayView bytes)
 {
     // The connection hands over each complete request before it reads on, so more than two

@@ -21,6 +21,9 @@ struct HttpRequest
     QByteArray header(QByteArrayView name) const;
     // Whether the client wants the connection kept for another request.
     bool keepsAlive() const;
+    // Whether the client takes a reply in gzip: its Accept-Encoding names gzip with a weight
+    // above nought, or leaves it to "*".
+    bool acceptsGzip() const;
 };
 
 // A request that is refused without reading on: the status that answers it and why. The

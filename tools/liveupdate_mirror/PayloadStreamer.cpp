@@ -87,10 +87,16 @@ void PayloadStreamer::send(QByteArrayView text)
     m_gzip->write(text, compress, m_coded);
     if (compress)
         m_compression->noteWork(Clock::now() - start, start);
-    if (!m_coded.isEmpty()) {
-        m_socket->write(QByteArray::number(m_coded.size(), 16) + "\r\n");
-        m_socket->write(m_coded + "\r\n");
-    }
+    if (!m_coded.isEmpty())
+        writeChunk(m_coded);
+}
+
+// One chunk of the chunked framing; an empty one would end the body.
+void PayloadStreamer::writeChunk(const QByteArray &bytes)
+{
+    m_socket->write(QByteArray::number(bytes.size(), 16) + "\r\n");
+    m_socket->write(bytes);
+    m_socket->write("\r\n");
 }
 
 void PayloadStreamer::end()
@@ -102,7 +108,8 @@ void PayloadStreamer::end()
     send(m_suffix);
     m_coded.resize(0);
     m_gzip->finish(m_coded);
-    m_socket->write(QByteArray::number(m_coded.size(), 16) + "\r\n" + m_coded + "\r\n0\r\n\r\n");
+    writeChunk(m_coded);
+    m_socket->write("0\r\n\r\n");
 }
 
 void PayloadStreamer::drained(qint64 bytes)

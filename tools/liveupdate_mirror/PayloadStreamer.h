@@ -37,6 +37,7 @@ public:
 private:
     void pump();
     void send(QByteArrayView text);
+    void writeChunk(const QByteArray &bytes);
     void end();
     void drained(qint64 bytes);
 

@@ -15,28 +15,6 @@ constexpr qsizetype MostClients = 4096;
 // Compressing may take half of each period.
 constexpr auto BudgetPeriod = 1s;
 
-// Whether an Accept-Encoding header's value takes gzip: named with a weight above nought, or
-// left to "*".
-bool acceptsGzip(QByteArrayView accepted)
-{
-    bool star = false;
-    for (const QByteArray &item : accepted.toByteArray().split(',')) {
-        const QList<QByteArray> parts = item.split(';');
-        const QByteArray coding = parts.front().trimmed().toLower();
-        double weight = 1;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QByteArray parameter = parts[i].trimmed().toLower();
-            if (parameter.startsWith("q="))
-                weight = parameter.mid(2).toDouble();
-        }
-        if (coding == "gzip" || coding == "x-gzip")
-            return weight > 0;
-        if (coding == "*")
-            star = weight > 0;
-    }
-    return star;
-}
-
 } // namespace
 
 ReplyCompression::ReplyCompression(Mode mode)
@@ -49,7 +27,7 @@ bool ReplyCompression::gzip(const QHostAddress &client, const HttpRequest &reque
     // The link first: most requests come from clients that are near, or from none that asks.
     if (m_mode == Mode::Off || (m_mode == Mode::Auto && linkOf(client, Clock::now()) == Link::Near))
         return false;
-    return acceptsGzip(request.header("Accept-Encoding"));
+    return request.acceptsGzip();
 }
 
 bool ReplyCompression::gzipPayload(const QHostAddress &client, qint64 bytes) const
@@ -81,19 +59,26 @@ void ReplyCompression::noteDrain(const QHostAddress &client, qint64 bytes, Clock
 
 void ReplyCompression::noteWork(Clock::duration time, Clock::time_point now)
 {
-    withinBudget(now);
+    startPeriod(now);
     m_workNow += time;
 }
 
 // Half of the time since the previous period began.
 bool ReplyCompression::withinBudget(Clock::time_point now)
 {
-    if (now - m_periodStart >= BudgetPeriod) {
-        m_workBefore = now - m_periodStart >= 2 * BudgetPeriod ? Clock::duration() : m_workNow;
-        m_workNow = Clock::duration();
-        m_periodStart = now;
-    }
+    startPeriod(now);
     return m_workBefore + m_workNow < BudgetPeriod;
+}
+
+// A new budget period once the current one is over; the one before it counts no more once two
+// have gone by.
+void ReplyCompression::startPeriod(Clock::time_point now)
+{
+    if (now - m_periodStart < BudgetPeriod)
+        return;
+    m_workBefore = now - m_periodStart >= 2 * BudgetPeriod ? Clock::duration() : m_workNow;
+    m_workNow = Clock::duration();
+    m_periodStart = now;
 }
 
 ReplyCompression::Link ReplyCompression::linkOf(const QHostAddress &client,

@@ -73,6 +73,7 @@ private:
 
     Link linkOf(const QHostAddress &client, Clock::time_point now) const;
     bool withinBudget(Clock::time_point now);
+    void startPeriod(Clock::time_point now);
     void learn(const QHostAddress &client, Link link, Clock::time_point now);
 
     Mode m_mode;
