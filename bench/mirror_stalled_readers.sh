@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What clients that never read cost the mirror in memory: CLIENTS connections each ask for a whole
-# file of SIZE bytes with get_stream and read nothing of the reply, then all close at once. The
+# file of SIZE bytes with get_stream, offering gzip as the installer does, and read nothing of
+# the reply, then all close at once. The
 # mirror's memory is read from /proc/PID/status: VmRSS before the clients come, VmRSS and VmHWM
 # while they hang, and VmRSS once they have gone.
 #
@@ -53,7 +54,8 @@ body = ('<?xml version="1.0" encoding="UTF-8"?><soap:Envelope '
         '<offset>0</offset><count>50000000</count></get_stream></soap:Body></soap:Envelope>'
         ).encode()
 request = (f"POST {url.path} HTTP/1.1\r\nHost: {url.netloc}\r\n"
-           f"Content-Type: text/xml; charset=utf-8\r\nContent-Length: {len(body)}\r\n\r\n"
+           f"Content-Type: text/xml; charset=utf-8\r\nAccept-Encoding: gzip, deflate\r\n"
+           f"Content-Length: {len(body)}\r\n\r\n"
            ).encode() + body
 
 

@@ -9,6 +9,8 @@ namespace {
 // The fastest level: on a link slow enough to be worth compressing for, the link waits for the
 // bytes, not the compressor; the higher levels take three times as long for a few per cent.
 constexpr int CompressingLevel = 1;
+constexpr int WindowBits = 14;
+constexpr int MemoryLevel = 6;
 // Room made at a time for what deflate writes.
 constexpr qsizetype OutputStep = 64 * 1024;
 
@@ -24,8 +26,11 @@ struct GzipStream::Stream
 GzipStream::GzipStream()
     : m_stream(std::make_unique<Stream>())
 {
-    // 15 + 16: a window of 32 KiB in gzip's wrapping; memory level 8, zlib's default.
-    if (deflateInit2(&m_stream->zlib, CompressingLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY)
+    // A window of 16 KiB and memory level 6, in gzip's wrapping: some 100 KiB a stream where
+    // zlib's defaults take 256 KiB, for 2% more bytes. A mirror holds a stream for every reply
+    // in flight, those to clients that read nothing too.
+    if (deflateInit2(&m_stream->zlib, CompressingLevel, Z_DEFLATED, WindowBits + 16, MemoryLevel,
+                     Z_DEFAULT_STRATEGY)
         != Z_OK)
         throw std::bad_alloc();
 }
