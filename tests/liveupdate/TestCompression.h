@@ -13,5 +13,8 @@ enum class Coding {
 };
 
 QByteArray compressed(QByteArrayView bytes, Coding coding, int level = 6);
+// What `coded`, one whole gzip stream, holds, inflated by zlib itself; "broken: " and zlib's
+// words when it is not such a stream.
+QByteArray gunzipped(QByteArrayView coded);
 
 } // namespace TestCompression

@@ -1123,6 +1123,9 @@ void tst_LiveUpdateMirror::commandLineErrors_data()
                                  << u"is not an IP address"_qs;
     QTest::newRow("bad-port") << QStringList{u"--root"_qs, u"."_qs, u"--port"_qs, u"70000"_qs}
                               << u"is not a port number"_qs;
+    QTest::newRow("bad-compression")
+        << QStringList{u"--root"_qs, u"."_qs, u"--compression"_qs, u"sometimes"_qs}
+        << u"--compression takes auto, always or off."_qs;
     QTest::newRow("tls-key-alone") << QStringList{u"--root"_qs, u"."_qs, u"--tls-key"_qs, u"k"_qs}
                                    << u"--tls-cert and --tls-key go together"_qs;
     QTest::newRow("tls-cert-unreadable")

@@ -1,7 +1,7 @@
 #include "ServerProcess.h"
+#include "TestCompression.h"
 #include "TestSupport.h"
 #include "liveupdate/LiveUpdateSettings.h"
-#include "liveupdate/ReplyDecoder.h"
 #include "liveupdate/SoapEnvelope.h"
 #include "liveupdate/SoapXml.h"
 #include "liveupdate_mirror/GzipStream.h"
@@ -19,6 +19,7 @@
 
 using namespace std::chrono_literals;
 using namespace TestSupport;
+using TestCompression::gunzipped;
 using Clock = ReplyCompression::Clock;
 using Mode = ReplyCompression::Mode;
 Q_DECLARE_METATYPE(Mode)
@@ -35,22 +36,6 @@ HttpRequest askingFor(const QByteArray &accepted)
     if (!accepted.isNull())
         request.headers.append({"Accept-Encoding", accepted});
     return request;
-}
-
-// What `coded` decodes to as a client decodes it, or what was wrong with it.
-QByteArray gunzipped(const QByteArray &coded)
-{
-    ReplyDecoder decoder("gzip");
-    QByteArray input = coded;
-    decoder.feed(input);
-    QByteArray decoded;
-    QByteArray piece;
-    while (decoder.pending()) {
-        if (!decoder.decode(piece, 1 << 20))
-            return "broken: " + decoder.problem().toUtf8();
-        decoded += piece;
-    }
-    return decoder.ended() ? decoded : "not ended";
 }
 
 // One reply as it came off the wire: its head, and its body with any chunked framing undone.
