@@ -134,8 +134,7 @@ RemovalResult Removal::run()
     }
     // The lock has gone with its file; the folder goes too when nothing else is in it, or as
     // the system next starts when all that is left is the uninstaller that runs.
-    QString why;
-    remove_folder(m_folder, &why);
+    remove_folder(m_folder);
     m_result.outcome = m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
     log(InstallLogLines::removed_installation(m_folder, m_result.removed));
     return m_result;
@@ -247,12 +246,11 @@ void Removal::unlist()
     const QString uninstallers = m_folder + UninstallerFolder;
     if (is_link(uninstallers) || !QFileInfo(uninstallers).isDir())
         return;
-    QString why;
     for (const QFileInfo &program : QDir(uninstallers).entryInfoList(QDir::Files)) {
         if (!program.isSymLink())
-            remove_file(program.filePath(), &why);
+            remove_file(program.filePath());
     }
-    remove_folder(uninstallers, &why);
+    remove_folder(uninstallers);
 }
 
 } // namespace

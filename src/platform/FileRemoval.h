@@ -11,9 +11,10 @@ enum class FileRemoval {
     Failed,
 };
 
-// Removes the file at `path`; `why` gets the system's reason when it fails.
-FileRemoval remove_file(const QString &path, QString *why);
+// Removes the file at `path`; `why`, when given, gets the system's reason when it fails.
+FileRemoval remove_file(const QString &path, QString *why = nullptr);
 
 // Removes the empty folder at `path`; one that is not empty yet since a file in it goes at the
-// next restart goes then too (Windows). `why` gets the system's reason when it fails.
-FileRemoval remove_folder(const QString &path, QString *why);
+// next restart goes then too (Windows). `why`, when given, gets the system's reason when it
+// fails.
+FileRemoval remove_folder(const QString &path, QString *why = nullptr);

@@ -8,7 +8,8 @@ FileRemoval remove_file(const QString &path, QString *why)
     QFile file(path);
     if (file.remove())
         return FileRemoval::Removed;
-    *why = file.errorString();
+    if (why)
+        *why = file.errorString();
     return FileRemoval::Failed;
 }
 
@@ -16,6 +17,7 @@ FileRemoval remove_folder(const QString &path, QString *why)
 {
     if (QDir().rmdir(path))
         return FileRemoval::Removed;
-    *why = QStringLiteral("it is not empty, or cannot be removed");
+    if (why)
+        *why = QStringLiteral("it is not empty, or cannot be removed");
     return FileRemoval::Failed;
 }

@@ -25,7 +25,8 @@ FileRemoval remove_file(const QString &path, QString *why)
          || error == ERROR_LOCK_VIOLATION)
         && MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return FileRemoval::AtRestart;
-    *why = qt_error_string(int(error));
+    if (why)
+        *why = qt_error_string(int(error));
     return FileRemoval::Failed;
 }
 
@@ -39,6 +40,7 @@ FileRemoval remove_folder(const QString &path, QString *why)
     if (error == ERROR_DIR_NOT_EMPTY
         && MoveFileExW(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return FileRemoval::AtRestart;
-    *why = qt_error_string(int(error));
+    if (why)
+        *why = qt_error_string(int(error));
     return FileRemoval::Failed;
 }
