@@ -1,8 +1,8 @@
 #include "InstallOptions.h"
 
 #include "HelpText.h"
-#include "installer/InstallDefaults.h"
-#include "installer/InstallerTexts.h"
+#include "installer/report/InstallerTexts.h"
+#include "installer/shared/InstallDefaults.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Terminal.h"
@@ -127,7 +127,8 @@ InstallRequest parse_install_request(const QStringList &arguments)
             "written (with --verify: when the installation is intact); %2 when the installation "
             "failed; %3 for a bad command line; %4 when interrupted; %5 when another "
             "installation into the same folder is running; %6 when the folder holds no "
-            "installation to verify, repair or remove; %7 when --verify finds files missing or changed.")
+            "installation to verify, repair or remove; %7 when --verify finds files missing or "
+            "changed.")
             .arg(ExitStatus::Installed)
             .arg(ExitStatus::Failed)
             .arg(ExitStatus::Usage)
@@ -319,9 +320,9 @@ InstallRequest parse_install_request(const QStringList &arguments)
         const QCommandLineOption &action = options.verify ? verify : uninstall;
         for (const QCommandLineOption &other : all) {
             const QStringList &names = other.names();
-            const bool applies = names == action.names() || names == folder.names()
-                                 || (!options.verify
-                                     && (names == removeData.names() || names == log.names()));
+            const bool applies =
+                names == action.names() || names == folder.names()
+                || (!options.verify && (names == removeData.names() || names == log.names()));
             if (!applies && parser.isSet(other))
                 throw UsageError(QStringLiteral("--%1 is not for --%2 of an installation.")
                                      .arg(names.constLast(), action.names().constFirst()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/firebird_metadata.h"
+#include "installer/shared/firebird_metadata.h"
 #include "liveupdate/LiveUpdateSettings.h"
 
 #include <QStringList>
@@ -28,7 +28,7 @@ struct InstallOptions
     // was made with, unless --afresh installs anew; --repair fetches what is missing or changed.
     bool repair = false;
     bool afresh = false;
-    bool remove_data = false; // --remove-data: an uninstall removes the site's data too
+    bool remove_data = false;  // --remove-data: an uninstall removes the site's data too
     QStringList choices_given; // the options of an installation's choices given, "--language"…
     std::chrono::seconds give_up_after{900}; // without progress; zero never gives up
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installer/ProgressCode.h"
-#include "installer/TransferRate.h"
+#include "installer/report/ProgressCode.h"
+#include "installer/report/TransferRate.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "UninstallCommand.h"
 
 #include "ErrorOutput.h"
-#include "installer/InstallLog.h"
-#include "installer/InstallRemoval.h"
-#include "installer/RemovalEnding.h"
-#include "installer/StopFlag.h"
+#include "installer/lifecycle/InstallRemoval.h"
+#include "installer/report/InstallLog.h"
+#include "installer/report/RemovalEnding.h"
+#include "installer/shared/StopFlag.h"
 #include "platform/StopSignals.h"
 #include "platform/Terminal.h"
 
@@ -19,11 +19,13 @@ int uninstall_installation(const QString &folder, bool remove_data, InstallLog *
     RemovalOptions options;
     options.remove_data = remove_data;
     if (log)
-        options.log = [log](const QString &line) { log->write(line); };
+        options.log = [log](const QString &line) {
+            log->write(line);
+        };
     RemovalResult result;
     // On a thread of its own, so that Ctrl+C is heard while it removes.
-    QThread *removal = QThread::create(
-        [&] { result = remove_installation(folder, options, stop); });
+    QThread *removal =
+        QThread::create([&] { result = remove_installation(folder, options, stop); });
     QObject::connect(removal, &QThread::finished, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals::watch(qApp, [&stop] { stop.stop(); });
@@ -35,7 +37,8 @@ int uninstall_installation(const QString &folder, bool remove_data, InstallLog *
     for (const RemovalResult::Kept &kept : std::as_const(result.kept))
         write_text(stdout, kept.line() + u'\n');
     for (const QString &path : std::as_const(result.at_restart))
-        write_text(stdout, QStringLiteral("In use, removed when Windows next starts: %1\n").arg(path));
+        write_text(stdout,
+                   QStringLiteral("In use, removed when Windows next starts: %1\n").arg(path));
     for (const QString &why : std::as_const(result.not_removed))
         print_error(QStringLiteral("Cannot remove %1").arg(why));
     const RemovalEnding ending = removal_ending(result.outcome);

@@ -1,8 +1,8 @@
 #include "VerifyCommand.h"
 
 #include "ErrorOutput.h"
-#include "installer/StopFlag.h"
-#include "installer/files/InstallCheck.h"
+#include "installer/lifecycle/InstallCheck.h"
+#include "installer/shared/StopFlag.h"
 #include "platform/ExitStatus.h"
 #include "platform/Terminal.h"
 #include "platform/VelmarError.h"

@@ -6,12 +6,12 @@
 #include "TerminalProgress.h"
 #include "UninstallCommand.h"
 #include "VerifyCommand.h"
-#include "installer/InstallEnding.h"
-#include "installer/InstallLog.h"
-#include "installer/InstallLogLines.h"
-#include "installer/InstallProgram.h"
-#include "installer/InstallRecording.h"
-#include "installer/InstallerTexts.h"
+#include "installer/lifecycle/InstallRecording.h"
+#include "installer/report/InstallEnding.h"
+#include "installer/report/InstallLog.h"
+#include "installer/report/InstallLogLines.h"
+#include "installer/report/InstallerTexts.h"
+#include "installer/run/InstallProgram.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StopSignals.h"
@@ -230,10 +230,9 @@ int main(int argc, char *argv[])
     // The program speaks English throughout, whichever language the suite is installed in:
     // its messages, and the words of the files' lines, are read in a deployment tool's log.
     const TInstallerTexts &texts = installer_texts(lEnglish);
-    const auto worker =
-        std::make_unique<TInstallProgram>(options.info, options.shortcuts, options.firebird_version,
-                                          texts.msg_downloading, texts.msg_cannot_create_folder,
-                                          options.service);
+    const auto worker = std::make_unique<TInstallProgram>(
+        options.info, options.shortcuts, options.firebird_version, texts.msg_downloading,
+        texts.msg_cannot_create_folder, options.service);
     worker->set_give_up_after(options.give_up_after);
     if (options.layout)
         worker->set_layout({options.verify, options.allow_removal});
@@ -259,7 +258,7 @@ int main(int argc, char *argv[])
     QObject::connect(
         worker.get(), &QThread::finished, &progress,
         [&status, &progress, &options, &log, &worker, &installed] {
-            const TInstallEnding ending = TInstallEnding::of(*worker);
+            const TInstallEnding ending = worker->ending();
             progress.finishLine();
             report_misses(ending.misses, ending.miss_count);
             for (const QString &step : ending.steps_not_run)

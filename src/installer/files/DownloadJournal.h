@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StateFileNames.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -23,14 +25,14 @@ class QByteArrayView;
 class DownloadJournal
 {
 public:
-    static inline const QString FileName = QStringLiteral(".velmar_install.journal");
+    static inline const QString FileName = JournalFileName;
 
     struct Partial
     {
-        QString remote;    // the service's name of the file
-        qint64 length = 0; // as listed then
-        QString part;      // the partial file, relative to the folder
-        qint64 bytes = 0;  // written to it, as last recorded
+        QString remote;     // the service's name of the file
+        qint64 length = 0;  // as listed then
+        QString part;       // the partial file, relative to the folder
+        qint64 bytes = 0;   // written to it, as last recorded
         QByteArray version; // the service's validator of those bytes; empty when unknown
     };
     struct Finished

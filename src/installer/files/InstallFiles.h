@@ -1,16 +1,13 @@
 #pragma once
 
+#include "StateFileNames.h"
+
 #include <QString>
 #include <QStringList>
 
 // The file steps of an installation. Folders end with the native separator; relative names
 // that the suite writes with "\" ("Options\Languages\bg\information.ini") are joined with the
 // native one.
-
-// The lock a run holds in the folder it installs into, while it runs (FolderLock).
-inline const QString InstallLockName = QStringLiteral(".velmar_install.lock");
-// The folder at the top of an installation that holds the programs that remove it.
-inline const QString UninstallerFolder = QStringLiteral(".velmar_uninstall");
 
 // `folder` (ending with a separator) followed by `relative` with its "\" made native.
 QString native_path(const QString &folder, const QString &relative);

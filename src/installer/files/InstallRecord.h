@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StateFileNames.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -15,7 +17,7 @@
 // by: a file the record does not name is none of the installation's.
 struct InstallRecord
 {
-    static inline const QString FileName = QStringLiteral(".velmar_install.record");
+    static inline const QString FileName = RecordFileName;
 
     struct File
     {

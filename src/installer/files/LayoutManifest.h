@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StateFileNames.h"
 #include "platform/FileTimes.h" // modified_ns_of(): a file's time as the manifest keeps it
 
 #include <QByteArray>
@@ -16,7 +17,7 @@
 // a file's version by.
 struct LayoutManifest
 {
-    static inline const QString FileName = QStringLiteral(".velmar-layout.json");
+    static inline const QString FileName = ManifestFileName;
 
     struct File
     {

@@ -1,9 +1,6 @@
 #include "RemoteNames.h"
 
-#include "DownloadJournal.h"
-#include "InstallFiles.h"
-#include "InstallRecord.h"
-#include "LayoutManifest.h"
+#include "StateFileNames.h"
 
 namespace {
 
@@ -53,9 +50,9 @@ bool is_installers_own_name(QStringView name, bool top)
     if (top
         && (name.compare(InstallLockName, Qt::CaseInsensitive) == 0
             || name.compare(UninstallerFolder, Qt::CaseInsensitive) == 0
-            || name.compare(DownloadJournal::FileName, Qt::CaseInsensitive) == 0
-            || name.compare(LayoutManifest::FileName, Qt::CaseInsensitive) == 0
-            || name.compare(InstallRecord::FileName, Qt::CaseInsensitive) == 0))
+            || name.compare(JournalFileName, Qt::CaseInsensitive) == 0
+            || name.compare(ManifestFileName, Qt::CaseInsensitive) == 0
+            || name.compare(RecordFileName, Qt::CaseInsensitive) == 0))
         return true;
     return name.startsWith(u".velmar-", Qt::CaseInsensitive)
            && (name.endsWith(u".part", Qt::CaseInsensitive)

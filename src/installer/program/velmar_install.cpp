@@ -1,11 +1,11 @@
 // The installer's program entry: either start an elevated copy of the installer and end, or
 // show the installer's window until it closes, or remove an installation (--uninstall).
 
-#include "installer/InstallDefaults.h"
-#include "installer/InstallLog.h"
-#include "installer/WindowArguments.h"
+#include "installer/report/InstallLog.h"
+#include "installer/shared/InstallDefaults.h"
 #include "installer/window/BoxLanguage.h"
 #include "installer/window/UninstallWindow.h"
+#include "installer/window/WindowArguments.h"
 #include "installer/window/main_velmar_install.h"
 #include "msgbox/MsgBUnit.h"
 #include "platform/ExitStatus.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/firebird_metadata.h"
+#include "installer/shared/firebird_metadata.h"
 
 #include <QString>
 

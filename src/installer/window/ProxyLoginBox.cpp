@@ -1,6 +1,6 @@
 #include "ProxyLoginBox.h"
 
-#include "installer/InstallerTexts.h"
+#include "installer/report/InstallerTexts.h"
 #include "msgbox/unVsLoginBox.h"
 
 std::optional<TInstallProgram::ProxyLogin>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/InstallProgram.h"
+#include "installer/run/InstallProgram.h"
 
 #include <optional>
 

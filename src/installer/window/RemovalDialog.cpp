@@ -1,6 +1,6 @@
 #include "RemovalDialog.h"
 
-#include "installer/InstallerTexts.h"
+#include "installer/report/InstallerTexts.h"
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/VsMessageBoxLine.h"
 #include "platform/VelmarError.h"

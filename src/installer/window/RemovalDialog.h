@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installer/InstallRemoval.h"
-#include "installer/StopFlag.h"
+#include "installer/lifecycle/InstallRemoval.h"
+#include "installer/shared/StopFlag.h"
 
 #include <QDialog>
 

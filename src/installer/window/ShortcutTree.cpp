@@ -1,6 +1,6 @@
 #include "ShortcutTree.h"
 
-#include "installer/InstallerTexts.h"
+#include "installer/report/InstallerTexts.h"
 
 #include <QIcon>
 #include <QKeyEvent>

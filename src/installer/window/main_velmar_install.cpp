@@ -6,14 +6,14 @@
 #include "FormFit.h"
 #include "ProxyLoginBox.h"
 #include "ShortcutTree.h"
-#include "installer/InstallDefaults.h"
-#include "installer/InstallEnding.h"
-#include "installer/InstallLog.h"
-#include "installer/InstallLogLines.h"
-#include "installer/InstallProgram.h"
-#include "installer/InstallRecording.h"
-#include "installer/InstallerTexts.h"
-#include "installer/ProgressNumbers.h"
+#include "installer/lifecycle/InstallRecording.h"
+#include "installer/report/InstallEnding.h"
+#include "installer/report/InstallLog.h"
+#include "installer/report/InstallLogLines.h"
+#include "installer/report/InstallerTexts.h"
+#include "installer/report/ProgressNumbers.h"
+#include "installer/run/InstallProgram.h"
+#include "installer/shared/InstallDefaults.h"
 #include "liveupdate/LiveUpdateSettings.h"
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/VsMessageBoxLine.h"
@@ -429,7 +429,7 @@ void TForm2::start_installation(const TInstalation_info &info, const TActiveShor
         connect(
             worker.get(), &QThread::finished, this,
             [this] {
-                const TInstallEnding ending = TInstallEnding::of(*m_installProgram);
+                const TInstallEnding ending = m_installProgram->ending();
                 m_installProgram.reset();
                 install_terminated(ending);
             },

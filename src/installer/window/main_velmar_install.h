@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installer/ProgressCode.h"
-#include "installer/firebird_metadata.h"
+#include "installer/report/ProgressCode.h"
+#include "installer/shared/firebird_metadata.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "SuiteTree.h"
 #include "TestBalancer.h"
 #include "TestSupport.h"
-#include "installer/FileFetch.h"
+#include "installer/fetch/FileFetch.h"
 #include "liveupdate/liveUpdate.h"
 #include "platform/ExitStatus.h"
 

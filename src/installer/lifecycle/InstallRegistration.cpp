@@ -1,0 +1,79 @@
+#include "InstallRegistration.h"
+
+#include "installer/files/InstallFiles.h"
+#include "installer/files/InstallRecord.h"
+#include "installer/shared/InstallDefaults.h"
+#include "platform/CommandLine.h"
+#include "platform/Relaunch.h"
+#include "platform/UninstallEntry.h"
+#include "platform/VelmarError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString CliProgram = QStringLiteral("velmar_install_cli");
+
+// The command that runs `program` with `arguments`, as the list runs it.
+QString command(const QString &program, const QStringList &arguments)
+{
+    return join_command_line(QStringList{program} + arguments);
+}
+
+} // namespace
+
+QString register_installation(const QString &install_folder, const InstallRecord &record)
+{
+    if (!system_lists_installations())
+        return QString();
+    const QString uninstallers = install_folder + UninstallerFolder;
+    // Nothing is written through a link at its name.
+    if (is_link(uninstallers))
+        return QStringLiteral("%1 is a link, which the installation does not write through.")
+            .arg(uninstallers);
+    QString window;
+    QString cli;
+    try {
+        make_directory_path(uninstallers + QDir::separator(),
+                            QStringLiteral("Cannot create the folder"));
+        for (const auto &[name, copy] :
+             {std::pair{InstallDefaults::WindowProgram, &window}, std::pair{CliProgram, &cli}}) {
+            const QString program = relaunch_program(name);
+            if (!QFileInfo(program).isFile())
+                continue;
+            *copy = uninstallers + QDir::separator() + QFileInfo(program).fileName();
+            copy_file_replacing(program, *copy);
+        }
+    } catch (const VelmarError &error) {
+        return error.message();
+    }
+    if (window.isEmpty() && cli.isEmpty())
+        return QStringLiteral("Neither %1 nor %2 is beside the running program, to remove the "
+                              "installation with.")
+            .arg(relaunch_program(InstallDefaults::WindowProgram), relaunch_program(CliProgram));
+    // The folder without its last separator: "C:\Velmar\" would end its quoted argument with
+    // an escaped quote.
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(install_folder));
+    UninstallEntry entry;
+    entry.display_name = QStringLiteral("Velmar (%1)").arg(folder);
+    entry.display_version = record.version;
+    entry.publisher = QStringLiteral("Velmar Soft");
+    entry.install_location = folder;
+    entry.install_date = record.written.toLocalTime().date();
+    qint64 bytes = 0;
+    for (const InstallRecord::File &file : record.files)
+        bytes += file.length;
+    entry.estimated_size_kb = (bytes + 1023) / 1024;
+    const QString remover = window.isEmpty() ? cli : window;
+    entry.display_icon = QDir::toNativeSeparators(remover) + QStringLiteral(",0");
+    const QString windowCommand =
+        command(QDir::toNativeSeparators(window), {QStringLiteral("--uninstall"), folder});
+    const QString cliCommand =
+        command(QDir::toNativeSeparators(cli),
+                {QStringLiteral("--uninstall"), QStringLiteral("--folder"), folder});
+    entry.uninstall_string = window.isEmpty() ? cliCommand : windowCommand;
+    entry.quiet_uninstall_string =
+        cli.isEmpty() ? windowCommand + QStringLiteral(" --quiet") : cliCommand;
+    return write_uninstall_entry(install_folder, entry);
+}
