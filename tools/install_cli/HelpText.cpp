@@ -1,6 +1,5 @@
 #include "HelpText.h"
 
-#include <QCommandLineOption>
 #include <QStringList>
 
 #include <algorithm>
@@ -34,21 +33,6 @@ QStringList wrapped(const QString &text, qsizetype width)
 }
 
 } // namespace
-
-QList<std::pair<QString, QString>> option_rows(const QList<QCommandLineOption> &options)
-{
-    QList<std::pair<QString, QString>> rows;
-    for (const QCommandLineOption &option : options) {
-        QStringList names;
-        for (const QString &name : option.names())
-            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        QString shown = names.join(u", ");
-        if (!option.valueName().isEmpty())
-            shown += QStringLiteral(" <") + option.valueName() + u'>';
-        rows.append({shown, option.description()});
-    }
-    return rows;
-}
 
 QString unbroken(QString text)
 {

@@ -5,18 +5,12 @@
 
 #include <utility>
 
-class QCommandLineOption;
-
 // One part of the text of --help: a heading, and rows of a name and what it means.
 struct HelpTable
 {
     QString heading;
     QList<std::pair<QString, QString>> rows;
 };
-
-// The rows of `options`: their names as the command line takes them ("-h, --help",
-// "--folder <DIR>") and their descriptions.
-QList<std::pair<QString, QString>> option_rows(const QList<QCommandLineOption> &options);
 
 // `text` kept on one line of the help, as an address or a path with blanks must be to be
 // copied from it.

@@ -2,37 +2,50 @@
 
 #include "ErrorOutput.h"
 #include "installer/lifecycle/InstallRemoval.h"
+#include "installer/lifecycle/InstallationState.h"
 #include "installer/report/InstallLog.h"
 #include "installer/report/RemovalEnding.h"
 #include "installer/shared/StopFlag.h"
+#include "platform/ExitStatus.h"
 #include "platform/StopSignals.h"
 #include "platform/Terminal.h"
+#include "platform/VelmarError.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 
-int uninstall_installation(const QString &folder, bool remove_data, InstallLog *log)
+int uninstall_installation(const QString &folder, bool remove_data, const QString &log_file)
 {
+    std::unique_ptr<InstallLog> log;
+    if (!log_file.isEmpty()) {
+        try {
+            log = std::make_unique<InstallLog>(log_file);
+        } catch (const VelmarError &error) {
+            print_error(error.message());
+            return ExitStatus::Failed;
+        }
+    }
     StopFlag stop;
     RemovalOptions options;
     options.remove_data = remove_data;
     if (log)
-        options.log = [log](const QString &line) {
+        options.log = [&log](const QString &line) {
             log->write(line);
         };
+    InstallationState state = InstallationState::take(folder, InstallationState::Asked::Uninstall);
     RemovalResult result;
     // On a thread of its own, so that Ctrl+C is heard while it removes.
-    QThread *removal =
-        QThread::create([&] { result = remove_installation(folder, options, stop); });
-    QObject::connect(removal, &QThread::finished, qApp, &QCoreApplication::quit,
+    const std::unique_ptr<QThread> removal(
+        QThread::create([&] { result = remove_installation(state, options, stop); }));
+    QObject::connect(removal.get(), &QThread::finished, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals::watch(qApp, [&stop] { stop.stop(); });
     removal->start();
     QCoreApplication::exec();
     removal->wait();
-    delete removal;
 
     for (const RemovalResult::Kept &kept : std::as_const(result.kept))
         write_text(stdout, kept.line() + u'\n');

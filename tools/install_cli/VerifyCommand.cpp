@@ -2,10 +2,10 @@
 
 #include "ErrorOutput.h"
 #include "installer/lifecycle/InstallCheck.h"
+#include "installer/lifecycle/InstallationState.h"
 #include "installer/shared/StopFlag.h"
 #include "platform/ExitStatus.h"
 #include "platform/Terminal.h"
-#include "platform/VelmarError.h"
 
 #include <QDir>
 
@@ -29,17 +29,17 @@ QString shown(const InstallCheck::Finding &finding)
 
 int verify_installation(const QString &folder)
 {
-    std::optional<InstallRecord> record;
-    try {
-        record = InstallRecord::read(folder);
-    } catch (const VelmarError &error) {
-        print_error(error.message());
+    const InstallationState state =
+        InstallationState::take(folder, InstallationState::Asked::Verify);
+    if (state.kind() == InstallationState::Kind::Unreadable) {
+        print_error(state.why());
         return ExitStatus::Failed;
     }
-    if (!record) {
+    if (state.kind() == InstallationState::Kind::NothingInstalled) {
         print_error(InstallRecord::none_in(folder));
         return ExitStatus::NothingInstalled;
     }
+    const std::optional<InstallRecord> &record = state.installed();
     const InstallCheck check = check_installation(folder, *record, StopFlag());
     QString report;
     for (const InstallCheck::Finding &finding : check.findings)

@@ -333,7 +333,7 @@ void FileFetch::start_chunk()
 
 void FileFetch::count_arrived(qint64 upto)
 {
-    m_context.arrived = add_size(m_context.arrived, m_job.count_arrived(upto));
+    m_context.tally.done = add_size(m_context.tally.done, m_job.count_arrived(upto));
 }
 
 // Takes the service's answer to a check of what is on disk: the validator it names and the
@@ -387,8 +387,8 @@ bool FileFetch::take_check(qint64 chunk, const QByteArray &version)
     } else if (disk.seek(m_received)) {
         // In the overall bar, but not in the rate: these bytes did not come now.
         const qint64 taken_up = m_job.count_arrived(m_received);
-        m_context.arrived = add_size(m_context.arrived, taken_up);
-        m_context.not_fetched = add_size(m_context.not_fetched, taken_up);
+        m_context.tally.done = add_size(m_context.tally.done, taken_up);
+        m_context.tally.not_fetched = add_size(m_context.tally.not_fetched, taken_up);
         m_context.log(InstallLogLines::resumed(m_job.target(), m_received));
         // A file that came whole before, and waited beside its target, needs nothing more.
         if (m_received == m_job.file->length) {

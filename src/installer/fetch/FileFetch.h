@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+struct ByteTally;
 class DownloadJournal;
 class LiveUpdateClient;
 class PendingStream;
@@ -29,15 +30,15 @@ struct FetchContext
     RequestWaiter &waiter;    // hears the news of the requests in flight
     DownloadJournal &journal; // where a large file's progress is kept for a later run
     const StopFlag &stop;
-    StallLimit &stall;   // hears of every chunk received
-    qint64 &arrived;     // the bytes counted in the overall bar, all files together
-    qint64 &not_fetched; // of those, the ones that did not come from the service now
-    bool sync = false;   // the file system cannot be synced as a whole: each file is
+    StallLimit &stall; // hears of every chunk received
+    ByteTally &tally;  // the bytes counted in the overall bar, all files together
+    bool sync = false; // the file system cannot be synced as a whole: each file is
     // A layout's files wait beside their targets once they came (FileJob::staged), so that the
     // copy turns from one version to the next at once when all have come.
     bool stage = false;
     std::function<void(const QString &line)> log;
-    // A chunk of `job` came whole and more are to come; `percent` of the file is there.
+    // A chunk of `job` came whole and more are to come; `percent` of the file is there. The
+    // scheduler's (fetch_files), which tells it of the file shown.
     std::function<void(const FileJob &job, qint64 percent)> chunk_came;
 };
 

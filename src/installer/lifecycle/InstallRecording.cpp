@@ -1,5 +1,6 @@
 #include "InstallRecording.h"
 
+#include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
 #include "installer/files/LayoutManifest.h"
 #include "installer/files/RecordedFile.h"
@@ -115,4 +116,20 @@ InstallRecord record_installation(const std::vector<std::unique_ptr<FileJob>> &j
         file.configuration = true;
     }
     return record;
+}
+
+QStringList installation_folders(const QString &install_folder, const QStringList &recorded,
+                                 const QStringList &made)
+{
+    QStringList folders = recorded;
+    for (const QString &path : made) {
+        if (const QString inside = DownloadJournal::relative(install_folder, path);
+            !inside.isEmpty())
+            folders << inside;
+    }
+    folders.removeDuplicates();
+    folders.removeIf([&install_folder](const QString &folder) {
+        return !QFileInfo(install_folder + folder).isDir();
+    });
+    return folders;
 }

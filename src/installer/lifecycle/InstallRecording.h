@@ -35,3 +35,10 @@ QString recorded_login_name(const InstallRecord &record, int firebird_version);
 InstallRecord record_installation(const std::vector<std::unique_ptr<FileJob>> &jobs,
                                   const QString &install_folder, InstallRecord::Choices choices,
                                   const QString &service, const QString &version);
+
+// The folders an installation in `install_folder` made, as its record keeps them (relative,
+// "/" between folders) and as they are there still: those its record names already
+// (`recorded`) and those this run made (`made`, absolute); the installation folder and those
+// above it are none of the installation's.
+QStringList installation_folders(const QString &install_folder, const QStringList &recorded,
+                                 const QStringList &made);

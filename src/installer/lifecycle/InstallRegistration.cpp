@@ -2,9 +2,12 @@
 
 #include "installer/files/InstallFiles.h"
 #include "installer/files/InstallRecord.h"
+#include "installer/report/InstallLogLines.h"
+#include "installer/setup/PostInstall.h"
 #include "installer/shared/InstallDefaults.h"
 #include "platform/CommandLine.h"
 #include "platform/Relaunch.h"
+#include "platform/SharedLibraryCount.h"
 #include "platform/UninstallEntry.h"
 #include "platform/VelmarError.h"
 
@@ -21,9 +24,8 @@ QString command(const QString &program, const QStringList &arguments)
     return join_command_line(QStringList{program} + arguments);
 }
 
-} // namespace
-
-QString register_installation(const QString &install_folder, const InstallRecord &record)
+// Writes the entry; returns an empty string, or why it could not.
+QString write_entry(const QString &install_folder, const InstallRecord &record)
 {
     if (!system_lists_installations())
         return QString();
@@ -76,4 +78,31 @@ QString register_installation(const QString &install_folder, const InstallRecord
     entry.quiet_uninstall_string =
         cli.isEmpty() ? windowCommand + QStringLiteral(" --quiet") : cliCommand;
     return write_uninstall_entry(install_folder, entry);
+}
+
+} // namespace
+
+void register_installation(const QString &install_folder, const InstallRecord &record,
+                           const StepLog &log)
+{
+    if (const QString why = write_entry(install_folder, record); !why.isEmpty())
+        log.not_run(InstallLogLines::not_listed(why));
+    else if (system_lists_installations())
+        log.done(InstallLogLines::listed(uninstall_entry_key(install_folder)));
+}
+
+bool count_runtime_library(bool shared, bool counted, const StepLog &log)
+{
+    if (!shared || counted)
+        return counted;
+    try {
+        const int users = count_shared_library_up(shared_runtime_library());
+        if (users == 0)
+            return false; // the system keeps no count
+        log.done(InstallLogLines::shared_library_counted(shared_runtime_library(), users));
+        return true;
+    } catch (const VelmarError &error) {
+        log.not_run(error.message());
+        return false;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installer/report/StepLog.h"
+
 #include <QString>
 
 struct InstallRecord;
@@ -13,5 +15,14 @@ struct InstallRecord;
 // version that made or last updated the installation, in the UninstallerFolder of `install_folder`
 // (which ends with a separator) and writes the folder's entry in the list: the suite's name and
 // version, the folder, the day, the size the record names, and the commands that remove it, with a
-// window and without one. Returns an empty string, or why it could not.
-QString register_installation(const QString &install_folder, const InstallRecord &record);
+// window and without one. Tells `log` that it did, or why it could not.
+void register_installation(const QString &install_folder, const InstallRecord &record,
+                           const StepLog &log);
+
+// The runtime library in the system folder (shared_runtime_library()) is shared by the
+// installations on this system: each that put it there counts itself among its users once, and
+// its removal counts it out, the last one taking the library away (remove_installation).
+// Counts the installation in, now that the library is (`shared`) in the system folder, unless
+// it counts already (`counted`); returns whether it counts. A count that fails is told, and the
+// installation does not count.
+bool count_runtime_library(bool shared, bool counted, const StepLog &log);

@@ -1,11 +1,13 @@
 #include "InstallRemoval.h"
 
+#include "InstallationState.h"
+#include "RecordedFileRemoval.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
 #include "installer/files/InstallRecord.h"
 #include "installer/files/RecordedFile.h"
 #include "installer/report/InstallLogLines.h"
-#include "installer/setup/InstallConfiguration.h"
+#include "installer/setup/PostInstall.h"
 #include "installer/shared/StopFlag.h"
 #include "platform/FileRemoval.h"
 #include "platform/FolderLock.h"
@@ -41,8 +43,9 @@ QStringList folders_of(const QStringList &paths, const QStringList &made)
 class Removal
 {
 public:
-    Removal(const QString &folder, const RemovalOptions &options, const StopFlag &stop)
-        : m_folder(folder)
+    Removal(InstallationState &state, const RemovalOptions &options, const StopFlag &stop)
+        : m_state(state)
+        , m_folder(state.folder())
         , m_options(options)
         , m_stop(stop)
     {
@@ -56,133 +59,137 @@ private:
         if (m_options.log)
             m_options.log(line);
     }
-    bool through_link(const QString &relative) const;
-    void not_removed(const QString &path, const QString &why);
+    // Whether the state lets the removal go ahead, `locked` or not; else why not is in the
+    // result.
+    bool may_go_ahead(bool locked);
+    // Removes the files and then the folders the record names; false when stopped part way.
+    bool remove_files(const InstallRecord &record);
     void remove(const QString &relative, const InstallRecord::File &recorded);
-    // Removes the file at `path`, or has it removed as the system next starts.
-    void remove_at(const QString &path);
+    void removed(const QString &path, FileRemoval removal, const QString &why);
+    void not_removed(const QString &path, const QString &why);
     void release_runtime_library();
     void unlist();
     // Removes the installer's own file `name` of the folder, when it is there.
     void remove_own(const QString &name);
+    // How the removal ended, from what it did.
+    RemovalResult verdict();
 
+    InstallationState &m_state;
     const QString &m_folder;
     const RemovalOptions &m_options;
     const StopFlag &m_stop;
     RemovalResult m_result;
+    bool m_refused = false; // the state did not let it go ahead: the outcome is set
+    bool m_stopped = false;
 };
 
 RemovalResult Removal::run()
 {
-    using Outcome = RemovalResult::Outcome;
     {
-        FolderLock lock(m_folder + InstallLockName);
-        const FolderLock::Result locked = lock.lock();
-        if (locked == FolderLock::Result::Busy) {
-            m_result.outcome = Outcome::Busy;
-            m_result.failure =
-                QStringLiteral("Another installation into %1 is running.").arg(m_folder);
-            return m_result;
-        }
-        std::optional<InstallRecord> record;
-        try {
-            record = InstallRecord::read(m_folder);
-        } catch (const VelmarError &error) {
-            m_result.failure = error.message();
-            return m_result;
-        }
-        if (!record) {
-            m_result.outcome = Outcome::NothingInstalled;
-            m_result.failure = InstallRecord::none_in(m_folder);
-            return m_result;
-        }
-        if (locked != FolderLock::Result::Locked) {
-            // Without the lock an installation could write into the folder meanwhile.
-            m_result.failure =
-                QStringLiteral("Cannot lock the folder %1: %2").arg(m_folder, lock.why());
-            return m_result;
-        }
-        log(InstallLogLines::removing(m_folder, record->version, m_options.remove_data));
-        QStringList paths = record->files.keys();
-        paths.sort();
-        qsizetype done = 0;
-        for (const QString &path : std::as_const(paths)) {
-            if (m_stop.stopped()) {
-                m_result.outcome = Outcome::Stopped;
-                return m_result;
-            }
-            remove(path, record->files[path]);
-            if (m_options.progress)
-                m_options.progress(++done, paths.size());
-        }
-        for (const QString &relative : folders_of(paths, record->folders)) {
-            const QString path = m_folder + QDir::toNativeSeparators(relative);
-            if (!is_link(path) && !through_link(relative))
-                QDir().rmdir(path);
-        }
+        // Held until the record has gone: no installation writes into the folder meanwhile.
+        const std::unique_ptr<FolderLock> lock = m_state.hand_over_lock();
+        if (!may_go_ahead(lock != nullptr))
+            return verdict();
+        const InstallRecord &record = *m_state.installed();
+        log(InstallLogLines::removing(m_folder, record.version, m_options.remove_data));
+        if (!remove_files(record))
+            return verdict();
         // What removes the installation stays until every file it names is gone.
-        if (!m_result.not_removed.isEmpty()) {
-            m_result.outcome = Outcome::Failed;
-            return m_result;
-        }
-        if (record->runtime_library)
+        if (!m_result.not_removed.isEmpty())
+            return verdict();
+        if (record.runtime_library)
             release_runtime_library();
         unlist();
-        remove_own(DownloadJournal::FileName);
-        remove_own(InstallRecord::FileName);
+        remove_own(JournalFileName);
+        remove_own(RecordFileName);
     }
     // The lock has gone with its file; the folder goes too when nothing else is in it, or as
     // the system next starts when all that is left is the uninstaller that runs.
     remove_folder(m_folder);
-    m_result.outcome = m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
     log(InstallLogLines::removed_installation(m_folder, m_result.removed));
-    return m_result;
+    return verdict();
 }
 
-// Whether a folder on the way from the installation folder to `relative` is a link or
-// junction: the record is no more to be trusted than the folder it is in, and a removal goes
-// through no link to files elsewhere.
-bool Removal::through_link(const QString &relative) const
+bool Removal::may_go_ahead(bool locked)
 {
-    for (qsizetype slash = relative.indexOf(u'/'); slash > 0;
-         slash = relative.indexOf(u'/', slash + 1)) {
-        if (is_link(m_folder + QDir::toNativeSeparators(relative.left(slash))))
-            return true;
+    using Outcome = RemovalResult::Outcome;
+    m_refused = true;
+    if (m_state.busy()) {
+        m_result.outcome = Outcome::Busy;
+        m_result.failure = QStringLiteral("Another installation into %1 is running.").arg(m_folder);
+    } else if (m_state.kind() == InstallationState::Kind::Unreadable) {
+        m_result.outcome = Outcome::Failed;
+        m_result.failure = m_state.why();
+    } else if (m_state.kind() != InstallationState::Kind::Uninstall) {
+        m_result.outcome = Outcome::NothingInstalled;
+        m_result.failure = InstallRecord::none_in(m_folder);
+    } else if (!locked) {
+        // Without the lock an installation could write into the folder meanwhile.
+        m_result.outcome = Outcome::Failed;
+        m_result.failure =
+            QStringLiteral("Cannot lock the folder %1: %2").arg(m_folder, m_state.lock_why());
+    } else {
+        m_refused = false;
     }
-    return false;
+    return !m_refused;
+}
+
+bool Removal::remove_files(const InstallRecord &record)
+{
+    QStringList paths = record.files.keys();
+    paths.sort();
+    qsizetype done = 0;
+    for (const QString &path : std::as_const(paths)) {
+        if (m_stop.stopped()) {
+            m_stopped = true;
+            return false;
+        }
+        remove(path, record.files[path]);
+        if (m_options.progress)
+            m_options.progress(++done, paths.size());
+    }
+    for (const QString &relative : folders_of(paths, record.folders)) {
+        const QString path = m_folder + QDir::toNativeSeparators(relative);
+        if (!is_link(path) && !is_through_link(m_folder, relative))
+            QDir().rmdir(path);
+    }
+    return true;
 }
 
 void Removal::remove(const QString &relative, const InstallRecord::File &recorded)
 {
+    using Result = RecordedRemoval::Result;
     const QString path = m_folder + QDir::toNativeSeparators(relative);
-    if (through_link(relative)) {
-        not_removed(path, QStringLiteral("a folder on its way is a link, which a removal does "
-                                         "not go through"));
-        return;
-    }
-    if (!QFileInfo::exists(path) && !is_link(path))
-        return;
-    const auto keep = [this, &path](bool site_data) {
-        m_result.kept.append({path, site_data});
-        log(m_result.kept.constLast().line());
-    };
+    // The data goes as the suite left it, once that is asked for; anything else only while it
+    // is as installed.
     const bool data = is_site_data(relative);
-    if (data && !m_options.remove_data) {
-        keep(true);
-        return;
+    const WhenThere when = !data                   ? WhenThere::RemoveUnlessChanged
+                           : m_options.remove_data ? WhenThere::Remove
+                                                   : WhenThere::Keep;
+    const RecordedRemoval removal = remove_recorded_file(m_folder, relative, recorded, when);
+    switch (removal.result) {
+    case Result::Missing:
+        break;
+    case Result::Kept:
+    case Result::Changed:
+        m_result.kept.append({path, removal.result == Result::Kept});
+        log(m_result.kept.constLast().line());
+        break;
+    case Result::Removed:
+        removed(path, FileRemoval::Removed, QString());
+        break;
+    case Result::AtRestart:
+        removed(path, FileRemoval::AtRestart, QString());
+        break;
+    case Result::NotRemoved:
+        not_removed(path, removal.why);
+        break;
     }
-    // The data goes as the suite left it, once that is asked for.
-    if (!data && !is_as_recorded(path, recorded)) {
-        keep(false);
-        return;
-    }
-    remove_at(path);
 }
 
-void Removal::remove_at(const QString &path)
+void Removal::removed(const QString &path, FileRemoval removal, const QString &why)
 {
-    QString why;
-    switch (remove_file(path, &why)) {
+    switch (removal) {
     case FileRemoval::Removed:
         ++m_result.removed;
         log(InstallLogLines::removed(path));
@@ -232,7 +239,9 @@ void Removal::release_runtime_library()
     const QString parameters = QStringLiteral("/u /s ") + library;
     log(InstallLogLines::program(QStringLiteral("regsvr32"), parameters,
                                  run_elevated_and_wait(QStringLiteral("regsvr32"), parameters)));
-    remove_at(library);
+    QString why;
+    const FileRemoval removal = remove_file(library, &why);
+    removed(library, removal, why);
 }
 
 // The installation leaves the system's list of installed programs, with the programs that
@@ -253,10 +262,27 @@ void Removal::unlist()
     remove_folder(uninstallers);
 }
 
+// Every file it was to remove gone, but for those in use; else failed, or stopped part way, or
+// refused at the start.
+RemovalResult Removal::verdict()
+{
+    using Outcome = RemovalResult::Outcome;
+    if (m_refused)
+        return m_result;
+    if (m_stopped)
+        m_result.outcome = Outcome::Stopped;
+    else if (!m_result.not_removed.isEmpty())
+        m_result.outcome = Outcome::Failed;
+    else
+        m_result.outcome =
+            m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
+    return m_result;
+}
+
 } // namespace
 
-RemovalResult remove_installation(const QString &folder, const RemovalOptions &options,
+RemovalResult remove_installation(InstallationState &state, const RemovalOptions &options,
                                   const StopFlag &stop)
 {
-    return Removal(folder, options, stop).run();
+    return Removal(state, options, stop).run();
 }

@@ -5,11 +5,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
-
-class QUrl;
-class StopFlag;
-
 // The suite's configuration as an installation leaves it: which login database the suite
 // opens, the Firebird version, the desktop shortcuts to create, and the selected language.
 
@@ -42,23 +37,3 @@ void select_language(const QString &install_folder, TLanguage language,
 const QStringList &configuration_files();
 // The language's selection, of configuration_files().
 inline const QString LanguageSelection = QStringLiteral("Language/information.ini");
-
-// What the post-install steps tell: each step done (or that this system has no such steps), and
-// each step that did not run, with why.
-struct PostInstallLog
-{
-    std::function<void(const QString &line)> done;
-    std::function<void(const QString &why)> not_run;
-};
-
-// The steps after the suite's files and configuration: copies the runtime library "midas.dll"
-// into the system folder and registers it (only when `code_may_run`, since registering runs
-// code that came with the tree from `service`), then gives everyone modify rights on the
-// installation folder and on "c:\temp". A step that fails skips the steps after it, and
-// nothing else: the suite is in place. Raises Stopped between steps once `stop` is set.
-// Returns whether the runtime library was put in the system folder.
-bool post_install(const QString &install_folder, bool code_may_run, const QUrl &service,
-                  const PostInstallLog &log, const StopFlag &stop);
-
-// The runtime library as the installations on this system share it: in the system folder.
-QString shared_runtime_library();

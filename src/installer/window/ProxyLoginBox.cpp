@@ -3,8 +3,8 @@
 #include "installer/report/InstallerTexts.h"
 #include "msgbox/unVsLoginBox.h"
 
-std::optional<TInstallProgram::ProxyLogin>
-ask_proxy_login(const TInstallerTexts &texts, const TInstallProgram::ProxyLoginQuestion &question)
+std::optional<ProxyLogin> ask_proxy_login(const TInstallerTexts &texts,
+                                          const ProxyLoginQuestion &question)
 {
     const TVsMessageBoxLines lines = {
         {(question.refused ? texts.proxy_login_refused : texts.proxy_login_needed)
@@ -17,5 +17,5 @@ ask_proxy_login(const TInstallerTexts &texts, const TInstallProgram::ProxyLoginQ
                                lines, question.user);
     if (!login)
         return std::nullopt;
-    return TInstallProgram::ProxyLogin{login->user, login->password};
+    return ProxyLogin{login->user, login->password};
 }

@@ -4,6 +4,7 @@
 #include "RemovalDialog.h"
 #include "installer/files/InstallRecord.h"
 #include "installer/lifecycle/InstallRemoval.h"
+#include "installer/lifecycle/InstallationState.h"
 #include "installer/report/InstallLog.h"
 #include "installer/report/InstallerTexts.h"
 #include "installer/report/RemovalEnding.h"
@@ -11,7 +12,6 @@
 #include "msgbox/MsgBUnit.h"
 #include "msgbox/VsMessageBoxLine.h"
 #include "platform/ExitStatus.h"
-#include "platform/VelmarError.h"
 
 #include <functional>
 #include <optional>
@@ -59,24 +59,24 @@ int tell_ending(RemovalResult::Outcome outcome, const QString &text, const TInst
 int uninstall_with_window(const QString &folder, InstallLog *log)
 {
     using Outcome = RemovalResult::Outcome;
+    using Kind = InstallationState::Kind;
     BoxLanguage boxes;
-    std::optional<InstallRecord> record;
-    try {
-        record = InstallRecord::read(folder);
-    } catch (const VelmarError &error) {
+    InstallationState state = InstallationState::take(folder, InstallationState::Asked::Uninstall);
+    if (state.kind() == Kind::Unreadable) {
         const TInstallerTexts &texts = installer_texts(lBulgara);
         boxes.use(lBulgara);
         if (log)
-            log->write(error.message());
-        return tell_ending(Outcome::Failed, texts.record_unreadable.arg(folder, error.message()),
-                           texts, log);
+            log->write(state.why());
+        return tell_ending(Outcome::Failed, texts.record_unreadable.arg(folder, state.why()), texts,
+                           log);
     }
     // The suite speaks the language it was installed in.
+    const std::optional<InstallRecord> &record = state.installed();
     const TLanguage language =
         record ? language_from_code(record->choices.language).value_or(lBulgara) : lBulgara;
     const TInstallerTexts &texts = installer_texts(language);
     boxes.use(language);
-    if (!record)
+    if (state.kind() == Kind::NothingInstalled)
         return tell_ending(Outcome::NothingInstalled, texts.uninstall_nothing.arg(folder), texts,
                            log);
     if (show_question_message(texts.uninstall_question.arg(folder), QStringLiteral("ВЪПРОС"),
@@ -86,8 +86,8 @@ int uninstall_with_window(const QString &folder, InstallLog *log)
 
     RemovalDialog dialog(texts, folder);
     const RemovalResult result = dialog.run(
-        [&folder](const RemovalOptions &options, const StopFlag &stop) {
-            return remove_installation(folder, options, stop);
+        [&state](const RemovalOptions &options, const StopFlag &stop) {
+            return remove_installation(state, options, stop);
         },
         logged_to(log));
     return tell_ending(result.outcome, removal_report(result, texts, folder), texts, log);
@@ -95,6 +95,7 @@ int uninstall_with_window(const QString &folder, InstallLog *log)
 
 int uninstall_quietly(const QString &folder, InstallLog *log)
 {
+    InstallationState state = InstallationState::take(folder, InstallationState::Asked::Uninstall);
     const StopFlag never;
-    return log_ending(remove_installation(folder, logged_to(log), never).outcome, log);
+    return log_ending(remove_installation(state, logged_to(log), never).outcome, log);
 }

@@ -7,6 +7,7 @@
 #include "ProxyLoginBox.h"
 #include "ShortcutTree.h"
 #include "installer/lifecycle/InstallRecording.h"
+#include "installer/lifecycle/InstallationState.h"
 #include "installer/report/InstallEnding.h"
 #include "installer/report/InstallLog.h"
 #include "installer/report/InstallLogLines.h"
@@ -333,27 +334,33 @@ void TForm2::Button2Click()
     const QString folder = ui->Edit1->text();
     // A folder that holds an installation is brought up to date with the choices it was made
     // with, unless the person asks for a new one with the choices on the form.
-    std::optional<InstallRecord> installed;
+    using Kind = InstallationState::Kind;
+    InstallationState state = InstallationState::take(folder, InstallationState::Asked::Install);
+    QString unreadable = state.kind() == Kind::Unreadable ? state.why() : QString();
     std::optional<InstalledChoices> installed_with;
-    try {
-        installed = InstallRecord::read(folder);
-        if (installed)
-            installed_with = installed_choices(installed->choices, folder);
-    } catch (const VelmarError &error) {
+    if (state.kind() == Kind::Update) {
+        try {
+            installed_with = installed_choices(state.installed()->choices, folder);
+        } catch (const VelmarError &error) {
+            unreadable = error.message();
+        }
+    }
+    if (!unreadable.isEmpty()) {
         // Nothing is offered: the person removes the record or picks another folder.
-        show_error_message(m_texts->record_unreadable.arg(folder, error.message()),
+        show_error_message(m_texts->record_unreadable.arg(folder, unreadable),
                            QStringLiteral("ГРЕШКА"));
         ui->Edit1->setFocus();
         return;
     }
-    if (installed) {
-        switch (ask_update(*installed)) {
+    if (installed_with) {
+        switch (ask_update(*state.installed())) {
         case mrYes:
             start_installation(installed_with->info, installed_with->shortcuts,
-                               installed_with->firebird_version, &*installed);
+                               installed_with->firebird_version, std::move(state));
             return;
         case mrIgnore:
-            break; // afresh, with the form's choices
+            state.install_afresh(); // with the form's choices
+            break;
         default:
             ui->Edit1->setFocus();
             return;
@@ -378,7 +385,8 @@ void TForm2::Button2Click()
         info.Instalation_mode_info.Server = ui->Edit2->text();
         info.Instalation_mode_info.Database_path = ui->Edit3->text();
     }
-    start_installation(info, get_active_shortcuts(), InstallDefaults::FirebirdVersion, nullptr);
+    start_installation(info, get_active_shortcuts(), InstallDefaults::FirebirdVersion,
+                       std::move(state));
 }
 
 int TForm2::ask_update(const InstallRecord &installed)
@@ -392,8 +400,9 @@ int TForm2::ask_update(const InstallRecord &installed)
 }
 
 void TForm2::start_installation(const TInstalation_info &info, const TActiveShortCuts &shortcuts,
-                                int firebird_version, const InstallRecord *update)
+                                int firebird_version, InstallationState state)
 {
+    const bool update = state.kind() == InstallationState::Kind::Update;
     try {
         ui->Label12->clear();
         // Nothing has come yet: the bars start empty, not at the form's design position, which
@@ -406,14 +415,13 @@ void TForm2::start_installation(const TInstalation_info &info, const TActiveShor
         QCoreApplication::processEvents();
 
         const LiveUpdateSettings service = LiveUpdateSettings::load();
-        log(update ? InstallLogLines::updating(info.install_folder, update->version)
+        log(update ? InstallLogLines::updating(info.install_folder, state.installed()->version)
                    : InstallLogLines::installing(info, shortcuts));
         log(InstallLogLines::service(service, QString()));
         auto worker = std::make_unique<TInstallProgram>(info, shortcuts, firebird_version,
                                                         m_texts->msg_downloading,
                                                         m_texts->msg_cannot_create_folder, service);
-        if (update)
-            worker->set_upkeep(TInstallProgram::Upkeep::Update, *update);
+        worker->set_installation(std::move(state));
         connect(worker.get(), &TInstallProgram::progress, this, &TForm2::progress_message,
                 Qt::DirectConnection);
         // The log takes lines from any thread, as they come.

@@ -12,6 +12,7 @@
 
 class BoxLanguage;
 class InstallLog;
+class InstallationState;
 struct InstallRecord;
 class ProgressNumbers;
 class QTimer;
@@ -70,10 +71,10 @@ private:
     // The question about the installation in the folder: mrYes updates it, mrIgnore installs
     // afresh, anything else goes back to the settings.
     int ask_update(const InstallRecord &installed);
-    // Starts the worker with these choices; with `update`, the record of the installation in
-    // the folder, to bring it up to date.
+    // Starts the worker with these choices on the folder as `state` found it: an update of the
+    // installation there, or a new one.
     void start_installation(const TInstalation_info &info, const TActiveShortCuts &shortcuts,
-                            int firebird_version, const InstallRecord *update);
+                            int firebird_version, InstallationState state);
     void Button3Click();
     void Button5Click();
     void Button6Click();

@@ -1,6 +1,7 @@
 #include "FaultServer.h"
 #include "InstallTestSupport.h"
 #include "TestSupport.h"
+#include "installer/fetch/ByteCounts.h"
 #include "installer/fetch/FileFetch.h"
 #include "installer/fetch/StallLimit.h"
 #include "installer/files/DownloadJournal.h"
@@ -97,21 +98,18 @@ public:
     DownloadJournal journal;
     StopFlag stop;
     StallLimit stall;
-    qint64 arrived = 0;
-    qint64 notFetched = 0;
+    ByteTally tally;
     QStringList log;
-    FetchContext context{client,
-                         waiter,
-                         journal,
-                         stop,
-                         stall,
-                         arrived,
-                         notFetched,
-                         false,
-                         false,
-                         [this](const QString &line) { log << line; },
-                         [](const FileJob &, qint64) {
-                         }};
+    FetchContext context{.client = client,
+                         .waiter = waiter,
+                         .journal = journal,
+                         .stop = stop,
+                         .stall = stall,
+                         .tally = tally,
+                         .log = [this](const QString &line) { log << line; },
+                         .chunk_came =
+                             [](const FileJob &, qint64) {
+                             }};
     FileJob job;
 };
 
@@ -213,9 +211,9 @@ void tst_FileFetch::takesUpAPartialFile()
     QCOMPARE(fetching.log, QStringList(resumed ? InstallLogLines::resumed(target, partial.size())
                                                : InstallLogLines::started_over(target)));
     // Every byte is counted once in the overall bar, whatever was fetched twice.
-    QCOMPARE(fetching.arrived, data.size());
+    QCOMPARE(fetching.tally.done, data.size());
     // The part taken up did not come now: not in the rate.
-    QCOMPARE(fetching.notFetched, resumed ? qint64(partial.size()) : 0);
+    QCOMPARE(fetching.tally.not_fetched, resumed ? qint64(partial.size()) : 0);
     // What the file is now is known for the next run.
     QCOMPARE(fetching.job.version, served);
 }

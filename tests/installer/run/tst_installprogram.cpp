@@ -260,7 +260,7 @@ public:
     bool finished = false;
     Outcome outcome = Outcome::Running;
     QString failure;
-    QStringList misses; // files_not_installed()
+    QStringList misses; // TInstallEnding::misses
     QStringList notRun;
     QStringList logged;
     QList<std::pair<qint64, qint64>> counts; // received(): bytes, total
@@ -290,10 +290,11 @@ private:
         connect(
             worker.get(), &QThread::finished, this,
             [this] {
-                outcome = worker->outcome();
-                failure = worker->failure();
-                misses = worker->files_not_installed();
-                notRun = worker->steps_not_run();
+                const TInstallEnding ending = worker->ending();
+                outcome = ending.outcome;
+                failure = ending.failure;
+                misses = ending.misses;
+                notRun = ending.steps_not_run;
                 finished = true;
                 emit ended();
             },

@@ -1515,8 +1515,7 @@ void tst_MainVelmarInstall::proxyLoginIsAskedFor_data()
     QTest::newRow("bulgarian-right-login") << 0 << QStringList{u"right"_qs} << true;
     QTest::newRow("english-wrong-then-right") << 1 << QStringList{u"wrong"_qs, u"right"_qs} << true;
     QTest::newRow("russian-cancelled") << 2 << QStringList{u"cancel"_qs} << false;
-    QTest::newRow("wrong-every-time")
-        << 0 << QStringList(TInstallProgram::MaxProxyLoginAsks, u"wrong"_qs) << false;
+    QTest::newRow("wrong-every-time") << 0 << QStringList(MaxProxyLoginAsks, u"wrong"_qs) << false;
 }
 
 void tst_MainVelmarInstall::proxyLoginIsAskedFor()

@@ -1,0 +1,71 @@
+#include "InstallationState.h"
+
+#include "installer/files/StateFileNames.h"
+#include "platform/FolderLock.h"
+#include "platform/VelmarError.h"
+
+InstallationState InstallationState::take(const QString &folder, Asked asked)
+{
+    InstallationState state;
+    state.m_folder = folder;
+    if (asked != Asked::Verify) {
+        auto lock = std::make_unique<FolderLock>(folder + InstallLockName);
+        switch (lock->lock()) {
+        case FolderLock::Result::Locked:
+            state.m_lock = std::move(lock);
+            break;
+        case FolderLock::Result::Busy:
+            state.m_busy = true;
+            break;
+        case FolderLock::Result::NotOwn:
+        case FolderLock::Result::CannotWrite:
+        case FolderLock::Result::Failed:
+            state.m_lock_why = lock->why();
+            break;
+        }
+    }
+    if (asked == Asked::Layout || asked == Asked::Afresh) {
+        state.m_kind = asked == Asked::Layout ? Kind::Layout : Kind::Afresh;
+        return state;
+    }
+    try {
+        state.m_installed = InstallRecord::read(folder);
+    } catch (const VelmarError &error) {
+        state.m_kind = Kind::Unreadable;
+        state.m_why = error.message();
+        return state;
+    }
+    const bool installed = state.m_installed.has_value();
+    switch (asked) {
+    case Asked::Install:
+        state.m_kind = installed ? Kind::Update : Kind::Install;
+        break;
+    case Asked::Repair:
+        state.m_kind = installed ? Kind::Repair : Kind::NothingInstalled;
+        break;
+    case Asked::Uninstall:
+        state.m_kind = installed ? Kind::Uninstall : Kind::NothingInstalled;
+        break;
+    case Asked::Verify:
+        state.m_kind = installed ? Kind::Verify : Kind::NothingInstalled;
+        break;
+    case Asked::Afresh:
+    case Asked::Layout:
+        break;
+    }
+    return state;
+}
+
+InstallationState::InstallationState(InstallationState &&) noexcept = default;
+InstallationState &InstallationState::operator=(InstallationState &&) noexcept = default;
+InstallationState::~InstallationState() = default;
+
+void InstallationState::install_afresh()
+{
+    m_kind = Kind::Afresh;
+}
+
+std::unique_ptr<FolderLock> InstallationState::hand_over_lock()
+{
+    return std::move(m_lock);
+}
