@@ -300,6 +300,21 @@ void tst_InstallCli::help()
                                "--allow-removal",
                                "--firebird-version <2|4>"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
+    // In groups, an option told in its own: the choices of an installation, looking after one,
+    // a site's copy, and the network.
+    const auto group = [&result](const QString &heading) {
+        return result.out.indexOf(u"\n\n"_qs + heading + u'\n');
+    };
+    const qsizetype installing = group(u"Installing:"_qs);
+    const qsizetype maintenance = group(u"Checking, mending, removing:"_qs);
+    const qsizetype copy = group(u"A site's own copy:"_qs);
+    const qsizetype network = group(u"Network:"_qs);
+    QVERIFY2(0 < installing && installing < maintenance && maintenance < copy && copy < network,
+             qPrintable(result.out));
+    const qsizetype repair = result.out.indexOf(u"\n  --repair "_qs);
+    QVERIFY(maintenance < repair && repair < copy);
+    const qsizetype proxy = result.out.indexOf(u"\n  --proxy <URL>"_qs);
+    QVERIFY(network < proxy);
     // Each shortcut with its caption in the window.
     for (const char *shortcut : {"ascProgramaVelmar +Store", "ascHotel +Hotel",
                                  "ascPotvyrjdavane_na_priemaneto +Confirmation of acceptance",
