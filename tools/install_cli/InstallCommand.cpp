@@ -2,7 +2,6 @@
 
 #include "ErrorOutput.h"
 #include "TerminalProgress.h"
-#include "installer/lifecycle/InstallRecording.h"
 #include "installer/report/InstallEnding.h"
 #include "installer/report/InstallLog.h"
 #include "installer/report/InstallLogLines.h"
@@ -121,7 +120,7 @@ QString next_step(TInstallEnding::Obstacle obstacle, const InstallOptions &optio
 
 // The installation's choices for a run into its folder, from its record; raises UsageError when
 // the command line gives others, VelmarError when the record's are none of this installer's.
-void take_installed_choices(InstallOptions &options, const InstallRecord &installed)
+void take_installed_choices(InstallOptions &options, const InstallationState &state)
 {
     if (!options.choices_given.isEmpty()) {
         throw UsageError(QStringLiteral("%1 holds an installation, which a run brings up to date "
@@ -129,8 +128,7 @@ void take_installed_choices(InstallOptions &options, const InstallRecord &instal
                                         "(add --afresh to install anew).")
                              .arg(options.info.install_folder, options.choices_given.constFirst()));
     }
-    const InstalledChoices choices =
-        installed_choices(installed.choices, options.info.install_folder);
+    const InstalledChoices choices = state.installed_choices();
     options.info = choices.info;
     options.shortcuts = choices.shortcuts;
     options.firebird_version = choices.firebird_version;
@@ -222,7 +220,7 @@ int install(InstallationState::Asked asked, InstallOptions &options)
     case Kind::Update:
     case Kind::Repair:
         try {
-            take_installed_choices(options, *state.installed());
+            take_installed_choices(options, state);
         } catch (const UsageError &error) {
             print_error(error.message());
             return ExitStatus::Usage;

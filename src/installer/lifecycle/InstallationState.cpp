@@ -60,6 +60,12 @@ InstallationState::InstallationState(InstallationState &&) noexcept = default;
 InstallationState &InstallationState::operator=(InstallationState &&) noexcept = default;
 InstallationState::~InstallationState() = default;
 
+InstalledChoices InstallationState::installed_choices() const
+{
+    Q_ASSERT(m_installed);
+    return ::installed_choices(m_installed->choices, m_folder);
+}
+
 void InstallationState::install_afresh()
 {
     m_kind = Kind::Afresh;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallRecording.h"
 #include "installer/files/InstallRecord.h"
 
 #include <QString>
@@ -45,6 +46,9 @@ public:
     const QString &folder() const { return m_folder; }
     // The installation there, as its record has it; none for a new one or a layout.
     const std::optional<InstallRecord> &installed() const { return m_installed; }
+    // The choices the installation there was made with, for a run that updates or repairs it.
+    // Raises VelmarError for choices that are none of this installer's.
+    InstalledChoices installed_choices() const;
     // Why the record cannot be read (Unreadable).
     const QString &why() const { return m_why; }
     // The person chose to install anew over the installation there (the window asks).

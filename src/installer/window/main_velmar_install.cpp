@@ -6,7 +6,6 @@
 #include "FormFit.h"
 #include "ProxyLoginBox.h"
 #include "ShortcutTree.h"
-#include "installer/lifecycle/InstallRecording.h"
 #include "installer/lifecycle/InstallationState.h"
 #include "installer/report/InstallEnding.h"
 #include "installer/report/InstallLog.h"
@@ -340,7 +339,7 @@ void TForm2::Button2Click()
     std::optional<InstalledChoices> installed_with;
     if (state.kind() == Kind::Update) {
         try {
-            installed_with = installed_choices(state.installed()->choices, folder);
+            installed_with = state.installed_choices();
         } catch (const VelmarError &error) {
             unreadable = error.message();
         }
