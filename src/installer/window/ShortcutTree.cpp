@@ -180,10 +180,10 @@ TActiveShortCuts ShortcutTree::get_active_shortcuts() const
 
 bool ShortcutTree::eventFilter(QObject *watched, QEvent *event)
 {
-    // Each press of a double click counts, as two clicks would.
-    if (watched == m_tree->viewport()
-        && (event->type() == QEvent::MouseButtonPress
-            || event->type() == QEvent::MouseButtonDblClick))
+    // Each press of a double click counts, as two clicks would. The tree is asked for its
+    // viewport only for a press: other events reach here while the tree is destroyed.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && watched == m_tree->viewport())
         return TreeView1MouseDown(static_cast<QMouseEvent *>(event));
     if (watched == m_tree && event->type() == QEvent::KeyPress)
         return TreeView1KeyDown(static_cast<QKeyEvent *>(event));
