@@ -81,6 +81,7 @@ private:
     RemovalResult m_result;
     bool m_refused = false; // the state did not let it go ahead: the outcome is set
     bool m_stopped = false;
+    bool m_files_left = false; // files it names could not be removed: the record stays
 };
 
 RemovalResult Removal::run()
@@ -95,7 +96,8 @@ RemovalResult Removal::run()
         if (!remove_files(record))
             return verdict();
         // What removes the installation stays until every file it names is gone.
-        if (!m_result.not_removed.isEmpty())
+        m_files_left = !m_result.not_removed.isEmpty();
+        if (m_files_left)
             return verdict();
         if (record.runtime_library)
             release_runtime_library();
@@ -262,8 +264,10 @@ void Removal::unlist()
     remove_folder(uninstallers);
 }
 
-// Every file it was to remove gone, but for those in use; else failed, or stopped part way, or
-// refused at the start.
+// Every file it was to remove gone, but for those in use; else files left with the record, or
+// stopped part way, or refused at the start. What the steps after the files could not do (the
+// shared library's count, the entry among the installed programs) is told in the result, but
+// does not decide it.
 RemovalResult Removal::verdict()
 {
     using Outcome = RemovalResult::Outcome;
@@ -271,7 +275,7 @@ RemovalResult Removal::verdict()
         return m_result;
     if (m_stopped)
         m_result.outcome = Outcome::Stopped;
-    else if (!m_result.not_removed.isEmpty())
+    else if (m_files_left)
         m_result.outcome = Outcome::Failed;
     else
         m_result.outcome =
