@@ -29,10 +29,10 @@ public:
 
     struct Partial
     {
-        QString remote;     // the service's name of the file
-        qint64 length = 0;  // as listed then
-        QString part;       // the partial file, relative to the folder
-        qint64 bytes = 0;   // written to it, as last recorded
+        QString remote;    // the service's name of the file
+        qint64 length = 0; // as listed then
+        QString part;      // the partial file, relative to the folder
+        qint64 bytes = 0;  // written to it, as last recorded
         QByteArray version; // the service's validator of those bytes; empty when unknown
     };
     struct Finished

@@ -50,8 +50,8 @@ public:
     // tells the journal. Raises VelmarError, and changes nothing, when some did not come.
     void switch_in(const std::vector<std::unique_ptr<FileJob>> &jobs, DownloadJournal &journal);
     // Ends the layout once its files are in place (after switch_in()): what the manifest had
-    // that the service no longer lists goes, and the manifest is written anew for the files in
-    // place, naming `service`. Raises VelmarError when it cannot be written.
+    // that the service no longer lists goes, and the manifest is written anew for the files in place, naming
+    // `service`. Raises VelmarError when it cannot be written.
     void finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service);
 
 private:

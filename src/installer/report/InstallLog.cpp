@@ -39,8 +39,8 @@ std::unique_ptr<InstallLog> InstallLog::open_window_log(const QString &fileName)
     QDir().mkpath(log.path());
     // Looked at by its name, not through it: a link there is refused on opening anyway.
     if (log.isFile() && !log.isSymLink() && log.size() > MaxKeptSize) {
-        const QString old =
-            log.path() + u'/' + log.completeBaseName() + QStringLiteral(".old.") + log.suffix();
+        const QString old = log.path() + u'/' + log.completeBaseName() + QStringLiteral(".old.")
+                            + log.suffix();
         rename_replacing(fileName, old);
     }
     return std::make_unique<InstallLog>(fileName);

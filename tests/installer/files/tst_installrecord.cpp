@@ -33,19 +33,14 @@ InstallRecord sampleRecord()
     record.written = QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5, 250), Qt::UTC);
     record.service = u"https://updates.example/ComunicationService/liveUpdate.asmx"_qs;
     record.version = u"6.12"_qs;
-    record.choices = {u"ru"_qs,
-                      u"client"_qs,
-                      u"192.168.1.10"_qs,
-                      u"D:\\Велмар\\login.gdb"_qs,
-                      2,
-                      {u"ascProdajbi"_qs, u"ascHotel"_qs}};
+    record.choices = {u"ru"_qs, u"client"_qs, u"192.168.1.10"_qs,
+                      u"D:\\Велмар\\login.gdb"_qs, 2, {u"ascProdajbi"_qs, u"ascHotel"_qs}};
     record.files.insert(u"Velmar.exe"_qs, {u"Velmar.exe"_qs, 300001, QByteArray(64, 'b'),
                                            QByteArray("\"sha256-xyz\"")});
     record.files.insert(u"DataBases/Login_4f2a.gdb"_qs,
                         {u"DataBases\\Login.gdb"_qs, 25, QByteArray(64, 'c')});
     // Written by the installer: no remote name, no validator.
-    record.files.insert(u"Language/information.ini"_qs,
-                        {QString(), 120, QByteArray(64, 'd'), {}, true});
+    record.files.insert(u"Language/information.ini"_qs, {QString(), 120, QByteArray(64, 'd'), {}, true});
     // Fetched, then changed by the installer.
     record.files.insert(u"VelmarStart.ini"_qs,
                         {u"VelmarStart.ini"_qs, 300, QByteArray(64, 'e'), "\"v1\"", true});
@@ -124,8 +119,7 @@ void tst_InstallRecord::parse_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error"); // empty: taken
 
-    QTest::newRow("one-file") << recordWith(fileEntry("a.txt", ",\"remote\":\"a.txt\""))
-                              << QString();
+    QTest::newRow("one-file") << recordWith(fileEntry("a.txt", ",\"remote\":\"a.txt\"")) << QString();
     QTest::newRow("installers-own-file")
         << recordWith(fileEntry("a.ini", ",\"configuration\":true")) << QString();
     QTest::newRow("from-nowhere")
@@ -144,23 +138,21 @@ void tst_InstallRecord::parse_data()
     QTest::newRow("no-format-written")
         << QByteArray(R"({"written":"2026-12-14T10:00:00Z","files":[]})")
         << u"it is not the record of an installation."_qs;
-    QTest::newRow("no-time") << QByteArray(R"({"format":1,"files":[]})")
-                             << u"it is not the record of an installation."_qs;
+    QTest::newRow("no-time")
+        << QByteArray(R"({"format":1,"files":[]})") << u"it is not the record of an installation."_qs;
     QTest::newRow("no-list") << QByteArray(R"({"format":1,"written":"2026-12-14T10:00:00Z"})")
                              << u"it is not the record of an installation."_qs;
     QTest::newRow("an-array") << QByteArray("[]") << u"it is not the record of an installation."_qs;
     const QByteArray remote = ",\"remote\":\"a\"";
     QTest::newRow("outside") << recordWith(fileEntry("../a.txt", remote))
                              << u"its entry for \"../a.txt\" is not a file of the installation."_qs;
-    QTest::newRow("absolute") << recordWith(fileEntry(
-        "/etc/passwd",
-        remote)) << u"its entry for \"/etc/passwd\" is not a file of the installation."_qs;
-    QTest::newRow("twice") << recordWith(fileEntry("a.txt", remote) + ','
-                                         + fileEntry("a.txt", remote))
+    QTest::newRow("absolute") << recordWith(fileEntry("/etc/passwd", remote))
+                              << u"its entry for \"/etc/passwd\" is not a file of the installation."_qs;
+    QTest::newRow("twice") << recordWith(fileEntry("a.txt", remote) + ',' + fileEntry("a.txt", remote))
                            << u"its entry for \"a.txt\" is not a file of the installation."_qs;
-    QTest::newRow("short-sha") << recordWith(
-        R"({"path":"a.txt","remote":"a","length":3,"sha256":"abc"})")
-                               << u"its entry for \"a.txt\" is not a file of the installation."_qs;
+    QTest::newRow("short-sha")
+        << recordWith(R"({"path":"a.txt","remote":"a","length":3,"sha256":"abc"})")
+        << u"its entry for \"a.txt\" is not a file of the installation."_qs;
     QTest::newRow("negative-length")
         << recordWith(R"({"path":"a.txt","remote":"a","length":-1,"sha256":")" + Sha + "\"}")
         << u"its entry for \"a.txt\" is not a file of the installation."_qs;
@@ -173,7 +165,8 @@ void tst_InstallRecord::parse_data()
     QTest::newRow("firebird-version-absurd")
         << recordWith(QByteArray(), QByteArray(), R"({"firebird_version":1e9})")
         << u"its choices are not of the shape a record's are."_qs;
-    QTest::newRow("folders") << recordWith(QByteArray(), R"("folders":["a","a/b"],)") << QString();
+    QTest::newRow("folders") << recordWith(QByteArray(), R"("folders":["a","a/b"],)")
+                             << QString();
     QTest::newRow("folder-outside") << recordWith(QByteArray(), R"("folders":["a","../b"],)")
                                     << u"it is not the record of an installation."_qs;
     QTest::newRow("folders-not-texts") << recordWith(QByteArray(), R"("folders":[1],)")

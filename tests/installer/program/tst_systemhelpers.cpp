@@ -33,6 +33,7 @@ QString programName(const QString &name)
     return onWindows() ? name + u".exe"_qs : name;
 }
 
+
 } // namespace
 
 class tst_SystemHelpers : public QObject
@@ -210,7 +211,8 @@ void tst_SystemHelpers::joinedCommandLineReachesTheProgram_data()
         << QStringList{u"1"_qs, u"--log"_qs, u"C:\\Program Files\\Velmar\\install log.txt"_qs};
     QTest::newRow("empty") << QStringList{u"a"_qs, QString(), u"b"_qs};
     QTest::newRow("quotes") << QStringList{u"say \"hi\""_qs, u"\""_qs, u"a\"b"_qs};
-    QTest::newRow("backslashes-before-quote") << QStringList{u"a\\\"b"_qs, u"a\\\\\"b c"_qs};
+    QTest::newRow("backslashes-before-quote")
+        << QStringList{u"a\\\"b"_qs, u"a\\\\\"b c"_qs};
     QTest::newRow("trailing-backslashes")
         << QStringList{u"C:\\Velmar 6\\"_qs, u"x\\\\"_qs, u"\\ \\"_qs};
     QTest::newRow("tab") << QStringList{u"a\tb"_qs};
@@ -302,16 +304,14 @@ void tst_SystemHelpers::windowArguments()
     QFETCH(bool, help);
     QFETCH(QString, error);
 
-    const WindowArguments given =
-        WindowArguments::parse(QStringList{u"velmar_install"_qs} + arguments);
+    const WindowArguments given = WindowArguments::parse(QStringList{u"velmar_install"_qs} + arguments);
     QCOMPARE(given.error, error);
     QCOMPARE(given.help, help);
     QCOMPARE(given.quiet, quiet);
     // Absolute, so that the relaunched copy, which starts in the program's folder, writes the
     // same file and removes the same folder.
     const QString absolute =
-        logFile.isEmpty() ? QString()
-                          : QDir::toNativeSeparators(QDir::current().absoluteFilePath(logFile));
+        logFile.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::current().absoluteFilePath(logFile));
     QCOMPARE(given.log_file, absolute);
     const QString folder =
         uninstall.isEmpty() ? QString()

@@ -58,10 +58,11 @@ struct Message
 
 char *toString(const Message &message)
 {
-    return QTest::toString(QStringLiteral("(%1, %2, \"%3\")")
-                               .arg(int(message.code))
-                               .arg(message.value)
-                               .arg(message.text));
+    return QTest::toString(
+        QStringLiteral("(%1, %2, \"%3\")")
+            .arg(int(message.code))
+            .arg(message.value)
+            .arg(message.text));
 }
 
 // Every key of an INI file as "section/key=value", in the file's order.
@@ -521,9 +522,7 @@ void tst_InstallProgram::recordThatCannotBeWrittenIsTold()
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
     QCOMPARE(installation.notRun.filter(InstallRecord::FileName).size(), 1);
-    QVERIFY2(installation.notRun.filter(InstallRecord::FileName)
-                 .constFirst()
-                 .startsWith(u"Cannot write "_qs),
+    QVERIFY2(installation.notRun.filter(InstallRecord::FileName).constFirst().startsWith(u"Cannot write "_qs),
              qPrintable(installation.notRun.join(u'\n')));
     QVERIFY(QFileInfo(info.install_folder + InstallRecord::FileName).isDir());
 }
@@ -776,7 +775,8 @@ void tst_InstallProgram::stopEndsTheInstallation()
     int seen = 0; // read by the message handler until the installation ends
     if (stopAt != ProgressCode()) {
         installation.onMessage = [&](const Message &message) {
-            if (message.code == stopAt && message.value == stopAtValue && ++seen == stopAtTime) {
+            if (message.code == stopAt && message.value == stopAtValue
+                && ++seen == stopAtTime) {
                 installation.worker->stop();
                 messagesAtStop = installation.messages.size();
                 requestsAtStop = server.requests().size();
@@ -1356,9 +1356,7 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
     server.setAnswer(answerFromNames(tree));
     TInstalation_info info = serverInstallation();
     info.install_folder = folderWithLanguages();
-    const auto changedSince = [](int i) {
-        return i % 4 == 0;
-    };
+    const auto changedSince = [](int i) { return i % 4 == 0; };
     {
         DownloadJournal journal(info.install_folder);
         for (int i = 0; i < 12; ++i) {
@@ -1387,8 +1385,9 @@ void tst_InstallProgram::filesKeptFromAnInterruptedRunAreNotFetched()
 // copy as it was, and the next one takes up what came without fetching it again.
 void tst_InstallProgram::layoutTurnsTheCopyOnlyOnceEverythingCame()
 {
-    const dir_info tree = remoteFolder(QString(), {namedFile(u"a.txt"_qs), namedFile(u"b.txt"_qs)},
-                                       {remoteFolder(u"Sub"_qs, {namedFile(u"Sub\\c.txt"_qs)})});
+    const dir_info tree = remoteFolder(
+        QString(), {namedFile(u"a.txt"_qs), namedFile(u"b.txt"_qs)},
+        {remoteFolder(u"Sub"_qs, {namedFile(u"Sub\\c.txt"_qs)})});
     bool bComes = false;
     FaultServer server;
     server.setAnswer([&tree, &bComes](const FaultServer::Request &request) {
@@ -1539,7 +1538,7 @@ void tst_InstallProgram::receivedCountsOnlyWhatArrives()
 
 void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver_data()
 {
-    QTest::addColumn<int>("changes");    // how many times the file changes, once a chunk each
+    QTest::addColumn<int>("changes");   // how many times the file changes, once a chunk each
     QTest::addColumn<bool>("installed"); // the last version, whole
 
     QTest::newRow("once") << 1 << true;
@@ -1557,9 +1556,7 @@ void tst_InstallProgram::fileThatChangesWhileFetchedStartsOver()
     constexpr qsizetype Length = 3000;
     const dir_info tree = remoteFolder(QString(), {remoteFile(u"f.bin"_qs, Length)});
     int version = 0;
-    const auto bytesOf = [](int version) {
-        return QByteArray(Length, char('a' + version % 26));
-    };
+    const auto bytesOf = [](int version) { return QByteArray(Length, char('a' + version % 26)); };
     FaultServer server;
     server.setAnswer([&](const FaultServer::Request &request) {
         const auto [name, offset] = streamRequest(request);
@@ -1696,8 +1693,8 @@ void tst_InstallProgram::fullDiskLeavesNoHalfFile()
 
 void tst_InstallProgram::noRoomIsSaidBeforeTheFirstByte_data()
 {
-    QTest::addColumn<qint64>("free");  // beyond the margin the run keeps
-    QTest::addColumn<qint64>("taken"); // of the large file, by an interrupted run
+    QTest::addColumn<qint64>("free");     // beyond the margin the run keeps
+    QTest::addColumn<qint64>("taken");    // of the large file, by an interrupted run
     QTest::addColumn<bool>("installed");
 
     constexpr qint64 Length = 9 * 1024 * 1024; // taken up where a run left it
@@ -1742,9 +1739,9 @@ void tst_InstallProgram::noRoomIsSaidBeforeTheFirstByte()
         return;
     }
     QCOMPARE(installation.outcome, Outcome::FolderNotCreated);
-    QVERIFY2(installation.failure.contains(
-                 u"There is not room enough for the installation in %1: "
-                 u"it needs about 82 MB, and 82 MB are free there."_qs.arg(info.install_folder)),
+    QVERIFY2(installation.failure.contains(u"There is not room enough for the installation in %1: "
+                                           u"it needs about 82 MB, and 82 MB are free there."_qs
+                                               .arg(info.install_folder)),
              qPrintable(installation.failure));
     QVERIFY(installation.codes().contains(ProgressCode::Error));
     QCOMPARE(streamOffsets(server), QList<qint64>());
@@ -1764,7 +1761,8 @@ void tst_InstallProgram::programFolderThatTakesNoFilesIsSaidBeforeTheFirstByte()
     const QString notAFolder = dir.filePath(u"file"_qs);
     QVERIFY(writeFile(notAFolder, "a file"));
     ProgramFolder::setOverride(notAFolder + u"/program"_qs);
-    const auto back = qScopeGuard([this] { ProgramFolder::setOverride(m_served.programFolder()); });
+    const auto back =
+        qScopeGuard([this] { ProgramFolder::setOverride(m_served.programFolder()); });
     Installation installation(info, server.url());
     QVERIFY(installation.run());
 
@@ -1917,10 +1915,11 @@ void tst_InstallProgram::postInstallLogLines()
 
     const QString grant = u" </grant> <everyone:(OI)(CI)M>"_qs;
     const QStringList expected =
-        systemFolderSet ? QStringList{u"regsvr32 <"_qs + system + u"/midas.dll>"_qs,
-                                      u"icacls.exe <"_qs + m_served.installFolder() + u'>' + grant,
-                                      u"icacls.exe <c:\\temp>"_qs + grant}
-                        : QStringList();
+        systemFolderSet
+            ? QStringList{u"regsvr32 <"_qs + system + u"/midas.dll>"_qs,
+                          u"icacls.exe <"_qs + m_served.installFolder() + u'>' + grant,
+                          u"icacls.exe <c:\\temp>"_qs + grant}
+            : QStringList();
     QCOMPARE(QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts), expected);
     // What ran is logged; what did not is told as well.
     if (systemFolderSet) {

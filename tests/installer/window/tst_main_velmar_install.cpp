@@ -54,7 +54,8 @@ using InstallTestSupport::loggedSteps;
 
 namespace {
 
-template <typename T> T *part(QWidget *form, const char *name)
+template <typename T>
+T *part(QWidget *form, const char *name)
 {
     T *widget = form->findChild<T *>(QString::fromLatin1(name));
     Q_ASSERT(widget);
@@ -101,7 +102,8 @@ QTreeWidgetItem *nodeWithId(TForm2 &form, int id)
 }
 
 // Clicks a node's state picture (or, with `onText`, its caption).
-void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton, bool onText = false)
+void clickNode(TForm2 &form, int id, Qt::MouseButton button = Qt::LeftButton,
+               bool onText = false)
 {
     auto *tree = part<QTreeWidget>(&form, "TreeView1");
     const QRect cell = tree->visualItemRect(nodeWithId(form, id));
@@ -330,8 +332,8 @@ static void stallFirstChunk(FaultServer &server)
     FaultServer::Reply chunk = chunkReply("ABC");
     chunk.behaviour = FaultServer::Behaviour::StallAfter;
     chunk.count = chunk.bytes.size() / 2;
-    server.setReplies(
-        {listingReply(remoteFolder(u"root"_qs, {remoteFile(u"big.bin"_qs, 100000000)})), chunk});
+    server.setReplies({listingReply(remoteFolder(u"root"_qs, {remoteFile(u"big.bin"_qs, 100000000)})),
+                       chunk});
 }
 
 void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server,
@@ -340,8 +342,8 @@ void tst_MainVelmarInstall::startStalledRun(TForm2 &form, FaultServer &server,
     stallFirstChunk(server);
     useService(server.url());
     form.show();
-    part<QLineEdit>(&form, "Edit1")
-        ->setText(folder.isEmpty() ? m_dir->filePath(u"target"_qs) : folder);
+    part<QLineEdit>(&form, "Edit1")->setText(folder.isEmpty() ? m_dir->filePath(u"target"_qs)
+                                                              : folder);
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
 }
 
@@ -377,11 +379,11 @@ void tst_MainVelmarInstall::captions_data()
                              << u"Бухгалтерия"_qs << u"Сервер"_qs
                              << u"Сервер - создает база данных \r \rКлиент - не создает база "
                                 u"данных. Указать путь к базе данных. "_qs;
-    QTest::newRow("empty-item-is-bulgarian")
-        << 4 << u"Инсталирай"_qs << u"Изберете папка в която да се инсталира програмата"_qs
-        << u"Счетоводство"_qs << u"Сървър"_qs
-        << u"Сървер - създава база данни \r \rКлиент не се "
-           u"създава база данни. Посочва се път до сървъра. "_qs;
+    QTest::newRow("empty-item-is-bulgarian") << 4 << u"Инсталирай"_qs
+                                             << u"Изберете папка в която да се инсталира програмата"_qs
+                                             << u"Счетоводство"_qs << u"Сървър"_qs
+                                             << u"Сървер - създава база данни \r \rКлиент не се "
+                                                u"създава база данни. Посочва се път до сървъра. "_qs;
 }
 
 void tst_MainVelmarInstall::captions()
@@ -429,21 +431,20 @@ void tst_MainVelmarInstall::languageKeepsInstallationKind()
 void tst_MainVelmarInstall::everyShownTextIsTranslated_data()
 {
     QTest::addColumn<QList<int>>("languages"); // chosen in turn
-    QTest::addColumn<QStringList>("same");     // what shows as in Bulgarian; empty: all of it
+    QTest::addColumn<QStringList>("same"); // what shows as in Bulgarian; empty: all of it
 
     // Never translated: the Firebird version, the design text of the file line, which the
     // worker replaces, the buttons of the pickers and the languages' own names.
-    const QStringList untranslated = {
-        u"Label4"_qs,       u"Label6"_qs,         u"Button3"_qs,        u"Button6"_qs,
-        u"ComboBox2[0]"_qs, u"ComboBoxEx1[0]"_qs, u"ComboBoxEx1[1]"_qs, u"ComboBoxEx1[2]"_qs};
+    const QStringList untranslated = {u"Label4"_qs, u"Label6"_qs, u"Button3"_qs, u"Button6"_qs,
+                                      u"ComboBox2[0]"_qs, u"ComboBoxEx1[0]"_qs,
+                                      u"ComboBoxEx1[1]"_qs, u"ComboBoxEx1[2]"_qs};
     QTest::newRow("bulgarian") << QList<int>{0} << QStringList();
     QTest::newRow("english") << QList<int>{1} << untranslated;
     // The Russian set keeps the Bulgarian word of the cancel button; a few words are the same
     // in both languages.
     QTest::newRow("russian") << QList<int>{2}
-                             << untranslated
-                                    + QStringList{u"Button5"_qs, u"ComboBox1[1]"_qs,
-                                                  u"TreeView1/4"_qs, u"TreeView1/10"_qs};
+                             << untranslated + QStringList{u"Button5"_qs, u"ComboBox1[1]"_qs,
+                                                           u"TreeView1/4"_qs, u"TreeView1/10"_qs};
     QTest::newRow("back-to-bulgarian") << QList<int>{2, 1, 0} << QStringList();
 }
 
@@ -531,9 +532,7 @@ void tst_MainVelmarInstall::toldMessages(int language, QStringList &told)
     auto *install = part<QPushButton>(&form, "Button2");
     // An error box opens with a line of its own and a blank one; what it was asked to tell
     // follows.
-    const auto message = [](const QString &box) {
-        return box.section(u'\n', 2);
-    };
+    const auto message = [](const QString &box) { return box.section(u'\n', 2); };
 
     // A client's two fields, left empty in turn.
     {
@@ -585,13 +584,14 @@ void tst_MainVelmarInstall::toldMessages(int language, QStringList &told)
 
 void tst_MainVelmarInstall::shortcutTree_data()
 {
-    QTest::addColumn<QList<int>>("clicks");  // node ids; negative: right-click; 100+: on text;
-                                             // 200+: Space on it; 300+: double click on text
+    QTest::addColumn<QList<int>>("clicks"); // node ids; negative: right-click; 100+: on text;
+                                            // 200+: Space on it; 300+: double click on text
     QTest::addColumn<QList<int>>("checked"); // node ids checked afterwards, root included
 
     QTest::newRow("as-created") << QList<int>{} << QList<int>{0, 1, 2, 5};
     QTest::newRow("check-one") << QList<int>{12} << QList<int>{0, 1, 2, 12, 5};
-    QTest::newRow("uncheck-all-children-unchecks-root") << QList<int>{1, 2, 5} << QList<int>{};
+    QTest::newRow("uncheck-all-children-unchecks-root")
+        << QList<int>{1, 2, 5} << QList<int>{};
     QTest::newRow("root-unchecks-all") << QList<int>{0} << QList<int>{};
     QTest::newRow("root-twice-checks-all")
         << QList<int>{0, 0} << QList<int>{0, 1, 2, 12, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
@@ -799,12 +799,12 @@ void tst_MainVelmarInstall::accessKeysReachTheFields_data()
     QTest::addColumn<QString>("field");
 
     const std::initializer_list<std::tuple<int, const char16_t *, const char *>> keys = {
-        {0, u"п", "Edit1"},     {0, u"е", "ComboBoxEx1"}, {0, u"в", "ComboBox1"},
-        {0, u"f", "ComboBox2"}, {0, u"с", "Edit2"},       {0, u"б", "Edit3"},
-        {1, u"o", "Edit1"},     {1, u"l", "ComboBoxEx1"}, {1, u"t", "ComboBox1"},
-        {1, u"f", "ComboBox2"}, {1, u"s", "Edit2"},       {1, u"d", "Edit3"},
-        {2, u"п", "Edit1"},     {2, u"я", "ComboBoxEx1"}, {2, u"т", "ComboBox1"},
-        {2, u"f", "ComboBox2"}, {2, u"с", "Edit2"},       {2, u"б", "Edit3"}};
+        {0, u"п", "Edit1"}, {0, u"е", "ComboBoxEx1"}, {0, u"в", "ComboBox1"},
+        {0, u"f", "ComboBox2"}, {0, u"с", "Edit2"}, {0, u"б", "Edit3"},
+        {1, u"o", "Edit1"}, {1, u"l", "ComboBoxEx1"}, {1, u"t", "ComboBox1"},
+        {1, u"f", "ComboBox2"}, {1, u"s", "Edit2"}, {1, u"d", "Edit3"},
+        {2, u"п", "Edit1"}, {2, u"я", "ComboBoxEx1"}, {2, u"т", "ComboBox1"},
+        {2, u"f", "ComboBox2"}, {2, u"с", "Edit2"}, {2, u"б", "Edit3"}};
     for (const auto &[language, letter, field] : keys) {
         QTest::addRow("%s-%s", std::array{"bg", "en", "ru"}[language], field)
             << language << QString::fromUtf16(letter) << QString::fromLatin1(field);
@@ -844,9 +844,7 @@ void tst_MainVelmarInstall::accessKeysAreUniqueOnEachPage()
                     text = label->text();
                 else if (auto *button = qobject_cast<QPushButton *>(widget))
                     text = button->text();
-                const auto letter = [](QChar c) {
-                    return c.isLetter();
-                };
+                const auto letter = [](QChar c) { return c.isLetter(); };
                 if (!widget->isVisibleTo(page) || std::none_of(text.cbegin(), text.cend(), letter))
                     continue;
                 const QString key = QKeySequence::mnemonic(text).toString();
@@ -965,7 +963,7 @@ void tst_MainVelmarInstall::screenReaderReadsTheShortcutsTicked()
 void tst_MainVelmarInstall::boxesFollowTheLanguage_data()
 {
     QTest::addColumn<QList<int>>("languages"); // chosen in turn
-    QTest::addColumn<bool>("ownFile");         // an English question box file beside the program
+    QTest::addColumn<bool>("ownFile"); // an English question box file beside the program
     QTest::addColumn<QStringList>("question"); // heading, "yes", "no", the window's title
     QTest::addColumn<QStringList>("error");    // heading, the first line, the button
 
@@ -973,13 +971,13 @@ void tst_MainVelmarInstall::boxesFollowTheLanguage_data()
     const QStringList bulgarianError{u"ГРЕШКА"_qs, u"ВНИМАНИЕ !!!!"_qs, u"&ДОБРЕ"_qs};
     const QStringList englishError{u"ERROR"_qs, u"ATTENTION !!!!"_qs, u"&OK"_qs};
     QTest::newRow("bulgarian") << QList<int>{0} << false << bulgarianQuestion << bulgarianError;
-    QTest::newRow("english") << QList<int>{1} << false
-                             << QStringList{u"QUESTION"_qs, u"&Yes"_qs, u"&No"_qs,
-                                            u"Velmar soft"_qs}
-                             << englishError;
-    QTest::newRow("russian") << QList<int>{2} << false
-                             << QStringList{u"ВОПРОС"_qs, u"&Да"_qs, u"&Нет"_qs, u"Велмар софт"_qs}
-                             << QStringList{u"ОШИБКА"_qs, u"ВНИМАНИЕ !!!!"_qs, u"&ОК"_qs};
+    QTest::newRow("english")
+        << QList<int>{1} << false
+        << QStringList{u"QUESTION"_qs, u"&Yes"_qs, u"&No"_qs, u"Velmar soft"_qs} << englishError;
+    QTest::newRow("russian")
+        << QList<int>{2} << false
+        << QStringList{u"ВОПРОС"_qs, u"&Да"_qs, u"&Нет"_qs, u"Велмар софт"_qs}
+        << QStringList{u"ОШИБКА"_qs, u"ВНИМАНИЕ !!!!"_qs, u"&ОК"_qs};
     QTest::newRow("back-to-bulgarian")
         << QList<int>{1, 0} << false << bulgarianQuestion << bulgarianError;
     // The file replaces the carried one whole: the title it does not give stays as designed.
@@ -1015,7 +1013,8 @@ void tst_MainVelmarInstall::boxesFollowTheLanguage()
     whenShown([&](QWidget *box) {
         shownQuestion << box->findChild<QLabel *>(u"Label1"_qs)->text()
                       << box->findChild<QPushButton *>(u"Button1"_qs)->text()
-                      << box->findChild<QPushButton *>(u"Button2"_qs)->text() << box->windowTitle();
+                      << box->findChild<QPushButton *>(u"Button2"_qs)->text()
+                      << box->windowTitle();
         screenshot(box, u"form2-box-question-%1.png"_qs.arg(code));
     });
     QCOMPARE(show_question_message(texts.msg_confirm_cancel, u"ВЪПРОС"_qs, QString()), 2);
@@ -1241,12 +1240,12 @@ void tst_MainVelmarInstall::clientFieldsChecked_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expectedCaption");
     QTest::addColumn<QString>("field"); // focused once the box is closed
-    QTest::newRow("server-blank") << 0 << u"   "_qs << u"C:\\db.gdb"_qs
-                                  << u"Въведете \"Сървър: IP адрес\""_qs << u"ИНФОРМАЦИЯ"_qs
-                                  << u"Edit2"_qs;
-    QTest::newRow("path-blank-english")
-        << 1 << u"10.0.0.5"_qs << u" "_qs << u"Specify database path"_qs << u"INFORMATION"_qs
-        << u"Edit3"_qs;
+    QTest::newRow("server-blank")
+        << 0 << u"   "_qs << u"C:\\db.gdb"_qs
+        << u"Въведете \"Сървър: IP адрес\""_qs << u"ИНФОРМАЦИЯ"_qs << u"Edit2"_qs;
+    QTest::newRow("path-blank-english") << 1 << u"10.0.0.5"_qs << u" "_qs
+                                        << u"Specify database path"_qs << u"INFORMATION"_qs
+                                        << u"Edit3"_qs;
 }
 
 void tst_MainVelmarInstall::clientFieldsChecked()
@@ -1313,8 +1312,9 @@ void tst_MainVelmarInstall::progressProtocol()
 
     // The clock runs between ClockStart and ClockStop, in Bulgarian whatever the language.
     form.progress_message(ProgressCode::ClockStart, 0, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        label11->text().contains(QRegularExpression(u"^Изминало време 00:00:0\\d$"_qs)), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(label11->text().contains(
+                                 QRegularExpression(u"^Изминало време 00:00:0\\d$"_qs)),
+                             3000);
     form.progress_message(ProgressCode::ClockStop, 0, QString());
     const QString stopped = label11->text();
     QTest::qWait(1200);
@@ -1399,9 +1399,9 @@ void tst_MainVelmarInstall::installation()
     QString loginName;
     const QString difference = SuiteTree::compare(suite, folder, 2, &loginName);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(
-        ProfileIni::read(folder + u"/Language/information.ini"_qs, u"settings"_qs, u"language"_qs),
-        QStringList({u"Български"_qs, u"English"_qs, u"Русский"_qs}).at(language));
+    QCOMPARE(ProfileIni::read(folder + u"/Language/information.ini"_qs, u"settings"_qs,
+                              u"language"_qs),
+             QStringList({u"Български"_qs, u"English"_qs, u"Русский"_qs}).at(language));
 
     // The configuration, key by key.
     // The address is passed untrimmed; reading the INI file drops the blank again.
@@ -1485,11 +1485,11 @@ void tst_MainVelmarInstall::serviceUnreachable()
              qPrintable(told));
     QVERIFY(told.size() > installer_texts(lBulgara).end_tree_not_fetched.arg(QString()).size());
     // With what to try, and the first page again with every choice kept.
-    QVERIFY2(
-        told.endsWith(installer_texts(lBulgara).try_service_address.arg(QDir::toNativeSeparators(
-                          m_dir->filePath(u"program/velmar_install.ini"_qs)))
-                      + u"\n\n"_qs + installer_texts(lBulgara).log_place.arg(logFile)),
-        qPrintable(told));
+    QVERIFY2(told.endsWith(installer_texts(lBulgara).try_service_address.arg(
+                               QDir::toNativeSeparators(
+                                   m_dir->filePath(u"program/velmar_install.ini"_qs)))
+                           + u"\n\n"_qs + installer_texts(lBulgara).log_place.arg(logFile)),
+             qPrintable(told));
     // The log ends with how the run ended.
     const QString ended = loggedSteps(logFile).value(loggedSteps(logFile).size() - 1);
     QVERIFY2(ended.startsWith(u"Finished: TreeNotFetched ("_qs)
@@ -1634,8 +1634,8 @@ void tst_MainVelmarInstall::untrustedTreeIsToldOnce()
     QCOMPARE(SuiteTree::write(suite), QString());
     const auto mirror = ServerProcess::mirror(suite);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-    const QUrl url =
-        fromMachineName ? InstallTestSupport::byMachineName(mirror->url()) : mirror->url();
+    const QUrl url = fromMachineName ? InstallTestSupport::byMachineName(mirror->url())
+                                     : mirror->url();
     if (url.isEmpty())
         QSKIP("this machine's name does not lead to 127.0.0.1");
     useService(url);
@@ -1684,8 +1684,9 @@ void tst_MainVelmarInstall::folderCannotBeCreated()
     });
     QTest::mouseClick(part<QPushButton>(&form, "Button2"), Qt::LeftButton);
     auto *pages = part<QTabWidget>(&form, "PageControl1");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !form.InstallProgram() && pages->currentWidget()->objectName() == u"tb_settings", 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.InstallProgram() && pages->currentWidget()->objectName()
+                                                           == u"tb_settings",
+                             10000);
 
     // Why, in the system's words after the folder.
     QCOMPARE(heading, u"ERROR"_qs);
@@ -2163,8 +2164,7 @@ void tst_MainVelmarInstall::screenshots()
         QApplication::setActiveWindow(&form);
         part<QPushButton>(&form, "Button2")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        form.grab().save(
-            QDir(folder).filePath(u"form2-settings-%1.png"_qs.arg(QLatin1String(code))));
+        form.grab().save(QDir(folder).filePath(u"form2-settings-%1.png"_qs.arg(QLatin1String(code))));
         auto *tree = part<QTreeWidget>(&form, "TreeView1");
         const QRect root = tree->visualItemRect(nodeWithId(form, 0));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
@@ -2176,14 +2176,12 @@ void tst_MainVelmarInstall::screenshots()
         form.progress_message(ProgressCode::OverallPercent, 42, QString());
         form.progress_message(ProgressCode::FilePercent, 73, QString());
         form.progress_message(ProgressCode::FileText, 0,
-                              installer_texts(TLanguage(index)).msg_downloading
-                                  + u" Velmar.exe"_qs);
+                              installer_texts(TLanguage(index)).msg_downloading + u" Velmar.exe"_qs);
         // The numbers under the bars, with a rate once half a second has been seen.
         form.received(100000000, 300000000);
         QTest::qWait(600);
         form.received(126000000, 300000000);
-        form.grab().save(
-            QDir(folder).filePath(u"form2-install-%1.png"_qs.arg(QLatin1String(code))));
+        form.grab().save(QDir(folder).filePath(u"form2-install-%1.png"_qs.arg(QLatin1String(code))));
         // The boxes of the end of a run, in the language chosen.
         const TInstallerTexts &texts = installer_texts(TLanguage(index));
         const TInstallEnding ending{.outcome = TInstallProgram::Outcome::TreeIncomplete,

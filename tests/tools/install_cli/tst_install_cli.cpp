@@ -278,27 +278,13 @@ void tst_InstallCli::help()
 {
     const Run result = run({u"--help"_qs});
     QCOMPARE(result.exitCode, ExitStatus::Installed);
-    for (const char *option : {"--folder <DIR>",
-                               "--language <bg|en|ru>",
-                               "--mode <server|client>",
-                               "--server <ADDR>",
-                               "--database-path <PATH>",
-                               "--shortcuts",
-                               "--url <URL>",
-                               "--namespace <NS>",
-                               "--log <FILE>",
-                               "--give-up-after <SECONDS>",
-                               "--connections <N>",
-                               "--limit-rate <RATE>",
-                               "--proxy <URL>",
-                               "--no-proxy",
-                               "--proxy-user <USER>",
-                               "--proxy-password-file <FILE>",
-                               "VELMAR_PROXY_PASSWORD",
-                               "--layout <DIR>",
-                               "--verify",
-                               "--allow-removal",
-                               "--firebird-version <2|4>"})
+    for (const char *option :
+         {"--folder <DIR>", "--language <bg|en|ru>", "--mode <server|client>", "--server <ADDR>",
+          "--database-path <PATH>", "--shortcuts", "--url <URL>", "--namespace <NS>",
+          "--log <FILE>", "--give-up-after <SECONDS>", "--connections <N>",
+          "--limit-rate <RATE>", "--proxy <URL>", "--no-proxy", "--proxy-user <USER>",
+          "--proxy-password-file <FILE>", "VELMAR_PROXY_PASSWORD", "--layout <DIR>", "--verify", "--allow-removal",
+          "--firebird-version <2|4>"})
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     // In groups, an option told in its own: the choices of an installation, looking after one,
     // a site's copy, and the network.
@@ -448,8 +434,8 @@ void tst_InstallCli::installs_data()
 
     const QStringList f = {u"--folder"_qs, u"@folder"_qs};
     const QStringList u = {u"--url"_qs, u"@url"_qs};
-    QTest::newRow("defaults-of-the-main-form")
-        << f + u << QByteArray() << u"bg"_qs << QString() << quint16(0x0023) << 2;
+    QTest::newRow("defaults-of-the-main-form") << f + u << QByteArray() << u"bg"_qs << QString()
+                                               << quint16(0x0023) << 2;
     QTest::newRow("client-in-english")
         << f + u + QStringList{u"--language"_qs,  u"en"_qs,
                                u"--mode"_qs,      u"client"_qs,
@@ -460,10 +446,11 @@ void tst_InstallCli::installs_data()
     QTest::newRow("no-shortcuts-in-russian")
         << f + u + QStringList{u"--shortcuts"_qs, QString(), u"--language"_qs, u"ru"_qs}
         << QByteArray() << u"ru"_qs << QString() << quint16(0) << 2;
-    QTest::newRow("relative-folder") << QStringList{u"--folder"_qs, u"inst"_qs} + u << QByteArray()
-                                     << u"bg"_qs << QString() << quint16(0x0023) << 2;
-    QTest::newRow("url-from-the-settings-file") << f << QByteArray("[liveupdate]\nurl=@url\n")
-                                                << u"bg"_qs << QString() << quint16(0x0023) << 2;
+    QTest::newRow("relative-folder")
+        << QStringList{u"--folder"_qs, u"inst"_qs} + u << QByteArray() << u"bg"_qs << QString()
+        << quint16(0x0023) << 2;
+    QTest::newRow("url-from-the-settings-file")
+        << f << QByteArray("[liveupdate]\nurl=@url\n") << u"bg"_qs << QString() << quint16(0x0023) << 2;
     QTest::newRow("one-connection")
         << f + u + QStringList{u"--connections"_qs, u"1"_qs} << QByteArray() << u"bg"_qs
         << QString() << quint16(0x0023) << 2;
@@ -473,8 +460,9 @@ void tst_InstallCli::installs_data()
     QTest::newRow("url-option-over-the-settings")
         << f + u << QByteArray("[liveupdate]\nurl=http://127.0.0.1:9/x.asmx\n") << u"bg"_qs
         << QString() << quint16(0x0023) << 2;
-    QTest::newRow("firebird-4") << f + u + QStringList{u"--firebird-version"_qs, u"4"_qs}
-                                << QByteArray() << u"bg"_qs << QString() << quint16(0x0023) << 4;
+    QTest::newRow("firebird-4")
+        << f + u + QStringList{u"--firebird-version"_qs, u"4"_qs} << QByteArray() << u"bg"_qs
+        << QString() << quint16(0x0023) << 4;
 }
 
 void tst_InstallCli::installs()
@@ -529,7 +517,8 @@ void tst_InstallCli::failures_data()
                                          << u"The list of the suite's files could not be fetched: "
                                             "Cannot reach"_qs;
     QTest::newRow("folder-cannot-be-created")
-        << u"file-in-the-way"_qs << true << u"Error: Folder could not be created @folder/sub/: "_qs;
+        << u"file-in-the-way"_qs << true
+        << u"Error: Folder could not be created @folder/sub/: "_qs;
     QTest::newRow("file-cannot-be-written")
         << u"folder-in-the-way"_qs << true
         << u"Not every file was installed (1 not):\nvelmar_install_cli:   Cannot write"_qs;
@@ -992,8 +981,9 @@ QString tst_InstallCli::killedHalfway()
         return QString();
     // Slowed down, so that it can be caught half-way.
     QProcess process;
-    process.start(programFile(), {u"--folder"_qs, installed, u"--url"_qs, mirror->url().toString(),
-                                  u"--limit-rate"_qs, u"16M"_qs});
+    process.start(programFile(),
+                  {u"--folder"_qs, installed, u"--url"_qs, mirror->url().toString(),
+                   u"--limit-rate"_qs, u"16M"_qs});
     const QString journal = installed + u"/.velmar_install.journal"_qs;
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && journaledBytes(journal) < 8 * 1024 * 1024
@@ -1008,12 +998,13 @@ QString tst_InstallCli::killedHalfway()
 
 void tst_InstallCli::resumesAfterAKill_data()
 {
-    QTest::addColumn<QString>("change");    // what happens to the folder or the tree meanwhile
+    QTest::addColumn<QString>("change");     // what happens to the folder or the tree meanwhile
     QTest::addColumn<QString>("largeFile"); // resumed, started-over or fetched
 
     QTest::newRow("as-it-was-left") << QString() << u"resumed"_qs;
     QTest::newRow("partial-file-spoiled") << u"spoil-part"_qs << u"started-over"_qs;
-    QTest::newRow("journal-claims-more-than-the-file-holds") << u"journal-lies"_qs << u"resumed"_qs;
+    QTest::newRow("journal-claims-more-than-the-file-holds")
+        << u"journal-lies"_qs << u"resumed"_qs;
     QTest::newRow("journal-is-no-journal") << u"garbage-journal"_qs << u"fetched"_qs;
     QTest::newRow("listed-with-another-length") << u"file-grew"_qs << u"fetched"_qs;
     QTest::newRow("finished-file-changed-since") << u"finished-file-cut"_qs << u"resumed"_qs;
@@ -1073,18 +1064,16 @@ void tst_InstallCli::resumesAfterAKill()
     const auto mirror = ServerProcess::mirror(tree);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
     const QString log = m_served.workPath(u"install.log"_qs);
-    const Run result = run(
-        {u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log}, mirror->url());
+    const Run result = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs, u"--log"_qs, log},
+                           mirror->url());
     QVERIFY2(result.exitCode == ExitStatus::Installed, qPrintable(result.err));
     const QStringList lines = logLines(log);
     const QString large = QDir::toNativeSeparators(folder() + u"/Big/large.bin"_qs);
-    const bool resumed = lines.contains(
-        u"Resumed %1 at %2 bytes, where an interrupted run left it."_qs.arg(large).arg(journaled));
+    const bool resumed = lines.contains(u"Resumed %1 at %2 bytes, where an interrupted run left it."_qs.arg(large).arg(journaled));
     const bool resumedElsewhere = lines.filter(u"Resumed "_qs + large).size() == 1;
     const bool startedOver = lines.filter(u"Started "_qs + large + u" over"_qs).size() == 1;
     if (largeFile == u"resumed")
-        QVERIFY2(change == u"journal-lies" ? resumedElsewhere : resumed,
-                 qPrintable(lines.join(u'\n')));
+        QVERIFY2(change == u"journal-lies" ? resumedElsewhere : resumed, qPrintable(lines.join(u'\n')));
     else
         QVERIFY2(!resumedElsewhere, qPrintable(lines.join(u'\n')));
     QCOMPARE(startedOver, largeFile == u"started-over");
@@ -1168,8 +1157,7 @@ void tst_InstallCli::layoutCopiesTheTreeAsListed()
     // Served, the copy installs as the service's tree does; its manifest is no file of it.
     const auto mirror = ServerProcess::mirror(copy);
     QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-    const Run installed =
-        run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+    const Run installed = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
     QVERIFY2(installed.exitCode == ExitStatus::Installed, qPrintable(installed.err));
     difference = SuiteTree::compare(m_served.root(), folder() + u'/', 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -1242,8 +1230,7 @@ void tst_InstallCli::layoutIsBroughtUpToDate()
     } else if (change == u"outside manifest") {
         QVERIFY(writeFile(copy + u"/.velmar-layout.json"_qs,
                           "{\"files\": [{\"path\": \"../outside.txt\", \"remote\": \"x\", "
-                          "\"length\": 14, \"sha256\": \""
-                              + QByteArray(64, 'a') + "\"}]}"));
+                          "\"length\": 14, \"sha256\": \"" + QByteArray(64, 'a') + "\"}]}"));
     }
 
     const auto mirror = ServerProcess::mirror(tree);
@@ -1279,9 +1266,8 @@ void tst_InstallCli::layoutIntoAFolderThatTakesNoFiles()
     const QString locked = m_served.workPath(u"locked"_qs);
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const auto unlock = qScopeGuard([&] {
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
+    const auto unlock = qScopeGuard(
+        [&] { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
     if (writeFile(locked + u"/probe"_qs, "x"))
         QSKIP("this process may write into a folder without rights (root, or Windows)");
     result = run({u"--layout"_qs, locked, u"--url"_qs, u"@url"_qs});
@@ -1296,7 +1282,7 @@ void tst_InstallCli::throughAProxy_data()
     // "@file:" in a password file as `echo` writes it, "@bare:" in one of the password alone,
     // "@env:" in the environment; none: no --proxy-user
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("message"); // empty: installed
+    QTest::addColumn<QString>("message");  // empty: installed
 
     const QString right = QLatin1String(TestProxy::Password);
     QTest::newRow("password-file") << u"@file:"_qs + right << QString();
@@ -1834,8 +1820,7 @@ void tst_InstallCli::uninstalls()
         entry.replace(u"@login"_qs, login);
     if (left == QStringList{u"@outside"_qs}) {
         QCOMPARE(readFile(outside + u"/Level2/deep.txt"_qs), QByteArray("deep"));
-        QVERIFY2(removal.err.contains(u"a folder on its way is a link"_qs),
-                 qPrintable(removal.err));
+        QVERIFY2(removal.err.contains(u"a folder on its way is a link"_qs), qPrintable(removal.err));
         return;
     }
     if (left == QStringList{u"@all"_qs}) {
@@ -1843,8 +1828,7 @@ void tst_InstallCli::uninstalls()
         return;
     }
     if (left.isEmpty()) {
-        QVERIFY2(!QFileInfo::exists(installed),
-                 qPrintable(SuiteTree::entries(installed).join(u", ")));
+        QVERIFY2(!QFileInfo::exists(installed), qPrintable(SuiteTree::entries(installed).join(u", ")));
     } else {
         QCOMPARE(SuiteTree::entries(installed), left);
     }
