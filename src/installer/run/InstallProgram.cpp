@@ -119,12 +119,10 @@ void TInstallProgram::run()
         m_channel, m_stop, tally, state, msg_downloading,
         [this](qint64 bytes, qint64 total) { emit received(bytes, total); }, log);
 
-    // An update or a repair goes by the installation's record; the lock goes to the run.
+    // An update or a repair goes by the installation's record.
     using Kind = InstallationState::Kind;
     const Kind kind = m_installation ? m_installation->kind() : Kind::Install;
     const bool upkeep = kind == Kind::Update || kind == Kind::Repair;
-    std::unique_ptr<FolderLock> lock =
-        m_installation ? m_installation->hand_over_lock() : std::unique_ptr<FolderLock>();
     const RunOrder order{Instalation_info,
                          ActiveShortCuts,
                          firebird_version,
@@ -134,7 +132,6 @@ void TInstallProgram::run()
                          m_layout.get(),
                          upkeep ? &*m_installation->installed() : nullptr,
                          kind == Kind::Repair,
-                         lock,
                          m_give_up_after};
     ProxyLoginAsker ask;
     if (m_ask_proxy_login)
@@ -144,11 +141,12 @@ void TInstallProgram::run()
     InstallRun steps(order,
                      {m_transport, waiter, m_stop, progress, state, tally, log, ask, m_proxy_user});
     try {
-        steps.download_ftp_install_files();
+        // The lock goes to the run, and with it once its steps are done.
+        steps.download_ftp_install_files(m_installation ? m_installation->hand_over_lock()
+                                                        : std::unique_ptr<FolderLock>());
     } catch (const Stopped &) {
         state.stopped();
     }
-    lock.reset();
     // The verdict, once everything is done.
     const TInstallEnding ending = state.verdict(m_code_may_run);
     // A run that did not install leaves none of the folders it made that stayed empty.

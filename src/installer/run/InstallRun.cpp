@@ -76,11 +76,11 @@ InstallRun::InstallRun(const RunOrder &order, const RunTools &tools)
 
 InstallRun::~InstallRun() = default;
 
-void InstallRun::download_ftp_install_files()
+void InstallRun::download_ftp_install_files(std::unique_ptr<FolderLock> lock)
 {
     m_tools.progress.send(ProgressCode::ClockStart);
     try {
-        steps();
+        steps(std::move(lock));
     } catch (const std::exception &failure) {
         // The folder, its lock or what is checked before the first byte.
         refuse(message_of(failure));
@@ -88,9 +88,9 @@ void InstallRun::download_ftp_install_files()
     m_tools.progress.send(ProgressCode::ClockStop);
 }
 
-void InstallRun::steps()
+void InstallRun::steps(std::unique_ptr<FolderLock> lock)
 {
-    const std::unique_ptr<FolderLock> lock = claim_folder();
+    lock = claim_folder(std::move(lock));
     if (!lock)
         return;
     if (!m_order.layout)
@@ -122,9 +122,8 @@ void InstallRun::steps()
     finish(std::move(record));
 }
 
-std::unique_ptr<FolderLock> InstallRun::claim_folder()
+std::unique_ptr<FolderLock> InstallRun::claim_folder(std::unique_ptr<FolderLock> lock)
 {
-    std::unique_ptr<FolderLock> lock = std::move(m_order.lock);
     if (lock)
         return lock;
     make_directory_path(m_folder, m_order.cannot_create_folder, &m_made_folders);

@@ -42,8 +42,6 @@ struct RunOrder
     // The installation in the folder, when the run updates it or repairs it.
     const InstallRecord *installed;
     bool repair;
-    // The folder's lock, when the front end took it; else the run takes it itself.
-    std::unique_ptr<FolderLock> &lock;
     std::chrono::seconds give_up_after;
 };
 
@@ -71,17 +69,19 @@ public:
     InstallRun(const RunOrder &order, const RunTools &tools);
     ~InstallRun();
 
-    // The whole installation, over the service: every step, between the clock's start and stop.
-    // Raises Stopped once the run is stopped.
-    void download_ftp_install_files();
+    // The whole installation, over the service: every step, between the clock's start and stop,
+    // holding the folder's `lock` (the front end's; none: the run takes it itself) until the
+    // last. Raises Stopped once the run is stopped.
+    void download_ftp_install_files(std::unique_ptr<FolderLock> lock);
     // Removes the folders the run made that stayed empty, for a run that did not install.
     void remove_made_folders() const;
 
 private:
-    void steps();
-    // Makes the folder and takes its lock, where the front end did not; none while another run
-    // holds it, which ends the run. Raises VelmarError when the folder cannot be had.
-    std::unique_ptr<FolderLock> claim_folder();
+    void steps(std::unique_ptr<FolderLock> lock);
+    // Makes the folder and takes its lock, where the front end did not (`lock` is none); none
+    // while another run holds it, which ends the run. Raises VelmarError when the folder cannot
+    // be had.
+    std::unique_ptr<FolderLock> claim_folder(std::unique_ptr<FolderLock> lock);
     void check_program_folder() const;
     QString login_name_of(DownloadJournal &journal) const;
     // The service's tree of the suite's files.

@@ -19,7 +19,7 @@ class RemovalDialog : public QDialog
     Q_OBJECT
 
 public:
-    // What removes: remove_installation of the folder (tests give a stand-in).
+    // What removes: remove_installation of the state the window took (tests give a stand-in).
     using Removal = std::function<RemovalResult(const RemovalOptions &, const StopFlag &)>;
 
     RemovalDialog(const TInstallerTexts &texts, const QString &folder, QWidget *parent = nullptr);
