@@ -91,13 +91,14 @@ bool ReplyDecoder::decode(QByteArray &output, qsizetype room)
             return false;
         stream.head.remove(0, used);
     }
-    while (m_taken < m_coded.size() && output.size() < room) {
+    while ((m_taken < m_coded.size() || m_held) && output.size() < room) {
+        const qsizetype before = output.size();
         const qsizetype used = inflateSome(QByteArrayView(m_coded).sliced(m_taken), output, room);
         if (used < 0) {
             output.resize(0); // nothing of a reply that does not decode is handed on
             return false;
         }
-        if (used == 0)
+        if (used == 0 && output.size() == before)
             break; // nothing more to be had from these bytes until more come
         m_taken += used;
     }
@@ -122,6 +123,7 @@ qsizetype ReplyDecoder::inflateSome(QByteArrayView input, QByteArray &output, qs
     zlib.avail_out = uInt(room - before);
     const int result = inflate(&zlib, Z_NO_FLUSH);
     output.resize(room - qsizetype(zlib.avail_out));
+    m_held = zlib.avail_out == 0 && result != Z_STREAM_END;
     if (result == Z_MEM_ERROR)
         throw std::bad_alloc();
     if (result == Z_STREAM_END)
@@ -135,12 +137,14 @@ qsizetype ReplyDecoder::inflateSome(QByteArrayView input, QByteArray &output, qs
 
 bool ReplyDecoder::pending() const
 {
-    return m_taken < m_coded.size() || (m_stream->started && !m_stream->head.isEmpty());
+    return m_taken < m_coded.size() || m_held
+           || (m_stream->started && !m_stream->head.isEmpty());
 }
 
 void ReplyDecoder::fail(const QString &problem)
 {
     m_problem = problem;
     m_taken = m_coded.size();
+    m_held = false;
     m_stream->head.clear();
 }

@@ -48,5 +48,8 @@ private:
     bool m_ended = false;
     QByteArray m_coded;
     qsizetype m_taken = 0; // of m_coded, decoded
+    // The last inflate filled its room: zlib may hold decoded bytes of what it took in (the
+    // rest of a long repeat) that the next call hands over even without more coded bytes.
+    bool m_held = false;
     QString m_problem;
 };

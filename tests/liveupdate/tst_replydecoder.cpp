@@ -42,6 +42,8 @@ private slots:
     void offersWhatItDecodes_data();
     void offersWhatItDecodes();
     void inflatesNoMoreThanTheRoom();
+    void handsOverWhatOutgrewTheRoom_data();
+    void handsOverWhatOutgrewTheRoom();
     void refusesBrokenData_data();
     void refusesBrokenData();
 };
@@ -123,6 +125,32 @@ void tst_ReplyDecoder::inflatesNoMoreThanTheRoom()
     QCOMPARE(decodeAll(whole, bomb, bomb.size(), 65536, &largest).size(), 64 * 1024 * 1024);
     QCOMPARE(largest, 65536);
     QVERIFY(whole.ended());
+}
+
+void tst_ReplyDecoder::handsOverWhatOutgrewTheRoom_data()
+{
+    QTest::addColumn<Coding>("as");
+    QTest::newRow("gzip") << Coding::Gzip;
+    QTest::newRow("deflate") << Coding::Deflate;
+    QTest::newRow("deflate-without-wrapping") << Coding::RawDeflate;
+}
+
+void tst_ReplyDecoder::handsOverWhatOutgrewTheRoom()
+{
+    // The data ends in a repeat: zlib takes in the last coded bytes, the end mark among them,
+    // while the room is still too small for what they copy, and holds the rest within itself.
+    // Without a wrapping, no checksum comes after to be waited for, so nothing is left to feed:
+    // the reply is whole only once the decoder has handed that rest over too.
+    QFETCH(Coding, as);
+    for (const qsizetype repeat : {40, 120, 270}) {
+        const QByteArray bytes = TestSupport::pattern(300) + QByteArray(repeat, 'a');
+        const QByteArray coded = TestCompression::compressed(bytes, as);
+        for (qsizetype room = 1; room <= bytes.size(); ++room) {
+            ReplyDecoder decoder(as == Coding::Gzip ? "gzip" : "deflate");
+            QCOMPARE(decodeAll(decoder, coded, coded.size(), room), bytes);
+            QVERIFY2(decoder.ended(), qPrintable(QStringLiteral("room %1").arg(room)));
+        }
+    }
 }
 
 void tst_ReplyDecoder::refusesBrokenData_data()
