@@ -8,3 +8,7 @@
 // spaces are dropped ("Readme.txt", "README.TXT" and "readme.txt. " are one file); elsewhere a
 // name is itself.
 QString file_system_key(QStringView name);
+
+// The key of `relative` ("/" between folders), folder by folder: two paths with the same key
+// lead to one file.
+QString path_key(QStringView relative);

@@ -163,6 +163,7 @@ int run(InstallationState state, const InstallOptions &options, InstallLog *log)
     worker->set_give_up_after(options.give_up_after);
     if (kind == Kind::Layout)
         worker->set_layout({options.verify, options.allow_removal});
+    worker->set_allow_removal(options.allow_removal);
     worker->set_installation(std::move(state));
     if (!options.proxy_user.isEmpty())
         worker->set_proxy_login({options.proxy_user, options.proxy_password});

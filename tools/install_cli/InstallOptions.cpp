@@ -373,10 +373,11 @@ QList<OptionRow> option_table()
          {},
          {},
          Group::SiteCopy,
-         QStringLiteral("With --layout: lets a listing that leaves out most of the copy, or all "
-                        "of it, remove those files; without it such a listing is taken for a "
-                        "fault of the service and the copy is left as it was."),
-         command(Asked::Layout),
+         QStringLiteral("With --layout or an update: lets a listing that leaves out most of the "
+                        "copy or the installation, or all of it, remove those files; without it "
+                        "such a listing is taken for a fault of the service and the folder is "
+                        "left as it was."),
+         command(Asked::Install) | command(Asked::Layout),
          flag(&InstallOptions::allow_removal)},
 
         {{QStringLiteral("url")},
@@ -516,6 +517,8 @@ QString not_for(const OptionRow &row, Asked asked)
         return QStringLiteral("%1 is for --layout.").arg(option);
     if (asked == Asked::Layout)
         return QStringLiteral("%1 is for an installation, not for --layout.").arg(option);
+    if (row.commands == (command(Asked::Install) | command(Asked::Layout)))
+        return QStringLiteral("%1 is for an update or --layout.").arg(option);
     if (row.commands == command(Asked::Afresh))
         return QStringLiteral("--repair and --afresh exclude each other.");
     return QStringLiteral("%1 is for a new installation: a repair keeps the choices the "

@@ -1,7 +1,7 @@
 #include "DownloadJournal.h"
 
 #include "InstallFiles.h"
-#include "platform/RemoveInside.h"
+#include "platform/FileInside.h"
 #include "platform/StateFile.h"
 
 #include <QByteArrayView>

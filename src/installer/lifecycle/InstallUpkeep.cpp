@@ -4,6 +4,7 @@
 #include "installer/files/RecordedFile.h"
 #include "installer/report/InstallLogLines.h"
 #include "installer/shared/StopFlag.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,9 +24,14 @@ void remove_unlisted(const QString &folder, const InstallRecord &installed,
                      const InstallRecord &listed, const StopFlag &stop, const StepLog &log)
 {
     using Result = RecordedRemoval::Result;
+    // A file listed anew under another case of its name is the same file on Windows: it stays.
+    QSet<QString> listed_paths;
+    for (auto it = listed.files.cbegin(); it != listed.files.cend(); ++it)
+        listed_paths.insert(path_key(it.key()));
     for (auto it = installed.files.cbegin(); it != installed.files.cend(); ++it) {
         stop.check();
-        if (listed.files.contains(it.key()) || it->configuration || is_site_data(it.key()))
+        if (listed_paths.contains(path_key(it.key())) || it->configuration
+            || is_site_data(it.key()))
             continue;
         const QString path = folder + QDir::toNativeSeparators(it.key());
         const RecordedRemoval removal =

@@ -1,28 +1,48 @@
 #include "RecordedFileRemoval.h"
 
 #include "installer/files/InstallFiles.h"
-#include "installer/files/RecordedFile.h"
-#include "platform/FileRemoval.h"
+#include "platform/FileInside.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+namespace {
+
+// Whether the file is no longer as the record has it. One that cannot be read (another program
+// holds it) is not known to be changed: it goes, as the system lets it.
+bool changed_since(FileInside &file, const InstallRecord::File &recorded)
+{
+    switch (file.state()) {
+    case FileInside::State::File:
+        if (file.size() != recorded.length)
+            return true;
+        if (const QByteArray hash = file.sha256(); !hash.isEmpty())
+            return hash.toHex() != recorded.sha256;
+        return false;
+    case FileInside::State::InUse:
+        return false;
+    default:
+        return true; // a link, or a folder, in its place
+    }
+}
+
+} // namespace
 
 RecordedRemoval remove_recorded_file(const QString &folder, const QString &relative,
                                      const InstallRecord::File &recorded, WhenThere when)
 {
     using Result = RecordedRemoval::Result;
-    if (is_through_link(folder, relative))
-        return {Result::NotRemoved, QStringLiteral("a folder on its way is a link, which a "
-                                                   "removal does not go through")};
-    const QString path = folder + QDir::toNativeSeparators(relative);
-    if (!QFileInfo::exists(path) && !is_link(path))
+    // What is checked and what is removed is the entry opened here, through no link.
+    FileInside file(folder, relative);
+    if (file.state() == FileInside::State::Missing)
         return {Result::Missing, QString()};
+    if (file.state() == FileInside::State::Unreachable)
+        return {Result::NotRemoved, file.why()};
     if (when == WhenThere::Keep)
         return {Result::Kept, QString()};
-    if (when == WhenThere::RemoveUnlessChanged && !is_as_recorded(path, recorded))
+    if (when == WhenThere::RemoveUnlessChanged && changed_since(file, recorded))
         return {Result::Changed, QString()};
     RecordedRemoval removal;
-    switch (remove_file(path, &removal.why)) {
+    switch (file.remove(&removal.why)) {
     case FileRemoval::Removed:
         removal.result = Result::Removed;
         break;

@@ -1,46 +1,24 @@
 #include "SiteLayout.h"
 
+#include "ListedFiles.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/TargetFile.h"
 #include "installer/report/InstallLogLines.h"
 #include "installer/shared/StopFlag.h"
 #include "liveupdate/liveUpdateTypes.h"
+#include "platform/FileInside.h"
 #include "platform/FileNames.h"
-#include "platform/RemoveInside.h"
 #include "platform/VelmarError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
-namespace {
-
-// A path relative to the copy as the file system here tells names apart.
-QString path_key(const QString &relative)
-{
-    QStringList steps = relative.split(u'/');
-    for (QString &step : steps)
-        step = file_system_key(step);
-    return steps.join(u'/');
-}
-
-} // namespace
-
 SiteLayout::SiteLayout(QString folder, Options options, Log log)
     : m_folder(std::move(folder))
     , m_options(options)
     , m_log(std::move(log))
 {
-}
-
-QSet<QString> SiteLayout::listed(const std::vector<std::unique_ptr<FileJob>> &jobs) const
-{
-    QSet<QString> listed;
-    for (const std::unique_ptr<FileJob> &job : jobs) {
-        if (job->file && job->refused.isEmpty())
-            listed.insert(path_key(DownloadJournal::relative(m_folder, job->target())));
-    }
-    return listed;
 }
 
 void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &jobs,
@@ -54,19 +32,12 @@ void SiteLayout::keep_unchanged(const std::vector<std::unique_ptr<FileJob>> &job
     }
     // A listing that leaves out most of the copy is more likely a service in trouble than a
     // suite that shrank: nothing is fetched or removed on its word.
-    m_listed = listed(jobs);
-    if (!m_options.allow_removal && !m_manifest.files.isEmpty()) {
-        qsizetype going = 0;
-        for (auto it = m_manifest.files.cbegin(); it != m_manifest.files.cend(); ++it)
-            going += m_listed.contains(path_key(it.key())) ? 0 : 1;
-        if (m_listed.isEmpty() || going * 2 > m_manifest.files.size())
-            throw VelmarError(QStringLiteral("The service lists %1 files, and %2 of the %3 files "
-                                             "of the copy no longer; that looks like a fault of "
-                                             "the service, so the copy was left as it was. Run "
-                                             "again with --allow-removal if they are to go.")
-                                  .arg(m_listed.size())
-                                  .arg(going)
-                                  .arg(m_manifest.files.size()));
+    m_listed = listed_paths(jobs, m_folder);
+    if (!m_options.allow_removal) {
+        if (const QString why =
+                drops_most(m_listed, m_manifest.files.keys(), QStringLiteral("the copy"));
+            !why.isEmpty())
+            throw VelmarError(why);
     }
     for (const std::unique_ptr<FileJob> &job : jobs) {
         stop.check();

@@ -55,12 +55,9 @@ public:
     void finish(const std::vector<std::unique_ptr<FileJob>> &jobs, const QString &service);
 
 private:
-    // Each listed file's path in the copy, as the file system here tells names apart.
-    QSet<QString> listed(const std::vector<std::unique_ptr<FileJob>> &jobs) const;
-
     QString m_folder;
     Options m_options;
     Log m_log;
     LayoutManifest m_manifest; // as the last layout left it
-    QSet<QString> m_listed;    // the paths the service lists now, by listed()
+    QSet<QString> m_listed;    // the paths the service lists now, by listed_paths()
 };

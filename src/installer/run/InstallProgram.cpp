@@ -55,6 +55,12 @@ void TInstallProgram::set_proxy_login_asker(ProxyLoginAsker asker)
     m_ask_proxy_login = std::move(asker);
 }
 
+void TInstallProgram::set_allow_removal(bool allow)
+{
+    Q_ASSERT(!isRunning());
+    m_allow_removal = allow;
+}
+
 void TInstallProgram::set_layout(const SiteLayout::Options &options)
 {
     Q_ASSERT(!isRunning());
@@ -132,6 +138,7 @@ void TInstallProgram::run()
                          m_layout.get(),
                          upkeep ? &*m_installation->installed() : nullptr,
                          kind == Kind::Repair,
+                         m_allow_removal,
                          m_give_up_after};
     ProxyLoginAsker ask;
     if (m_ask_proxy_login)

@@ -89,6 +89,11 @@ public:
     // Call before start().
     void set_layout(const SiteLayout::Options &options);
 
+    // Lets an update remove most of the installation's files, or all of them, where the service
+    // no longer lists them; without it such a listing is taken for a fault of the service and
+    // the update changes nothing. Call before start().
+    void set_allow_removal(bool allow);
+
     // Unattended runs end after this long without a chunk received, as a failure naming the
     // file and the last error; zero (the default) retries for as long as the run goes on,
     // since a person can stop it. Call before start().
@@ -135,6 +140,7 @@ private:
     ProxyLoginAsker m_ask_proxy_login;
     std::unique_ptr<SiteLayout> m_layout; // instead of an installation, a site's copy
     std::chrono::seconds m_give_up_after{0};
+    bool m_allow_removal = false;
     std::unique_ptr<InstallationState> m_installation; // as the front end found the folder
 
     StopFlag m_stop;

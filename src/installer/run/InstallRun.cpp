@@ -7,11 +7,13 @@
 #include "installer/fetch/StallLimit.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
+#include "installer/files/RecordedFile.h"
 #include "installer/files/RemoteNames.h"
 #include "installer/lifecycle/InstallRecording.h"
 #include "installer/lifecycle/InstallRegistration.h"
 #include "installer/lifecycle/InstallUpkeep.h"
 #include "installer/plan/InstallPlan.h"
+#include "installer/plan/ListedFiles.h"
 #include "installer/plan/Preflight.h"
 #include "installer/plan/SiteLayout.h"
 #include "installer/report/InstallLogLines.h"
@@ -214,6 +216,8 @@ std::optional<InstallPlan> InstallRun::fetch_tree(const dir_info &tree, Download
     m_made_folders += plan.made_folders;
     if (m_order.layout)
         m_order.layout->keep_unchanged(plan.jobs, m_tools.stop);
+    else if (installed && !m_order.repair && !m_order.allow_removal)
+        check_listing_keeps_most(plan);
     const QString no_room =
         Preflight::no_room(m_folder, Preflight::room_needed(plan.jobs, m_order.layout != nullptr));
     if (!no_room.isEmpty()) {
@@ -243,6 +247,21 @@ std::optional<InstallPlan> InstallRun::fetch_tree(const dir_info &tree, Download
     // Every file has been dealt with: nothing is left to take up.
     journal.remove();
     return plan;
+}
+
+// An update removes what the service no longer lists; a listing that leaves out most of the
+// installation changes nothing on its word.
+void InstallRun::check_listing_keeps_most(const InstallPlan &plan) const
+{
+    QStringList removable;
+    for (auto it = m_order.installed->files.cbegin(); it != m_order.installed->files.cend(); ++it) {
+        if (!it->configuration && !is_site_data(it.key()))
+            removable << it.key();
+    }
+    const QString why = drops_most(listed_paths(plan.jobs, m_folder), removable,
+                                   QStringLiteral("the installation"));
+    if (!why.isEmpty())
+        throw VelmarError(why);
 }
 
 std::optional<InstallRecord> InstallRun::configure(const InstallPlan &plan,

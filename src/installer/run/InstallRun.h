@@ -42,6 +42,9 @@ struct RunOrder
     // The installation in the folder, when the run updates it or repairs it.
     const InstallRecord *installed;
     bool repair;
+    // An update may remove most of the installation, or all of it, where the service no longer
+    // lists those files.
+    bool allow_removal;
     std::chrono::seconds give_up_after;
 };
 
@@ -91,6 +94,7 @@ private:
     std::optional<InstallPlan> fetch_tree(const dir_info &tree, DownloadJournal &journal,
                                           const QString &login_name, FileSystemSync &file_system);
     // The configuration, the language and what the record is to name; raises VelmarError.
+    void check_listing_keeps_most(const InstallPlan &plan) const;
     std::optional<InstallRecord> configure(const InstallPlan &plan, const QString &login_name);
     // The post-install steps, and the record with what hangs on it.
     void finish(std::optional<InstallRecord> record);

@@ -36,6 +36,7 @@ private slots:
     void removesAsAsked_data();
     void removesAsAsked();
     void updateRemovesWhatIsNoLongerListed();
+    void updateKeepsAFileListedInAnotherCase();
 
 private:
     QString folder() const { return m_dir->path() + u"/inst/"_qs; }
@@ -137,6 +138,33 @@ void tst_RecordedFileRemoval::updateRemovesWhatIsNoLongerListed()
     QCOMPARE(notRun.size(), 1);
     QVERIFY2(notRun[0].contains(u"deep.txt"_qs) && notRun[0].contains(u"link"_qs),
              qPrintable(notRun[0]));
+}
+
+// The service renames Readme.txt to README.TXT with the same bytes; the update fetched the new
+// name, which on Windows is the file of the old one: that is not a file no longer listed.
+void tst_RecordedFileRemoval::updateKeepsAFileListedInAnotherCase()
+{
+    using namespace InstallTestSupport;
+    InstallRecord installed;
+    installed.files.insert(u"Docs/Readme.txt"_qs, recorded("read me"));
+    QVERIFY(writeFile(folder() + u"Docs/Readme.txt"_qs, "read me"));
+    QVERIFY(writeFile(folder() + u"Docs/README.TXT"_qs, "read me"));
+    InstallRecord listed;
+    listed.files.insert(u"Docs/README.TXT"_qs, recorded("read me"));
+
+    QStringList notRun;
+    remove_unlisted(folder(), installed, listed, StopFlag(),
+                    {[](const QString &) {},
+                     [&notRun](const QString &why) {
+                         notRun << why;
+                     }});
+    QVERIFY2(notRun.isEmpty(), qPrintable(notRun.join(u'\n')));
+    QCOMPARE(readFile(folder() + u"Docs/README.TXT"_qs), QByteArray("read me"));
+    // Where names differ by case, the old one was another file, and it went; on Windows the one
+    // file may keep the old name's case.
+    const QStringList left = QDir(folder() + u"Docs"_qs).entryList(QDir::Files);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].toUpper(), u"README.TXT"_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordedFileRemoval)

@@ -212,6 +212,8 @@ private slots:
     void verifiesAnInstallation();
     void repairsWhatIsMissingOrChanged();
     void updatesOnlyWhatChanged();
+    void updateOnAListingThatDropsMostOfIt_data();
+    void updateOnAListingThatDropsMostOfIt();
     void aFolderWithAnInstallation_data();
     void aFolderWithAnInstallation();
     void uninstalls_data();
@@ -376,8 +378,9 @@ void tst_InstallCli::usageErrors_data()
            u"was made with."_qs;
     QTest::newRow("repair-and-afresh") << f + QStringList{u"--repair"_qs, u"--afresh"_qs}
                                        << u"--repair and --afresh exclude each other."_qs;
-    QTest::newRow("allow-removal-without-layout")
-        << f + QStringList{u"--allow-removal"_qs} << u"--allow-removal is for --layout."_qs;
+    QTest::newRow("allow-removal-with-repair")
+        << f + QStringList{u"--repair"_qs, u"--allow-removal"_qs}
+        << u"--allow-removal is for an update or --layout."_qs;
     QTest::newRow("layout-with-an-installation's-choice")
         << QStringList{u"--layout"_qs, u"@folder"_qs, u"--mode"_qs, u"client"_qs}
         << u"--mode is for an installation, not for --layout."_qs;
@@ -1708,6 +1711,60 @@ void tst_InstallCli::updatesOnlyWhatChanged()
     const std::optional<InstallRecord> record = InstallRecord::read(installed);
     QVERIFY(record && record->files.contains(u"Level1/new.txt"_qs)
             && !record->files.contains(u"a.txt"_qs) && !record->files.contains(u"midas.dll"_qs));
+}
+
+void tst_InstallCli::updateOnAListingThatDropsMostOfIt_data()
+{
+    QTest::addColumn<QStringList>("left"); // the files the service still lists ("*": none)
+    QTest::addColumn<bool>("allowed");     // --allow-removal
+
+    QTest::newRow("nothing-listed") << QStringList{u"*"_qs} << false;
+    QTest::newRow("one-file-listed") << QStringList{u"a.txt"_qs} << false;
+    QTest::newRow("one-file-listed-allowed") << QStringList{u"a.txt"_qs} << true;
+}
+
+// A listing that leaves out most of the installation is more likely a service in trouble than a
+// suite that shrank: the update changes nothing on its word, unless it is told to.
+void tst_InstallCli::updateOnAListingThatDropsMostOfIt()
+{
+    QFETCH(QStringList, left);
+    QFETCH(bool, allowed);
+    const QString tree = m_served.workPath(u"tree"_qs);
+    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    const QString installed = folder() + u'/';
+    {
+        const auto mirror = ServerProcess::mirror(tree);
+        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+        const Run first =
+            run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
+    }
+    const QByteArray recordBefore = readFile(installed + InstallRecord::FileName);
+    QDirIterator files(tree, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!left.contains(QDir(tree).relativeFilePath(path)))
+            QVERIFY(QFile::remove(path));
+    }
+
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    QStringList arguments = {u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs};
+    if (allowed)
+        arguments << u"--allow-removal"_qs;
+    const Run update = run(arguments, mirror->url());
+    if (allowed) {
+        QVERIFY2(update.exitCode == ExitStatus::Installed, qPrintable(update.err));
+        QVERIFY(!QFileInfo::exists(installed + u"B.bin"_qs));
+        QVERIFY(QFileInfo::exists(installed + u"a.txt"_qs));
+        return;
+    }
+    QCOMPARE(update.exitCode, ExitStatus::Failed);
+    QVERIFY2(update.err.contains(u"--allow-removal"_qs), qPrintable(update.err));
+    // Nothing was fetched or removed, and the record is as it was.
+    QCOMPARE(readFile(installed + InstallRecord::FileName), recordBefore);
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out));
 }
 
 void tst_InstallCli::aFolderWithAnInstallation_data()
