@@ -31,6 +31,12 @@ int verify_installation(const QString &folder)
 {
     const InstallationState state =
         InstallationState::take(folder, InstallationState::Asked::Verify);
+    if (state.busy()) {
+        print_error(QStringLiteral("Another installation into %1 is running; check the folder "
+                                   "once it has ended.")
+                        .arg(folder));
+        return ExitStatus::Busy;
+    }
     if (state.kind() == InstallationState::Kind::Unreadable) {
         print_error(state.why());
         return ExitStatus::Failed;

@@ -91,6 +91,12 @@ void register_installation(const QString &install_folder, const InstallRecord &r
         log.done(InstallLogLines::listed(uninstall_entry_key(install_folder)));
 }
 
+QStringList uninstaller_file_names()
+{
+    return {QFileInfo(relaunch_program(InstallDefaults::WindowProgram)).fileName(),
+            QFileInfo(relaunch_program(CliProgram)).fileName()};
+}
+
 bool count_runtime_library(bool shared, bool counted, const StepLog &log)
 {
     if (!shared || counted)

@@ -3,6 +3,7 @@
 #include "installer/report/StepLog.h"
 
 #include <QString>
+#include <QStringList>
 
 struct InstallRecord;
 
@@ -18,6 +19,10 @@ struct InstallRecord;
 // window and without one. Tells `log` that it did, or why it could not.
 void register_installation(const QString &install_folder, const InstallRecord &record,
                            const StepLog &log);
+
+// The names of the programs register_installation() leaves in the UninstallerFolder: all that
+// is the installation's there.
+QStringList uninstaller_file_names();
 
 // The runtime library in the system folder (shared_runtime_library()) is shared by the
 // installations on this system: each that put it there counts itself among its users once, and

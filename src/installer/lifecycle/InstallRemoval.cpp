@@ -1,5 +1,6 @@
 #include "InstallRemoval.h"
 
+#include "InstallRegistration.h"
 #include "InstallationState.h"
 #include "RecordedFileRemoval.h"
 #include "installer/files/DownloadJournal.h"
@@ -9,6 +10,7 @@
 #include "installer/report/InstallLogLines.h"
 #include "installer/setup/PostInstall.h"
 #include "installer/shared/StopFlag.h"
+#include "platform/FileInside.h"
 #include "platform/FileRemoval.h"
 #include "platform/FolderLock.h"
 #include "platform/SharedLibraryCount.h"
@@ -67,10 +69,12 @@ private:
     void remove(const QString &relative, const InstallRecord::File &recorded);
     void removed(const QString &path, FileRemoval removal, const QString &why);
     void not_removed(const QString &path, const QString &why);
-    void release_runtime_library();
-    void unlist();
+    // The steps after the files: each returns whether it went through (step_failed()).
+    bool release_runtime_library(const InstallRecord &record);
+    bool unlist();
     // Removes the installer's own file `name` of the folder, when it is there.
-    void remove_own(const QString &name);
+    bool remove_own(const QString &name);
+    bool step_failed(const QString &why);
     // How the removal ended, from what it did.
     RemovalResult verdict();
 
@@ -82,6 +86,7 @@ private:
     bool m_refused = false; // the state did not let it go ahead: the outcome is set
     bool m_stopped = false;
     bool m_files_left = false; // files it names could not be removed: the record stays
+    QString m_step_failed;     // why a step after the files failed: the record stays too
 };
 
 RemovalResult Removal::run()
@@ -99,11 +104,11 @@ RemovalResult Removal::run()
         m_files_left = !m_result.not_removed.isEmpty();
         if (m_files_left)
             return verdict();
-        if (record.runtime_library)
-            release_runtime_library();
-        unlist();
-        remove_own(JournalFileName);
-        remove_own(RecordFileName);
+        // Each step goes only once the one before it did: the record, and the entry that runs
+        // the removal again, stay until the last, for a removal that finishes this one.
+        if (!release_runtime_library(record) || !unlist() || !remove_own(JournalFileName)
+            || !remove_own(RecordFileName))
+            return verdict();
     }
     // The lock has gone with its file; the folder goes too when nothing else is in it, or as
     // the system next starts when all that is left is the uninstaller that runs.
@@ -212,74 +217,94 @@ void Removal::not_removed(const QString &path, const QString &why)
     log(InstallLogLines::not_removed(path, why));
 }
 
-void Removal::remove_own(const QString &name)
+bool Removal::remove_own(const QString &name)
 {
-    const QString path = m_folder + name;
+    FileInside file(m_folder, name);
+    if (file.state() == FileInside::State::Missing)
+        return true;
     QString why;
-    if (QFileInfo(path).isFile() && !is_link(path)
-        && remove_file(path, &why) == FileRemoval::Failed)
-        log(InstallLogLines::not_removed(path, why));
+    if (file.remove(&why) != FileRemoval::Failed)
+        return true;
+    return step_failed(InstallLogLines::not_removed(m_folder + name, why));
+}
+
+bool Removal::step_failed(const QString &why)
+{
+    log(why);
+    m_step_failed = why;
+    return false;
 }
 
 // The runtime library in the system folder goes with the last installation that counts on it:
 // unregistered, then removed.
-void Removal::release_runtime_library()
+bool Removal::release_runtime_library(const InstallRecord &record)
 {
-    if (!has_system_folder())
-        return;
+    if (!record.runtime_library || !has_system_folder())
+        return true;
+    // The record stops counting on the library before the count goes down: a removal that
+    // ends after this and runs again never counts the library down twice.
+    InstallRecord uncounted = record;
+    uncounted.runtime_library = false;
     const QString library = shared_runtime_library();
     try {
+        uncounted.write(m_folder);
         const int users = count_shared_library_down(library);
         log(InstallLogLines::shared_library_uncounted(library, users));
         if (users > 0 || !QFileInfo(library).isFile())
-            return;
+            return true;
     } catch (const VelmarError &error) {
         // Left in place: another installation may count on it.
-        not_removed(library, error.message());
-        return;
+        return step_failed(InstallLogLines::not_removed(library, error.message()));
     }
     const QString parameters = QStringLiteral("/u /s ") + library;
     log(InstallLogLines::program(QStringLiteral("regsvr32"), parameters,
                                  run_elevated_and_wait(QStringLiteral("regsvr32"), parameters)));
     QString why;
     const FileRemoval removal = remove_file(library, &why);
+    if (removal == FileRemoval::Failed)
+        return step_failed(InstallLogLines::not_removed(library, why));
     removed(library, removal, why);
+    return true;
 }
 
 // The installation leaves the system's list of installed programs, with the programs that
-// removed it there; the one that runs goes as the system next starts.
-void Removal::unlist()
+// removed it there, and nothing else of that folder; the one that runs goes as the system next
+// starts.
+bool Removal::unlist()
 {
     if (const QString why = remove_uninstall_entry(m_folder); !why.isEmpty())
-        not_removed(uninstall_entry_key(m_folder), why);
-    else if (system_lists_installations())
+        return step_failed(InstallLogLines::not_removed(uninstall_entry_key(m_folder), why));
+    if (system_lists_installations())
         log(InstallLogLines::unlisted(uninstall_entry_key(m_folder)));
-    const QString uninstallers = m_folder + UninstallerFolder;
-    if (is_link(uninstallers) || !QFileInfo(uninstallers).isDir())
-        return;
-    for (const QFileInfo &program : QDir(uninstallers).entryInfoList(QDir::Files)) {
-        if (!program.isSymLink())
-            remove_file(program.filePath());
-    }
-    remove_folder(uninstallers);
+    for (const QString &program : uninstaller_file_names())
+        remove_inside(m_folder, UninstallerFolder + u'/' + program);
+    remove_folder(m_folder + UninstallerFolder);
+    return true;
 }
 
-// Every file it was to remove gone, but for those in use; else files left with the record, or
-// stopped part way, or refused at the start. What the steps after the files could not do (the
-// shared library's count, the entry among the installed programs) is told in the result, but
-// does not decide it.
+// Every file it was to remove gone, but for those in use, and every step after them done; else
+// files left with the record, or a step that failed (the shared library's count, the entry among
+// the installed programs, the record itself), or stopped part way, or refused at the start.
 RemovalResult Removal::verdict()
 {
     using Outcome = RemovalResult::Outcome;
     if (m_refused)
         return m_result;
-    if (m_stopped)
+    if (m_stopped) {
         m_result.outcome = Outcome::Stopped;
-    else if (m_files_left)
+    } else if (m_files_left) {
         m_result.outcome = Outcome::Failed;
-    else
+    } else if (!m_step_failed.isEmpty()) {
+        m_result.outcome = Outcome::Failed;
+        m_result.failure =
+            QStringLiteral("The files of the installation in %1 are removed, but not all that "
+                           "goes with them (%2); its record stays, and the same command finishes "
+                           "the removal.")
+                .arg(m_folder, m_step_failed);
+    } else {
         m_result.outcome =
             m_result.at_restart.isEmpty() ? Outcome::Removed : Outcome::RestartNeeded;
+    }
     return m_result;
 }
 

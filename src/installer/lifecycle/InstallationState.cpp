@@ -8,29 +8,34 @@ InstallationState InstallationState::take(const QString &folder, Asked asked)
 {
     InstallationState state;
     state.m_folder = folder;
-    if (asked != Asked::Verify) {
-        auto lock = std::make_unique<FolderLock>(folder + InstallLockName);
-        switch (lock->lock()) {
-        case FolderLock::Result::Locked:
-            state.m_lock = std::move(lock);
-            break;
-        case FolderLock::Result::Busy:
-            state.m_busy = true;
-            break;
-        case FolderLock::Result::NotOwn:
-        case FolderLock::Result::CannotWrite:
-        case FolderLock::Result::Failed:
-            state.m_lock_why = lock->why();
-            break;
-        }
+    // A check takes the lock too, so that it never reads a folder a run is rewriting; one that
+    // may not write into the folder checks it all the same.
+    auto lock = std::make_unique<FolderLock>(folder + InstallLockName);
+    switch (lock->lock()) {
+    case FolderLock::Result::Locked:
+        state.m_lock = std::move(lock);
+        break;
+    case FolderLock::Result::Busy:
+        state.m_busy = true;
+        break;
+    case FolderLock::Result::NotOwn:
+    case FolderLock::Result::CannotWrite:
+    case FolderLock::Result::Failed:
+        state.m_lock_why = lock->why();
+        break;
     }
-    if (asked == Asked::Layout || asked == Asked::Afresh) {
-        state.m_kind = asked == Asked::Layout ? Kind::Layout : Kind::Afresh;
+    if (asked == Asked::Layout) {
+        state.m_kind = Kind::Layout;
         return state;
     }
     try {
         state.m_installed = InstallRecord::read(folder);
     } catch (const VelmarError &error) {
+        // Installed afresh, the folder's record is replaced whatever it held.
+        if (asked == Asked::Afresh) {
+            state.m_kind = Kind::Afresh;
+            return state;
+        }
         state.m_kind = Kind::Unreadable;
         state.m_why = error.message();
         return state;
@@ -50,6 +55,8 @@ InstallationState InstallationState::take(const QString &folder, Asked asked)
         state.m_kind = installed ? Kind::Verify : Kind::NothingInstalled;
         break;
     case Asked::Afresh:
+        state.m_kind = Kind::Afresh;
+        break;
     case Asked::Layout:
         break;
     }

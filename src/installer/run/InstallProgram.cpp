@@ -138,6 +138,8 @@ void TInstallProgram::run()
                          m_layout.get(),
                          upkeep ? &*m_installation->installed() : nullptr,
                          kind == Kind::Repair,
+                         m_installation && m_installation->installed()
+                             && m_installation->installed()->runtime_library,
                          m_allow_removal,
                          m_give_up_after};
     ProxyLoginAsker ask;

@@ -313,8 +313,7 @@ void InstallRun::finish(std::optional<InstallRecord> record)
     if (!record)
         return;
     // Counted once, when the installation first put the library in the system folder.
-    record->runtime_library =
-        count_runtime_library(shared, m_order.installed && m_order.installed->runtime_library, log);
+    record->runtime_library = count_runtime_library(shared, m_order.runtime_library_counted, log);
     try {
         record->write(m_folder);
         m_tools.log(

@@ -42,6 +42,9 @@ struct RunOrder
     // The installation in the folder, when the run updates it or repairs it.
     const InstallRecord *installed;
     bool repair;
+    // The installation there (updated, repaired or installed afresh) counts on the shared
+    // runtime library already: it is not counted again.
+    bool runtime_library_counted;
     // An update may remove most of the installation, or all of it, where the service no longer
     // lists those files.
     bool allow_removal;

@@ -36,7 +36,7 @@ private slots:
     void kindOfRun();
     void holdsTheLockForTheRun();
     void anotherRunMakesItBusy();
-    void verifyTakesNoLock();
+    void verifyWaitsForNoRun();
 
 private:
     QString folder() const { return m_dir->path() + u"/inst/"_qs; }
@@ -93,8 +93,11 @@ void tst_InstallationState::kindOfRun()
 
     const InstallationState state = InstallationState::take(this->folder(), asked);
     QCOMPARE(state.kind(), kind);
-    QCOMPARE(state.installed().has_value(), kind == Kind::Update || kind == Kind::Repair
-                                                || kind == Kind::Uninstall || kind == Kind::Verify);
+    // Installed afresh, the installation there is known too: its count on the shared library
+    // is not made twice.
+    QCOMPARE(state.installed().has_value(),
+             kind == Kind::Update || kind == Kind::Repair || kind == Kind::Uninstall
+                 || kind == Kind::Verify || (kind == Kind::Afresh && folder == u"installed"));
     if (kind == Kind::Unreadable)
         QVERIFY2(state.why().contains(RecordFileName), qPrintable(state.why()));
     if (kind == Kind::Update)
@@ -139,16 +142,20 @@ void tst_InstallationState::anotherRunMakesItBusy()
     QVERIFY(!QFileInfo::exists(m_dir->path() + u"/new"_qs));
 }
 
-// A look changes nothing, and whoever may read the folder may take it, while a run holds it too.
-void tst_InstallationState::verifyTakesNoLock()
+// A check never reads a folder that a run is rewriting: it says that one is under way.
+void tst_InstallationState::verifyWaitsForNoRun()
 {
     QVERIFY(install(folder()));
-    FolderLock other(folder() + InstallLockName);
-    QCOMPARE(other.lock(), FolderLock::Result::Locked);
+    {
+        FolderLock other(folder() + InstallLockName);
+        QCOMPARE(other.lock(), FolderLock::Result::Locked);
+        InstallationState state = InstallationState::take(folder(), Asked::Verify);
+        QCOMPARE(state.kind(), Kind::Verify);
+        QVERIFY(state.busy());
+    }
     InstallationState state = InstallationState::take(folder(), Asked::Verify);
-    QCOMPARE(state.kind(), Kind::Verify);
     QVERIFY(!state.busy());
-    QVERIFY(!state.hand_over_lock());
+    QVERIFY(state.hand_over_lock());
 }
 
 QTEST_GUILESS_MAIN(tst_InstallationState)

@@ -588,6 +588,10 @@ void tst_InstallCli::oneRunAtATimeIntoAFolder()
     QCOMPARE(second.exitCode, ExitStatus::Busy);
     QVERIFY2(second.err.contains(u"Another installation into "_qs), qPrintable(second.err));
     QCOMPARE(server.requests().size(), 2);
+    // Nor is the folder checked while the run writes into it.
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QCOMPARE(check.exitCode, ExitStatus::Busy);
+    QVERIFY2(check.err.contains(u"Another installation into "_qs), qPrintable(check.err));
 
     // A run that died leaves its lock behind; the next one takes it over and lets it go.
     first.kill();
@@ -1831,6 +1835,11 @@ void tst_InstallCli::uninstalls_data()
         << int(ExitStatus::RestartNeeded)
         << (ExitStatus::RestartNeeded == ExitStatus::Installed ? QStringList()
                                                                : QStringList{u"B.bin"_qs});
+    // Of the folder the programs that remove the installation are left in, only they go.
+    QTest::newRow("a-file-among-the-removers")
+        << QStringList{u"--remove-data"_qs} << u"add a file among the removers"_qs
+        << int(ExitStatus::Installed)
+        << QStringList{u".velmar_uninstall"_qs, u".velmar_uninstall/mine.txt"_qs};
     QTest::newRow("nothing-installed")
         << QStringList() << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
         << QStringList{u"@all"_qs};
@@ -1860,6 +1869,8 @@ void tst_InstallCli::uninstalls()
         QVERIFY(writeFile(installed + u"notes.txt"_qs, "the site's"));
     if (change == u"hold B.bin open")
         QVERIFY(held.open(QIODevice::ReadOnly));
+    if (change == u"add a file among the removers")
+        QVERIFY(writeFile(installed + u".velmar_uninstall/mine.txt"_qs, "mine"));
     if (change == u"remove the record")
         QVERIFY(QFile::remove(installed + InstallRecord::FileName));
     const QString outside = m_served.workPath(u"outside"_qs);
