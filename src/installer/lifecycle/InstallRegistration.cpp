@@ -6,8 +6,10 @@
 #include "installer/setup/PostInstall.h"
 #include "installer/shared/InstallDefaults.h"
 #include "platform/CommandLine.h"
+#include "platform/FileInside.h"
 #include "platform/Relaunch.h"
 #include "platform/SharedLibraryCount.h"
+#include "platform/TrustedFolder.h"
 #include "platform/UninstallEntry.h"
 #include "platform/VelmarError.h"
 
@@ -29,27 +31,27 @@ QString write_entry(const QString &install_folder, const InstallRecord &record)
 {
     if (!system_lists_installations())
         return QString();
-    const QString uninstallers = install_folder + UninstallerFolder;
-    // Nothing is written through a link at its name.
-    if (is_link(uninstallers))
-        return QStringLiteral("%1 is a link, which the installation does not write through.")
-            .arg(uninstallers);
+    // The programs that remove the installation, and the record they go by, where only
+    // administrators write: a deployment tool runs them as an administrator.
+    if (const QString why = make_trusted_folder(install_folder); !why.isEmpty())
+        return why;
+    const QString removers = trusted_folder(install_folder);
     QString window;
     QString cli;
     try {
-        make_directory_path(uninstallers + QDir::separator(),
-                            QStringLiteral("Cannot create the folder"));
         for (const auto &[name, copy] :
              {std::pair{InstallDefaults::WindowProgram, &window}, std::pair{CliProgram, &cli}}) {
             const QString program = relaunch_program(name);
             if (!QFileInfo(program).isFile())
                 continue;
-            *copy = uninstallers + QDir::separator() + QFileInfo(program).fileName();
+            *copy = removers + QFileInfo(program).fileName();
             copy_file_replacing(program, *copy);
         }
+        record.write(removers);
     } catch (const VelmarError &error) {
         return error.message();
     }
+    remove_legacy_removers(install_folder);
     if (window.isEmpty() && cli.isEmpty())
         return QStringLiteral("Neither %1 nor %2 is beside the running program, to remove the "
                               "installation with.")
@@ -95,6 +97,13 @@ QStringList uninstaller_file_names()
 {
     return {QFileInfo(relaunch_program(InstallDefaults::WindowProgram)).fileName(),
             QFileInfo(relaunch_program(CliProgram)).fileName()};
+}
+
+void remove_legacy_removers(const QString &install_folder)
+{
+    for (const QString &program : uninstaller_file_names())
+        remove_inside(install_folder, UninstallerFolder + u'/' + program);
+    QDir().rmdir(install_folder + UninstallerFolder);
 }
 
 bool count_runtime_library(bool shared, bool counted, const StepLog &log)

@@ -13,16 +13,20 @@ struct InstallRecord;
 // --uninstall does it there.
 
 // Leaves the front ends beside the running one (velmar_install, velmar_install_cli), of the
-// version that made or last updated the installation, in the UninstallerFolder of `install_folder`
-// (which ends with a separator) and writes the folder's entry in the list: the suite's name and
-// version, the folder, the day, the size the record names, and the commands that remove it, with a
-// window and without one. Tells `log` that it did, or why it could not.
+// version that made or last updated the installation, and a copy of its `record`, in the
+// installation's trusted folder (trusted_folder(), which only administrators write), and writes
+// the folder's entry in the list: the suite's name and version, the folder, the day, the size the
+// record names, and the commands that remove it, with a window and without one. Tells `log` that
+// it did, or why it could not.
 void register_installation(const QString &install_folder, const InstallRecord &record,
                            const StepLog &log);
 
-// The names of the programs register_installation() leaves in the UninstallerFolder: all that
-// is the installation's there.
+// The names of the programs register_installation() leaves in the trusted folder.
 QStringList uninstaller_file_names();
+
+// Removes the programs that earlier versions left in the UninstallerFolder of the installation
+// folder `install_folder` (only they: the folder is everyone's), and it once it is empty.
+void remove_legacy_removers(const QString &install_folder);
 
 // The runtime library in the system folder (shared_runtime_library()) is shared by the
 // installations on this system: each that put it there counts itself among its users once, and

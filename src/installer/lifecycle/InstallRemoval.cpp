@@ -16,6 +16,7 @@
 #include "platform/SharedLibraryCount.h"
 #include "platform/ShellLaunch.h"
 #include "platform/SystemInfo.h"
+#include "platform/TrustedFolder.h"
 #include "platform/UninstallEntry.h"
 #include "platform/VelmarError.h"
 
@@ -72,8 +73,9 @@ private:
     // The steps after the files: each returns whether it went through (step_failed()).
     bool release_runtime_library(const InstallRecord &record);
     bool unlist();
-    // Removes the installer's own file `name` of the folder, when it is there.
-    bool remove_own(const QString &name);
+    // Removes the installer's own file `name` of `folder`, when it is there.
+    bool remove_own(const QString &folder, const QString &name);
+    bool remove_trusted();
     bool step_failed(const QString &why);
     // How the removal ended, from what it did.
     RemovalResult verdict();
@@ -106,8 +108,8 @@ RemovalResult Removal::run()
             return verdict();
         // Each step goes only once the one before it did: the record, and the entry that runs
         // the removal again, stay until the last, for a removal that finishes this one.
-        if (!release_runtime_library(record) || !unlist() || !remove_own(JournalFileName)
-            || !remove_own(RecordFileName))
+        if (!release_runtime_library(record) || !unlist() || !remove_own(m_folder, JournalFileName)
+            || !remove_own(m_folder, RecordFileName) || !remove_trusted())
             return verdict();
     }
     // The lock has gone with its file; the folder goes too when nothing else is in it, or as
@@ -217,15 +219,15 @@ void Removal::not_removed(const QString &path, const QString &why)
     log(InstallLogLines::not_removed(path, why));
 }
 
-bool Removal::remove_own(const QString &name)
+bool Removal::remove_own(const QString &folder, const QString &name)
 {
-    FileInside file(m_folder, name);
+    FileInside file(folder, name);
     if (file.state() == FileInside::State::Missing)
         return true;
     QString why;
     if (file.remove(&why) != FileRemoval::Failed)
         return true;
-    return step_failed(InstallLogLines::not_removed(m_folder + name, why));
+    return step_failed(InstallLogLines::not_removed(folder + name, why));
 }
 
 bool Removal::step_failed(const QString &why)
@@ -246,8 +248,9 @@ bool Removal::release_runtime_library(const InstallRecord &record)
     InstallRecord uncounted = record;
     uncounted.runtime_library = false;
     const QString library = shared_runtime_library();
+    const QString trusted = trusted_folder(m_folder);
     try {
-        uncounted.write(m_folder);
+        uncounted.write(trusted.isEmpty() ? m_folder : trusted);
         const int users = count_shared_library_down(library);
         log(InstallLogLines::shared_library_uncounted(library, users));
         if (users > 0 || !QFileInfo(library).isFile())
@@ -276,9 +279,22 @@ bool Removal::unlist()
         return step_failed(InstallLogLines::not_removed(uninstall_entry_key(m_folder), why));
     if (system_lists_installations())
         log(InstallLogLines::unlisted(uninstall_entry_key(m_folder)));
-    for (const QString &program : uninstaller_file_names())
-        remove_inside(m_folder, UninstallerFolder + u'/' + program);
-    remove_folder(m_folder + UninstallerFolder);
+    remove_legacy_removers(m_folder);
+    return true;
+}
+
+// The trusted folder goes last, with the record's copy there and the programs that removed the
+// installation; the one that runs goes as the system next starts.
+bool Removal::remove_trusted()
+{
+    const QString trusted = trusted_folder(m_folder);
+    if (trusted.isEmpty())
+        return true;
+    for (const QString &name : QStringList{RecordFileName} + uninstaller_file_names()) {
+        if (!remove_own(trusted, name))
+            return false;
+    }
+    remove_folder(trusted);
     return true;
 }
 

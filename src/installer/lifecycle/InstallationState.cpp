@@ -2,6 +2,7 @@
 
 #include "installer/files/StateFileNames.h"
 #include "platform/FolderLock.h"
+#include "platform/TrustedFolder.h"
 #include "platform/VelmarError.h"
 
 InstallationState InstallationState::take(const QString &folder, Asked asked)
@@ -28,8 +29,25 @@ InstallationState InstallationState::take(const QString &folder, Asked asked)
         state.m_kind = Kind::Layout;
         return state;
     }
+    // Where the system keeps the record's copy apart, the removal goes by that copy alone, and
+    // whether the installation counts on the shared library is what it says.
+    const QString trusted = trusted_folder(folder);
+    std::optional<InstallRecord> kept;
+    try {
+        if (!trusted.isEmpty())
+            kept = InstallRecord::read(trusted);
+    } catch (const VelmarError &) {
+        // Only administrators write there: a copy that does not read is as good as none.
+    }
+    if (asked == Asked::Uninstall && kept) {
+        state.m_installed = std::move(kept);
+        state.m_kind = Kind::Uninstall;
+        return state;
+    }
     try {
         state.m_installed = InstallRecord::read(folder);
+        if (state.m_installed && !trusted.isEmpty())
+            state.m_installed->runtime_library = kept && kept->runtime_library;
     } catch (const VelmarError &error) {
         // Installed afresh, the folder's record is replaced whatever it held.
         if (asked == Asked::Afresh) {

@@ -2,9 +2,11 @@
 #include "installer/files/StateFileNames.h"
 #include "installer/lifecycle/InstallationState.h"
 #include "platform/FolderLock.h"
+#include "platform/TrustedFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,7 @@ private slots:
     void holdsTheLockForTheRun();
     void anotherRunMakesItBusy();
     void verifyWaitsForNoRun();
+    void removalGoesByTheTrustedRecord();
 
 private:
     QString folder() const { return m_dir->path() + u"/inst/"_qs; }
@@ -156,6 +159,36 @@ void tst_InstallationState::verifyWaitsForNoRun()
     InstallationState state = InstallationState::take(folder(), Asked::Verify);
     QVERIFY(!state.busy());
     QVERIFY(state.hand_over_lock());
+}
+
+// The installation's folder is everyone's: a record planted there names other files to remove,
+// and says the installation counts on the shared library so that its removal counts it down.
+// What an administrator's removal goes by, and the count, come from the copy kept apart.
+void tst_InstallationState::removalGoesByTheTrustedRecord()
+{
+    const QString trusted = trusted_folder(folder());
+    if (trusted.isEmpty())
+        QSKIP("The record's copy is kept apart only where the system lists installations.");
+    const auto cleanup = qScopeGuard([&trusted] { QDir(trusted).removeRecursively(); });
+    QVERIFY(install(folder()));
+    QCOMPARE(make_trusted_folder(folder()), QString());
+    InstallRecord kept = *InstallRecord::read(folder());
+    kept.write(trusted);
+    InstallRecord planted = kept;
+    planted.runtime_library = true;
+    planted.files.insert(u"not-ours.txt"_qs, kept.files.value(u"a.txt"_qs));
+    planted.write(folder());
+
+    for (const Asked asked : {Asked::Install, Asked::Repair, Asked::Afresh, Asked::Uninstall}) {
+        const InstallationState state = InstallationState::take(folder(), asked);
+        QVERIFY(state.installed());
+        QVERIFY(!state.installed()->runtime_library);
+    }
+    const InstallationState removal = InstallationState::take(folder(), Asked::Uninstall);
+    QCOMPARE(removal.installed()->files.keys(), QStringList{u"a.txt"_qs});
+    // The folder's record gone, the installation is still there to remove.
+    QVERIFY(QFile::remove(folder() + RecordFileName));
+    QCOMPARE(InstallationState::take(folder(), Asked::Uninstall).kind(), Kind::Uninstall);
 }
 
 QTEST_GUILESS_MAIN(tst_InstallationState)
