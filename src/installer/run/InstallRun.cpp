@@ -283,17 +283,30 @@ std::optional<InstallRecord> InstallRun::configure(const InstallPlan &plan,
         select_language(m_folder, info.Language, m_order.cannot_create_folder);
         m_tools.log(InstallLogLines::language(m_folder));
     }
-    if (m_tools.state.missed())
+    // An update or a repair that did not get every file has still changed the folder: what it
+    // fetched is recorded, and the rest as the record had it, under the version installed
+    // before, so that neither reads as changed since. A new installation that did not get every
+    // file is none.
+    const bool partial = m_tools.state.missed();
+    if (partial && !m_order.installed)
         return std::nullopt;
     InstallRecord record = record_installation(
         plan.jobs, m_folder, recorded_choices(info, m_order.shortcuts, m_order.firebird_version),
-        InstallLogLines::address(QUrl(m_order.service.url)), m_version);
+        InstallLogLines::address(QUrl(m_order.service.url)),
+        partial ? m_order.installed->version : m_version);
+    if (partial) {
+        for (auto it = m_order.installed->files.cbegin(); it != m_order.installed->files.cend();
+             ++it) {
+            if (!record.files.contains(it.key()))
+                record.files.insert(it.key(), *it);
+        }
+    }
     // An edited file is recorded as installed, so that it stays edited the next time.
     for (const QString &name : std::as_const(m_edited))
         record.files.insert(name, m_order.installed->files.value(name));
     record.folders = installation_folders(
         m_folder, m_order.installed ? m_order.installed->folders : QStringList(), m_made_folders);
-    if (m_order.installed && !m_order.repair)
+    if (m_order.installed && !m_order.repair && !partial)
         remove_unlisted(m_folder, *m_order.installed, record, m_tools.stop,
                         {m_tools.log, [this](const QString &why) {
                              m_tools.state.not_run(why);

@@ -213,6 +213,7 @@ private slots:
     void repairsWhatIsMissingOrChanged();
     void updatesOnlyWhatChanged();
     void updateOnAListingThatDropsMostOfIt_data();
+    void partialUpdateRecordsWhatItChanged();
     void updateOnAListingThatDropsMostOfIt();
     void aFolderWithAnInstallation_data();
     void aFolderWithAnInstallation();
@@ -1769,6 +1770,54 @@ void tst_InstallCli::updateOnAListingThatDropsMostOfIt()
     QCOMPARE(readFile(installed + InstallRecord::FileName), recordBefore);
     const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
     QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out));
+}
+
+// An update that did not get every file has still changed the folder: what it fetched is
+// recorded, and what it could not fetch keeps what the record had, so that a check finds the
+// installation as it is on the disk.
+void tst_InstallCli::partialUpdateRecordsWhatItChanged()
+{
+    const QString language = u"Options\\Languages\\bg\\information.ini"_qs;
+    const auto treeOf = [&language](qint64 length) {
+        return remoteFolder(
+            QString(), {remoteFile(u"a.txt"_qs, length), remoteFile(u"b.txt"_qs, length)},
+            {remoteFolder(u"Options"_qs, {},
+                          {remoteFolder(u"Languages"_qs, {},
+                                        {remoteFolder(u"bg"_qs, {remoteFile(language, 4)})})})});
+    };
+    dir_info tree = treeOf(4);
+    QByteArray a = "aaaa";
+    QByteArray b = "bbbb";
+    bool cut = false; // b.txt comes short, once, then ends
+    FaultServer server;
+    server.setAnswer([&](const FaultServer::Request &request) {
+        if (!request.body.contains("get_stream"))
+            return listingReply(tree);
+        if (request.body.contains("a.txt"))
+            return chunkReply(a);
+        if (request.body.contains("b.txt"))
+            return chunkReply(!cut ? b : std::exchange(b, QByteArray()).left(2));
+        return chunkReply("lang");
+    });
+    const auto install = [&]() {
+        QProcess process;
+        start(process, server);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
+        }();
+        return process.exitCode();
+    };
+    QCOMPARE(install(), ExitStatus::Installed);
+
+    tree = treeOf(5);
+    a = "AAAAA";
+    b = "BBBBB";
+    cut = true;
+    QCOMPARE(install(), ExitStatus::Failed);
+    QCOMPARE(readFile(folder() + u"/a.txt"_qs), QByteArray("AAAAA"));
+    QCOMPARE(readFile(folder() + u"/b.txt"_qs), QByteArray("bbbb"));
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out + check.err));
 }
 
 void tst_InstallCli::aFolderWithAnInstallation_data()
