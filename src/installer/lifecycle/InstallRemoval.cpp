@@ -2,11 +2,11 @@
 
 #include "InstallRegistration.h"
 #include "InstallationState.h"
-#include "RecordedFileRemoval.h"
 #include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
 #include "installer/files/InstallRecord.h"
 #include "installer/files/RecordedFile.h"
+#include "installer/files/RecordedFileRemoval.h"
 #include "installer/report/InstallLogLines.h"
 #include "installer/setup/PostInstall.h"
 #include "installer/shared/StopFlag.h"

@@ -1,7 +1,7 @@
 #include "InstallUpkeep.h"
 
-#include "RecordedFileRemoval.h"
 #include "installer/files/RecordedFile.h"
+#include "installer/files/RecordedFileRemoval.h"
 #include "installer/report/InstallLogLines.h"
 #include "installer/shared/StopFlag.h"
 #include "platform/FileNames.h"

@@ -1,16 +1,21 @@
 #include "InstallPlan.h"
 
 #include "installer/fetch/ByteCounts.h"
+#include "installer/files/DownloadJournal.h"
 #include "installer/files/InstallFiles.h"
 #include "installer/files/RecordedFile.h"
+#include "installer/files/RecordedFileRemoval.h"
 #include "installer/files/RemoteNames.h"
 #include "installer/report/InstallLogLines.h"
 #include "liveupdate/liveUpdateTypes.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +56,48 @@ public:
 private:
     void reuse_earlier_run(FileJob &job) const;
     void take_up_installed(FileJob &job) const;
+    // The installation's own file at `path`, where the tree now has a folder, goes; so does the
+    // installation's own folder, where it now has a file, with the installation's files in it.
+    // What a person changed or put there stays, and the run then says it cannot be replaced.
+    void clear_installed_file(const QString &path) const;
+    void clear_installed_folder(const QString &path) const;
 
     const QString &m_folder;
     const DownloadJournal::Contents &m_earlier;
     const PlanRules &m_rules;
     InstallPlan &m_plan;
 };
+
+void Planner::clear_installed_file(const QString &path) const
+{
+    if (!m_rules.installed || !QFileInfo(path).isFile())
+        return;
+    const QString relative = DownloadJournal::relative(m_folder, path);
+    const auto recorded = m_rules.installed->files.constFind(relative);
+    if (recorded != m_rules.installed->files.cend())
+        remove_recorded_file(m_folder, relative, *recorded, WhenThere::RemoveUnlessChanged);
+}
+
+void Planner::clear_installed_folder(const QString &path) const
+{
+    if (!m_rules.installed || !QFileInfo(path).isDir() || is_link(path))
+        return;
+    const QString inside = DownloadJournal::relative(m_folder, path) + u'/';
+    for (auto it = m_rules.installed->files.cbegin(); it != m_rules.installed->files.cend(); ++it) {
+        if (it.key().startsWith(inside))
+            remove_recorded_file(m_folder, it.key(), *it, WhenThere::RemoveUnlessChanged);
+    }
+    // Its folders, deepest first, as far as they are empty now; a link among them is no folder.
+    QStringList folders{path};
+    QDirIterator below(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders << below.next();
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : std::as_const(folders))
+        QDir().rmdir(folder);
+}
 
 void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bool made)
 {
@@ -107,6 +148,8 @@ void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bo
             else if (installs && (gdb || fb4))
                 job->keep = false;
             if (job->keep && !made)
+                clear_installed_folder(job->target());
+            if (job->keep && !made)
                 reuse_earlier_run(*job);
             if (job->keep && !made && m_rules.installed && !job->confirm_in_place
                 && job->resume_part.isEmpty())
@@ -128,7 +171,8 @@ void Planner::plan_folder(const dir_info &listed, const QString &root_folder, bo
                                          "through; the folder was not installed.")
                               .arg(folder);
             else
-                made_here = !QFileInfo(folder).isDir();
+                clear_installed_file(folder.chopped(1));
+            made_here = !QFileInfo(folder).isDir();
         }
         if (refused.isEmpty() && made_here) {
             const QString why = create_folder(folder, &m_plan.made_folders);

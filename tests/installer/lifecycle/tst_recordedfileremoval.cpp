@@ -1,7 +1,7 @@
 #include "FileKinds.h"
 #include "InstallTestSupport.h"
+#include "installer/files/RecordedFileRemoval.h"
 #include "installer/lifecycle/InstallUpkeep.h"
-#include "installer/lifecycle/RecordedFileRemoval.h"
 #include "installer/shared/StopFlag.h"
 
 #include <QCryptographicHash>

@@ -11,6 +11,7 @@
 #include "liveupdate/LiveUpdateSettings.h"
 #include "platform/ExitStatus.h"
 #include "platform/ProfileIni.h"
+#include "platform/UninstallEntry.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -214,6 +215,7 @@ private slots:
     void updatesOnlyWhatChanged();
     void updateOnAListingThatDropsMostOfIt_data();
     void partialUpdateRecordsWhatItChanged();
+    void updateTurnsAFileIntoAFolderAndBack();
     void updateOnAListingThatDropsMostOfIt();
     void aFolderWithAnInstallation_data();
     void aFolderWithAnInstallation();
@@ -1820,6 +1822,35 @@ void tst_InstallCli::partialUpdateRecordsWhatItChanged()
     QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out + check.err));
 }
 
+// The service lists a folder where the installation has a file of its own, and a file where
+// it has a folder: the update puts the new ones in their places, and not for ever fails on them.
+void tst_InstallCli::updateTurnsAFileIntoAFolderAndBack()
+{
+    const QString tree = m_served.workPath(u"tree"_qs);
+    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    const QString installed = folder() + u'/';
+    {
+        const auto mirror = ServerProcess::mirror(tree);
+        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+        const Run first =
+            run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
+    }
+    QVERIFY(QFile::remove(tree + u"/a.txt"_qs));
+    QVERIFY(writeFile(tree + u"/a.txt/inner.txt"_qs, "inner"));
+    QVERIFY(QDir(tree + u"/Level1"_qs).removeRecursively());
+    QVERIFY(writeFile(tree + u"/Level1"_qs, "now a file"));
+
+    const auto mirror = ServerProcess::mirror(tree);
+    QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
+    const Run update = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+    QVERIFY2(update.exitCode == ExitStatus::Installed, qPrintable(update.err));
+    QCOMPARE(readFile(installed + u"a.txt/inner.txt"_qs), QByteArray("inner"));
+    QCOMPARE(readFile(installed + u"Level1"_qs), QByteArray("now a file"));
+    const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
+    QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out + check.err));
+}
+
 void tst_InstallCli::aFolderWithAnInstallation_data()
 {
     QTest::addColumn<QStringList>("arguments"); // of the second run
@@ -1889,9 +1920,15 @@ void tst_InstallCli::uninstalls_data()
         << QStringList{u"--remove-data"_qs} << u"add a file among the removers"_qs
         << int(ExitStatus::Installed)
         << QStringList{u".velmar_uninstall"_qs, u".velmar_uninstall/mine.txt"_qs};
-    QTest::newRow("nothing-installed")
-        << QStringList() << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
-        << QStringList{u"@all"_qs};
+    // Where the record's copy is kept apart (Windows), the removal goes by that copy.
+    if (system_lists_installations())
+        QTest::newRow("folder's-record-gone")
+            << QStringList() << u"remove the record"_qs << int(ExitStatus::Installed)
+            << QStringList{u"DataBases"_qs, login};
+    else
+        QTest::newRow("nothing-installed")
+            << QStringList() << u"remove the record"_qs << int(ExitStatus::NothingInstalled)
+            << QStringList{u"@all"_qs};
 #ifdef Q_OS_UNIX
     // The record is no more to be trusted than its folder: nothing goes through a link there.
     QTest::newRow("folder-replaced-by-a-link")
