@@ -228,6 +228,9 @@ private:
     // Starts the program installing from `server` into folder(), with `more` arguments.
     void start(QProcess &process, const FaultServer &server, QStringList more = {}) const;
     QString folder() const { return m_served.installFolder(); }
+    // Copies the served suite to `tree`, for a test to change, and installs it from there into
+    // folder(); returns what went wrong, if anything.
+    QString installFromCopy(const QString &tree) const;
     // The copy of the program the tests run, in the program folder: velmarsoft.conf goes
     // beside it.
     QString programFile() const { return m_served.programFolder() + u"/velmar_install_cli"_qs; }
@@ -258,6 +261,17 @@ void tst_InstallCli::start(QProcess &process, const FaultServer &server, QString
     process.start(programFile(),
                   QStringList{u"--folder"_qs, folder(), u"--url"_qs, server.url().toString()}
                       + more);
+}
+
+QString tst_InstallCli::installFromCopy(const QString &tree) const
+{
+    if (const QString why = TestSupport::copyTree(m_served.root(), tree); !why.isEmpty())
+        return why;
+    const auto mirror = ServerProcess::mirror(tree);
+    if (!mirror->isReady())
+        return mirror->output();
+    const Run first = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
+    return first.exitCode == ExitStatus::Installed ? QString() : first.err;
 }
 
 Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
@@ -1737,15 +1751,9 @@ void tst_InstallCli::updateOnAListingThatDropsMostOfIt()
     QFETCH(QStringList, left);
     QFETCH(bool, allowed);
     const QString tree = m_served.workPath(u"tree"_qs);
-    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    const QString made = installFromCopy(tree);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     const QString installed = folder() + u'/';
-    {
-        const auto mirror = ServerProcess::mirror(tree);
-        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-        const Run first =
-            run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
-        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
-    }
     const QByteArray recordBefore = readFile(installed + InstallRecord::FileName);
     QDirIterator files(tree, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -1827,15 +1835,9 @@ void tst_InstallCli::partialUpdateRecordsWhatItChanged()
 void tst_InstallCli::updateTurnsAFileIntoAFolderAndBack()
 {
     const QString tree = m_served.workPath(u"tree"_qs);
-    QVERIFY(TestSupport::copyTree(m_served.root(), tree).isEmpty());
+    const QString made = installFromCopy(tree);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
     const QString installed = folder() + u'/';
-    {
-        const auto mirror = ServerProcess::mirror(tree);
-        QVERIFY2(mirror->isReady(), qPrintable(mirror->output()));
-        const Run first =
-            run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
-        QVERIFY2(first.exitCode == ExitStatus::Installed, qPrintable(first.err));
-    }
     QVERIFY(QFile::remove(tree + u"/a.txt"_qs));
     QVERIFY(writeFile(tree + u"/a.txt/inner.txt"_qs, "inner"));
     QVERIFY(QDir(tree + u"/Level1"_qs).removeRecursively());
