@@ -138,4 +138,14 @@ FaultServer::Reply chunkReply(const QByteArray &bytes, const QByteArray &etag)
     return {reply};
 }
 
+FaultServer::Reply versionReply(const QString &version)
+{
+    const QString operation = QStringLiteral("get_live_update_version");
+    return {FaultServer::http(
+        200, SoapEnvelope::response(LiveUpdateSettings::DefaultNamespace, operation,
+                                    [&](SoapWriter &writer) {
+                                        writer.text(operation + QStringLiteral("Result"), version);
+                                    }))};
+}
+
 } // namespace InstallTestSupport

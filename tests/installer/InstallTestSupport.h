@@ -47,5 +47,7 @@ dir_info remoteFolder(const QString &name, std::vector<file_information> files,
 FaultServer::Reply listingReply(const dir_info &tree);
 // With `etag`, the reply names the version of the file the bytes are of.
 FaultServer::Reply chunkReply(const QByteArray &bytes, const QByteArray &etag = QByteArray());
+// The suite's version, as get_live_update_version names it (FaultServer::setVersionScripted).
+FaultServer::Reply versionReply(const QString &version);
 
 } // namespace InstallTestSupport

@@ -201,9 +201,17 @@ std::optional<InstallPlan> InstallRun::fetch_tree(const dir_info &tree, Download
     m_tools.tally.all = calculate_all_file_size(tree);
     m_tools.log(InstallLogLines::tree(file_count(tree), m_tools.tally.all));
     m_version = m_order.layout ? QString() : suite_version(m_listing);
+    const InstallRecord *installed = m_order.installed;
+    // A repair restores the build that is installed: files of another one would mix the two.
+    if (m_order.repair && !m_version.isEmpty() && !installed->version.isEmpty()
+        && m_version != installed->version)
+        throw VelmarError(
+            QStringLiteral("The service now offers version %1 of the suite, and no longer %2, "
+                           "the version installed in %3: a repair would mix the two. Update the "
+                           "installation instead (the same command without --repair).")
+                .arg(m_version, installed->version, m_folder));
     m_tools.progress.send(ProgressCode::OverallPercent, 0);
     m_tools.progress.send(ProgressCode::OverallMaximum, 100);
-    const InstallRecord *installed = m_order.installed;
     if (installed && !m_order.repair
         && std::none_of(installed->files.cbegin(), installed->files.cend(),
                         [](const InstallRecord::File &file) { return !file.etag.isEmpty(); }))
@@ -293,7 +301,7 @@ std::optional<InstallRecord> InstallRun::configure(const InstallPlan &plan,
     InstallRecord record = record_installation(
         plan.jobs, m_folder, recorded_choices(info, m_order.shortcuts, m_order.firebird_version),
         InstallLogLines::address(QUrl(m_order.service.url)),
-        partial ? m_order.installed->version : m_version);
+        partial || m_order.repair ? m_order.installed->version : m_version);
     if (partial) {
         for (auto it = m_order.installed->files.cbegin(); it != m_order.installed->files.cend();
              ++it) {

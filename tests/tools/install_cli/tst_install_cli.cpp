@@ -212,6 +212,7 @@ private slots:
     void verifiesAnInstallation_data();
     void verifiesAnInstallation();
     void repairsWhatIsMissingOrChanged();
+    void repairOfABuildNoLongerOffered();
     void updatesOnlyWhatChanged();
     void updateOnAListingThatDropsMostOfIt_data();
     void partialUpdateRecordsWhatItChanged();
@@ -1666,6 +1667,51 @@ void tst_InstallCli::repairsWhatIsMissingOrChanged()
     // Still edited, for the next repair or update to leave alone.
     QVERIFY2(check.out.contains(u"a configuration file: VelmarStart.ini"_qs),
              qPrintable(check.out));
+}
+
+// A repair restores the build that is installed: where the service offers another one by now,
+// it fetches nothing, says an update is needed, and the record keeps the version on the disk.
+void tst_InstallCli::repairOfABuildNoLongerOffered()
+{
+    const QString language = u"Options\\Languages\\bg\\information.ini"_qs;
+    const dir_info tree = remoteFolder(
+        QString(), {remoteFile(u"a.txt"_qs, 4), remoteFile(u"b.txt"_qs, 4)},
+        {remoteFolder(u"Options"_qs, {},
+                      {remoteFolder(u"Languages"_qs, {},
+                                    {remoteFolder(u"bg"_qs, {remoteFile(language, 4)})})})});
+    QString version = u"6.12"_qs;
+    int chunks = 0;
+    FaultServer server;
+    server.setVersionScripted(true);
+    server.setAnswer([&](const FaultServer::Request &request) {
+        if (request.header("SOAPAction").endsWith("/get_live_update_version\""))
+            return versionReply(version);
+        if (!request.body.contains("get_stream"))
+            return listingReply(tree);
+        ++chunks;
+        return chunkReply(request.body.contains("a.txt")   ? "aaaa"
+                          : request.body.contains("b.txt") ? "bbbb"
+                                                           : "lang");
+    });
+    const auto run = [&](const QStringList &more) {
+        QProcess process;
+        start(process, server, more);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000); }();
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    };
+    QCOMPARE(run({}).first, ExitStatus::Installed);
+    QVERIFY(QFile::remove(folder() + u"/b.txt"_qs));
+
+    version = u"6.13"_qs;
+    chunks = 0;
+    const auto [status, said] = run({u"--repair"_qs});
+    QCOMPARE(status, ExitStatus::Failed);
+    QVERIFY2(said.contains(u"Update the installation instead"_qs), qPrintable(said));
+    QCOMPARE(chunks, 0);
+    QVERIFY(!QFileInfo::exists(folder() + u"/b.txt"_qs));
+    const std::optional<InstallRecord> record = InstallRecord::read(folder() + u'/');
+    QVERIFY(record);
+    QCOMPARE(record->version, u"6.12"_qs);
 }
 
 void tst_InstallCli::updatesOnlyWhatChanged()
