@@ -228,6 +228,8 @@ private:
     Run run(QStringList arguments, const QUrl &url = QUrl()) const;
     // Starts the program installing from `server` into folder(), with `more` arguments.
     void start(QProcess &process, const FaultServer &server, QStringList more = {}) const;
+    // The same, waiting for its end while `server` answers on this thread.
+    Run runAgainst(const FaultServer &server, QStringList more = {}) const;
     QString folder() const { return m_served.installFolder(); }
     // Copies the served suite to `tree`, for a test to change, and installs it from there into
     // folder(); returns what went wrong, if anything.
@@ -273,6 +275,22 @@ QString tst_InstallCli::installFromCopy(const QString &tree) const
         return mirror->output();
     const Run first = run({u"--folder"_qs, u"@folder"_qs, u"--url"_qs, u"@url"_qs}, mirror->url());
     return first.exitCode == ExitStatus::Installed ? QString() : first.err;
+}
+
+Run tst_InstallCli::runAgainst(const FaultServer &server, QStringList more) const
+{
+    QProcess process;
+    start(process, server, std::move(more));
+    QDeadlineTimer deadline(60000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    Run result;
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_qs, u"\n"_qs);
+    result.err = QString::fromUtf8(process.readAllStandardError()).replace(u"\r\n"_qs, u"\n"_qs);
+    return result;
 }
 
 Run tst_InstallCli::run(QStringList arguments, const QUrl &url) const
@@ -1693,20 +1711,14 @@ void tst_InstallCli::repairOfABuildNoLongerOffered()
                           : request.body.contains("b.txt") ? "bbbb"
                                                            : "lang");
     });
-    const auto run = [&](const QStringList &more) {
-        QProcess process;
-        start(process, server, more);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000); }();
-        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
-    };
-    QCOMPARE(run({}).first, ExitStatus::Installed);
+    QCOMPARE(runAgainst(server).exitCode, ExitStatus::Installed);
     QVERIFY(QFile::remove(folder() + u"/b.txt"_qs));
 
     version = u"6.13"_qs;
     chunks = 0;
-    const auto [status, said] = run({u"--repair"_qs});
-    QCOMPARE(status, ExitStatus::Failed);
-    QVERIFY2(said.contains(u"Update the installation instead"_qs), qPrintable(said));
+    const Run repair = runAgainst(server, {u"--repair"_qs});
+    QCOMPARE(repair.exitCode, ExitStatus::Failed);
+    QVERIFY2(repair.err.contains(u"Update the installation instead"_qs), qPrintable(repair.err));
     QCOMPARE(chunks, 0);
     QVERIFY(!QFileInfo::exists(folder() + u"/b.txt"_qs));
     const std::optional<InstallRecord> record = InstallRecord::read(folder() + u'/');
@@ -1855,21 +1867,13 @@ void tst_InstallCli::partialUpdateRecordsWhatItChanged()
             return chunkReply(!cut ? b : std::exchange(b, QByteArray()).left(2));
         return chunkReply("lang");
     });
-    const auto install = [&]() {
-        QProcess process;
-        start(process, server);
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 30000);
-        }();
-        return process.exitCode();
-    };
-    QCOMPARE(install(), ExitStatus::Installed);
+    QCOMPARE(runAgainst(server).exitCode, ExitStatus::Installed);
 
     tree = treeOf(5);
     a = "AAAAA";
     b = "BBBBB";
     cut = true;
-    QCOMPARE(install(), ExitStatus::Failed);
+    QCOMPARE(runAgainst(server).exitCode, ExitStatus::Failed);
     QCOMPARE(readFile(folder() + u"/a.txt"_qs), QByteArray("AAAAA"));
     QCOMPARE(readFile(folder() + u"/b.txt"_qs), QByteArray("bbbb"));
     const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
