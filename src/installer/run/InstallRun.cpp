@@ -110,6 +110,8 @@ void InstallRun::steps(std::unique_ptr<FolderLock> lock)
         const std::optional<InstallPlan> plan = fetch_tree(tree, journal, login_name, file_system);
         if (!plan)
             return;
+        if (!m_order.layout)
+            check_build_unchanged(tree);
         if (m_order.layout) {
             m_order.layout->finish(plan->jobs, InstallLogLines::address(QUrl(m_order.service.url)));
             return;
@@ -255,6 +257,39 @@ std::optional<InstallPlan> InstallRun::fetch_tree(const dir_info &tree, Download
     // Every file has been dealt with: nothing is left to take up.
     journal.remove();
     return plan;
+}
+
+// A site may publish a new build while a run fetches the old one: asked again once every file
+// is here, the service must still list the same tree under the same version, or the folder now
+// holds files of both builds. That is a file left out, not "Installed": an update records what
+// it fetched, and the same command run again brings the folder to one build.
+void InstallRun::check_build_unchanged(const dir_info &tree)
+{
+    if (m_tools.state.missed())
+        return; // not "Installed" as it is
+    dir_info now;
+    try {
+        now = get_download_list_B(m_listing);
+    } catch (const std::exception &failure) {
+        // Every file came as listed; a service that does not answer once more is told, and no
+        // reason to fail the run.
+        m_tools.stop.check();
+        m_tools.log(QStringLiteral("Cannot ask the service again whether its files changed "
+                                   "during the run: %1")
+                        .arg(message_of(failure)));
+        return;
+    }
+    const QString version = suite_version(m_listing);
+    const bool new_version = !version.isEmpty() && !m_version.isEmpty() && version != m_version;
+    if (now == tree && !new_version)
+        return;
+    const QString versions =
+        new_version ? QStringLiteral(" (version %1, then %2)").arg(m_version, version) : QString();
+    m_tools.state.miss(QStringLiteral("The service changed the suite's files while they were "
+                                      "being fetched%1, so the folder may hold files of both. "
+                                      "Run the same command again once the service has "
+                                      "settled.")
+                           .arg(versions));
 }
 
 // An update removes what the service no longer lists; a listing that leaves out most of the

@@ -97,6 +97,7 @@ private:
     std::optional<InstallPlan> fetch_tree(const dir_info &tree, DownloadJournal &journal,
                                           const QString &login_name, FileSystemSync &file_system);
     // The configuration, the language and what the record is to name; raises VelmarError.
+    void check_build_unchanged(const dir_info &tree);
     void check_listing_keeps_most(const InstallPlan &plan) const;
     std::optional<InstallRecord> configure(const InstallPlan &plan, const QString &login_name);
     // The post-install steps, and the record with what hangs on it.

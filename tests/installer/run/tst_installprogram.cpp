@@ -906,7 +906,8 @@ void tst_InstallProgram::keepsConnectionsAlive()
     installation.setConnections(1);
     QVERIFY(installation.run());
     QCOMPARE(installation.outcome, Outcome::Installed);
-    QCOMPARE(server.requests().size(), 1 + FileCount);
+    // The listing, the files, and the listing asked once more at the end.
+    QCOMPARE(server.requests().size(), 1 + FileCount + 1);
     // One connection carries all the files, the worker's own; the listing comes before them
     // over the transport's other one.
     QVERIFY2(server.reconnections() == 0 && server.connections() <= 2,
@@ -1862,7 +1863,8 @@ void tst_InstallProgram::listingIsAskedForAgain()
 
     if (askedAgain) {
         QCOMPARE(installation.outcome, Outcome::Installed);
-        QCOMPARE(server.requests().size(), before.size() + 2);
+        // The listing and the file, and the listing asked once more at the end.
+        QCOMPARE(server.requests().size(), before.size() + 3);
         QCOMPARE(installation.logged.filter(u"Asking again for the list"_qs).size(), before.size());
         QCOMPARE(readFile(info.install_folder + u"f.bin"_qs), QByteArray("f.bin"));
     } else {

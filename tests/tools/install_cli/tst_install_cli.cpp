@@ -216,6 +216,7 @@ private slots:
     void updatesOnlyWhatChanged();
     void updateOnAListingThatDropsMostOfIt_data();
     void partialUpdateRecordsWhatItChanged();
+    void buildPublishedDuringTheRun();
     void updateTurnsAFileIntoAFolderAndBack();
     void updateOnAListingThatDropsMostOfIt();
     void aFolderWithAnInstallation_data();
@@ -1878,6 +1879,41 @@ void tst_InstallCli::partialUpdateRecordsWhatItChanged()
     QCOMPARE(readFile(folder() + u"/b.txt"_qs), QByteArray("bbbb"));
     const Run check = run({u"--verify"_qs, u"--folder"_qs, u"@folder"_qs});
     QVERIFY2(check.exitCode == ExitStatus::Installed, qPrintable(check.out + check.err));
+}
+
+// A site publishes a new build while a workstation installs the old one: the run does not say
+// "Installed" over files of two builds, and the same command run again installs the new one.
+void tst_InstallCli::buildPublishedDuringTheRun()
+{
+    const QString language = u"Options\\Languages\\bg\\information.ini"_qs;
+    const auto treeOf = [&language](qint64 length) {
+        return remoteFolder(
+            QString(), {remoteFile(u"a.txt"_qs, length)},
+            {remoteFolder(u"Options"_qs, {},
+                          {remoteFolder(u"Languages"_qs, {},
+                                        {remoteFolder(u"bg"_qs, {remoteFile(language, 4)})})})});
+    };
+    QByteArray a = "aaaa";
+    int listings = 0;
+    FaultServer server;
+    server.setAnswer([&](const FaultServer::Request &request) {
+        if (!request.body.contains("get_stream")) {
+            // The new build is out once the run has listed the old one.
+            if (++listings == 2)
+                a = "AAAAA";
+            return listingReply(treeOf(a.size()));
+        }
+        return chunkReply(request.body.contains("a.txt") ? a : QByteArray("lang"));
+    });
+    const Run first = runAgainst(server);
+    QCOMPARE(first.exitCode, ExitStatus::Failed);
+    QVERIFY2(first.err.contains(u"changed the suite's files while they were being fetched"_qs),
+             qPrintable(first.err));
+    QVERIFY(!QFileInfo::exists(folder() + u'/' + InstallRecord::FileName));
+
+    const Run again = runAgainst(server);
+    QVERIFY2(again.exitCode == ExitStatus::Installed, qPrintable(again.err));
+    QCOMPARE(readFile(folder() + u"/a.txt"_qs), QByteArray("AAAAA"));
 }
 
 // The service lists a folder where the installation has a file of its own, and a file where
