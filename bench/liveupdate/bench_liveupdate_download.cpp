@@ -4,6 +4,7 @@
 //
 //   bench_liveupdate_download URL FILE_NAME [CHUNK] [OUTPUT]
 
+#include "../PeakMemory.h"
 #include "liveupdate/liveUpdate.h"
 #include "platform/VelmarError.h"
 
@@ -12,23 +13,6 @@
 #include <QFile>
 
 #include <cstdio>
-
-namespace {
-
-// Peak resident set size in KiB, from the kernel's accounting of this process.
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

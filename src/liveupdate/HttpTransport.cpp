@@ -467,7 +467,6 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
             network.emplace(mutex, aborted, rateLimit);
             drivers.push_back(&*network);
             networkThread.emplace([this] {
-                network->drive(std::this_thread::get_id());
                 for (;;) {
                     {
                         std::lock_guard lock(mutex);
@@ -477,6 +476,9 @@ std::unique_ptr<HttpTransport::Request> HttpTransport::Private::start(const QUrl
                     network->step(Clock::time_point::max(), [] { return false; });
                 }
             });
+            // Under the lock, which the thread takes before its first step, and before any
+            // call is queued and asks the driver whether it is driven here.
+            network->drive(networkThread->get_id());
         }
         driver = &*network;
     }

@@ -74,13 +74,21 @@ void ListingReply::read(QByteArrayView utf8)
         return;
     }
     m_reader->addData(utf8.toByteArray());
+    m_unfinished += utf8.size();
     for (;;) {
         const QXmlStreamReader::TokenType token = m_reader->readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (m_reader->error() != QXmlStreamReader::PrematureEndOfDocumentError)
                 m_failure = readFailure(*m_reader, ReplyName);
+            else if (m_unfinished > MaxTokenSize)
+                throw VelmarError(
+                    QStringLiteral("%1 holds a text, comment or tag of more than %2 bytes.")
+                        .arg(ReplyName)
+                        .arg(MaxTokenSize));
             return;
         }
+        // The rest of these bytes may all belong to the next token.
+        m_unfinished = utf8.size();
         if (token == QXmlStreamReader::EndDocument) {
             m_ended = true;
             return;

@@ -24,6 +24,11 @@ public:
     // The most elements a reply may hold: a file takes three, a folder four, so that a listing
     // of half a million files fits, as it fits in LiveUpdateClient::MaxListingSize.
     static constexpr qint64 MaxElements = 2000000;
+    // The most bytes a text, comment or tag may take, give or take a piece of the reply as it
+    // arrives: the XML reader holds all of it until it is whole, a text twice over and a
+    // comment six times over, and scans a comment again with every piece. Far more than the
+    // longest text accepted takes (MaxTextLength characters, even written as references).
+    static constexpr qsizetype MaxTokenSize = 2 * 1024 * 1024;
 
     ListingReply(QString serviceNamespace, QString operation);
     ~ListingReply();
@@ -31,8 +36,8 @@ public:
     ListingReply &operator=(const ListingReply &) = delete;
 
     // Raises VelmarError at once for a document type declaration, a reply nested deeper than
-    // MaxXmlDepth or holding more than MaxElements elements, and bytes that are no text in the
-    // reply's encoding.
+    // MaxXmlDepth or holding more than MaxElements elements, a text, comment or tag longer than
+    // MaxTokenSize bytes, and bytes that are no text in the reply's encoding.
     void feed(QByteArrayView bytes);
     // After the last bytes: the reply's tree, its result element left empty, for the caller to
     // judge as any reply; or none, with `failure` saying why, for a reply that is no XML
@@ -82,6 +87,7 @@ private:
     bool m_sawText = false; // a byte other than a blank has come
     bool m_ended = false;   // the root element has ended, and with it the document
     QString m_failure;      // why the reply is no document
+    qsizetype m_unfinished = 0; // bytes given to the reader since it last finished a token
 
     // The way to the result element: Envelope, its first Body, the Body's first child as the
     // response, the response's first result element.

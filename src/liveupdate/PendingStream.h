@@ -12,7 +12,9 @@
 
 // A get_stream request in flight (LiveUpdateClient::start_get_stream), for a caller that keeps
 // several at once on one thread: the reply's payload goes to the sink, decoded, as the caller
-// pumps what has arrived. A chunk of more than `count` bytes is refused.
+// pumps what has arrived. A chunk of more than `count` bytes is refused, and so is a reply of
+// more text than `count` bytes take in base64 with an envelope around them (mostText()), however
+// few bytes it took on the network, blanks or not: what it inflates to is read at a cost.
 class PendingStream
 {
 public:
@@ -39,11 +41,16 @@ public:
     // the service sent none.
     const QByteArray &etag() const { return m_etag; }
 
+    // The most text a reply to a request for `count` bytes may hold: their base64, and the
+    // envelope that SoapReplyStream keeps around it.
+    static qint64 mostText(qint64 count);
+
 private:
     std::shared_ptr<HttpTransport> m_transport; // outlives the request
     QUrl m_endpoint;
     QString m_namespace;
     qint64 m_count;
+    qint64 m_mostText;
     qint64 m_received = 0;
     Sink m_sink;
     std::unique_ptr<SoapReplyStream> m_stream;

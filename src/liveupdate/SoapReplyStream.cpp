@@ -92,6 +92,7 @@ void SoapReplyStream::feed(QByteArrayView bytes)
 
 void SoapReplyStream::read(QByteArrayView bytes)
 {
+    m_textBytes += bytes.size();
     while (!bytes.isEmpty()) {
         if (m_following && !m_inPayload) {
             if (followKnown(bytes))

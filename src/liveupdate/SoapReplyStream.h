@@ -60,6 +60,9 @@ public:
 
     // Payload bytes handed to the sink so far.
     qint64 payloadBytes() const;
+    // Bytes of the reply's text read so far, blanks and all, in UTF-8 (a reply in UTF-16 or
+    // UTF-32 counts as converted).
+    qint64 textBytes() const { return m_textBytes; }
 
     // The most bytes of a reply, apart from the payload, that are kept.
     static constexpr qsizetype MaxEnvelopeSize = 4 * 1024 * 1024;
@@ -106,4 +109,5 @@ private:
     bool m_payloadSeen = false;
     bool m_afterPayload = false;
     bool m_scanning = true;
+    qint64 m_textBytes = 0;
 };

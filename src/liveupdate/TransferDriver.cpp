@@ -191,6 +191,10 @@ void Driver::queue(Call *call)
 
 void Driver::resume(Call *call)
 {
+    // The taker may catch up only after the call has ended, with no transfer left to go on
+    // (endCall() drops the resumes queued before).
+    if (call->done)
+        return;
     if (m_queued.empty() && m_resuming.empty() && !drivenHere())
         wakeUp();
     m_resuming.push_back(call);

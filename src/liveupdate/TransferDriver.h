@@ -104,6 +104,7 @@ public:
 
     // Under the mutex, from any thread.
     void queue(Call *call);
+    // The call's taker has caught up; a call that has ended already is left as it is.
     void resume(Call *call);
     void cancel(Call *call);
     // Thread-safe: ends a step's wait for the network at once.

@@ -6,6 +6,7 @@
 #include "liveupdate/LiveUpdateSettings.h"
 #include "liveupdate/PendingStream.h"
 #include "liveupdate/RequestWaiter.h"
+#include "liveupdate/SoapReplyStream.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -74,6 +75,7 @@ private slots:
     void serviceCompressesSomeReplies();
     void refused_data();
     void refused();
+    void chunkMayHoldBlanksWithinItsBound();
     void rateCapCountsTheBytesOnTheNetwork();
 
 private:
@@ -204,9 +206,21 @@ void tst_CompressedReplies::refused_data()
     QTest::newRow("reply-that-inflates-past-the-largest-reply")
         << gzipped(envelope("get_stream_length", QByteArray(40 * 1024 * 1024, ' ') + "7")) << length
         << u"The reply to get_stream_length is larger than 33554432 bytes."_qs;
+    // Blanks take no memory once read, but reading what they inflate to takes time, and keeps
+    // the transfer going: a reply holds no more text than the bytes asked for take, wherever
+    // its blanks are.
+    const QByteArray blanks(16 * 1024 * 1024, ' ');
+    const QByteArray paddedChunk =
+        gzipped(envelope("get_stream", pattern(1000).toBase64() + blanks));
+    const QString pastTheText = u"The reply to get_stream is larger than 4195640 bytes"_qs;
+    QTest::newRow("chunk-padded-past-what-its-count-takes") << paddedChunk << chunk << pastTheText;
+    QTest::newRow("pumped-chunk-padded-past-what-its-count-takes")
+        << paddedChunk << pendingChunk << pastTheText;
+    QTest::newRow("page-padded-past-what-a-chunk-takes")
+        << gzipped("<html><body>a & b" + blanks + "</body></html>") << chunk << pastTheText;
     QTest::newRow("listing-that-inflates-past-the-largest-listing")
         << gzipped(envelope("get_install_files_information",
-                            "<name>" + QByteArray(70 * 1024 * 1024, ' ') + "</name>"))
+                            ("<x>" + QByteArray(4000, ' ') + "</x>").repeated(70 * 256)))
         << listing << u"is larger than 67108864 bytes."_qs;
 
     // Bytes that are not what the header says.
@@ -236,6 +250,18 @@ void tst_CompressedReplies::refused()
     LiveUpdateClient c = client();
     const QString message = failureOf([&] { call(c); });
     QVERIFY2(message.contains(failure), qPrintable(message));
+}
+
+void tst_CompressedReplies::chunkMayHoldBlanksWithinItsBound()
+{
+    // Lines broken as some senders break them, and blanks up to what the envelope may hold.
+    const QByteArray bytes = pattern(1000);
+    QByteArray text = bytes.toBase64();
+    for (qsizetype at = 76; at < text.size(); at += 78)
+        text.insert(at, "\r\n");
+    text += QByteArray(SoapReplyStream::MaxEnvelopeSize - 1024, '\n');
+    m_server->setReply({gzipped(envelope("get_stream", text))});
+    QVERIFY(client().get_stream(u"f"_qs, 0, bytes.size()) == bytes);
 }
 
 void tst_CompressedReplies::rateCapCountsTheBytesOnTheNetwork()

@@ -464,9 +464,21 @@ void tst_LiveUpdate::listingFailures_data()
         << "<name>" + QByteArray(40000, 'n') + "</name>"
         << u"The element \"name\" holds a text of 40000 characters; at most 32768 are accepted."_qs;
     QTest::newRow("larger-than-bound")
-        << "<name>" + QByteArray(LiveUpdateClient::MaxListingSize, 'n') + "</name>"
+        << ("<x>" + QByteArray(4000, 'n') + "</x>")
+               .repeated(LiveUpdateClient::MaxListingSize / 4000 + 1)
         << u"The reply to get_install_files_information is larger than %1 bytes."_qs.arg(
                LiveUpdateClient::MaxListingSize);
+    // What the XML reader would hold whole until its end, however far apart that is.
+    const QByteArray pastTheLongestToken(4 * ListingReply::MaxTokenSize, 'n');
+    const QString longToken =
+        u"The reply holds a text, comment or tag of more than %1 bytes."_qs.arg(
+            ListingReply::MaxTokenSize);
+    QTest::newRow("text-past-the-longest-token")
+        << "<name>" + pastTheLongestToken + "</name>" << longToken;
+    QTest::newRow("comment-past-the-longest-token")
+        << "<!--" + pastTheLongestToken + "-->" << longToken;
+    QTest::newRow("tag-past-the-longest-token")
+        << "<name a=\"" + pastTheLongestToken + "\">r</name>" << longToken;
     QTest::newRow("too-many-elements")
         << QByteArray("<files/>").repeated(ListingReply::MaxElements)
         << u"The reply holds more than %1 elements."_qs.arg(ListingReply::MaxElements);

@@ -5,7 +5,10 @@
 #include "ReplyCompression.h"
 
 #include <QFile>
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -14,6 +17,10 @@ namespace {
 constexpr qint64 ReadPieceSize = 64 * 1024;
 // Smaller bodies gain too little from compression to be worth it.
 constexpr qsizetype LeastCompressed = 1024;
+// How long, and how much, a connection that ends drops of what its client still sends: time
+// for the client to read the answer, and several times the largest request the mirror reads.
+constexpr std::chrono::seconds LingerTime{5};
+constexpr qint64 LingerBytes = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -39,11 +46,28 @@ MirrorConnection::MirrorConnection(QTcpSocket *socket, std::chrono::milliseconds
     connect(&m_idle, &QTimer::timeout, this, &MirrorConnection::close);
     connect(&m_headDeadline, &QTimer::timeout, this, &MirrorConnection::close);
     connect(&m_requestDeadline, &QTimer::timeout, this, &MirrorConnection::close);
+    m_lingerDeadline.setSingleShot(true);
+    m_lingerDeadline.setInterval(LingerTime);
+    connect(&m_lingerDeadline, &QTimer::timeout, this, &MirrorConnection::close);
     connect(socket, &QTcpSocket::readyRead, this, [this] {
         m_idle.start();
-        readRequests();
+        if (m_lingering)
+            dropIncoming();
+        else
+            readRequests();
     });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        m_idle.start();
+        if (m_lingering)
+            shutDownWritingOnceWritten();
+    });
+    // The encrypted bytes of an https connection go out after its plain ones are taken.
+    if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (m_lingering)
+                shutDownWritingOnceWritten();
+        });
+    }
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_idle.start();
 }
@@ -83,7 +107,7 @@ void MirrorConnection::readRequests()
             m_handler(*this, *request);
         } catch (const HttpRefusal &refusal) {
             m_socket->write(closingResponse(refusal.status, refusal.text));
-            m_socket->disconnectFromHost();
+            closeLingering();
             return;
         }
     }
@@ -205,9 +229,37 @@ void MirrorConnection::answered()
     m_waitingSince = Clock::now();
     m_answeredAt = m_waitingSince;
     if (!m_keepAlive) {
-        m_socket->disconnectFromHost();
+        closeLingering();
         return;
     }
     // Requests that came while this one was answered.
     QMetaObject::invokeMethod(this, &MirrorConnection::readRequests, Qt::QueuedConnection);
+}
+
+void MirrorConnection::closeLingering()
+{
+    m_lingering = true;
+    m_headDeadline.stop();
+    m_requestDeadline.stop();
+    m_lingerDeadline.start();
+    shutDownWritingOnceWritten();
+    dropIncoming();
+}
+
+// The client reads the end of the answer as the end of the connection, and closes its side.
+void MirrorConnection::shutDownWritingOnceWritten()
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    if (m_writingShut || m_socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0))
+        return;
+    m_writingShut = true;
+    if (::shutdown(int(m_socket->socketDescriptor()), SHUT_WR) != 0)
+        close();
+}
+
+void MirrorConnection::dropIncoming()
+{
+    m_dropped += m_socket->skip(m_socket->bytesAvailable());
+    if (m_dropped > LingerBytes)
+        close();
 }

@@ -20,7 +20,8 @@ class ReplyCompression;
 // request unless the client asked to close it. It ends the connection on a request it refuses,
 // after the idle timeout without a byte read or written, when a request's head takes longer
 // than the head timeout to arrive whole and when the whole request takes longer than the idle
-// timeout, so that silent and slow clients cannot hold it for ever.
+// timeout, so that silent and slow clients cannot hold it for ever. A connection it ends after
+// an answer closes lingeringly (closeLingering()).
 // It lives as a child of its socket, which deletes itself once disconnected.
 class MirrorConnection : public QObject
 {
@@ -69,6 +70,15 @@ private:
     void writeHead(int status, const QByteArray &contentType, qint64 length, const QByteArray &etag,
                    bool gzip);
     void answered();
+    // Ends the connection after an answer, once the client has had it: the client may still be
+    // sending (the rest of a request refused before it was read whole, or requests after it),
+    // and a close with its bytes unread would reset the connection, on which the client's
+    // system drops the answer it has not read yet. So the mirror's side ends once the answer is
+    // out, and what still comes is read and dropped until the client closes, for a bounded
+    // time and a bounded number of bytes.
+    void closeLingering();
+    void shutDownWritingOnceWritten();
+    void dropIncoming();
 
     QTcpSocket *m_socket;
     QHostAddress m_client;
@@ -82,6 +92,10 @@ private:
     bool m_keepAlive = true;  // of the request being answered
     bool m_gzip = false;      // whether the client takes the answer in gzip
     bool m_chunks = false;    // whether the client takes an answer in chunks (HTTP/1.1)
+    bool m_lingering = false; // the last answer is given: what comes is dropped
+    bool m_writingShut = false;
+    qint64 m_dropped = 0;
+    QTimer m_lingerDeadline;
     std::optional<Clock::time_point> m_answeredAt; // the last answer's, until a request follows
     Clock::time_point m_waitingSince = Clock::now();
 };

@@ -26,8 +26,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using Invocation = std::function<void(liveUpdateSoap &)>;
 Q_DECLARE_METATYPE(Invocation)
@@ -77,6 +81,23 @@ std::unique_ptr<QTcpSocket> connectTo(const QUrl &url)
     if (!socket->waitForConnected(5000))
         return nullptr;
     return socket;
+}
+
+// Sends all of `bytes` before reading anything, as a client that reads its answer only once its
+// request is out; false when the connection is reset first, or takes no bytes for 10 s.
+bool sendWhole(QTcpSocket &socket, QByteArrayView bytes)
+{
+    const int descriptor = int(socket.socketDescriptor());
+    while (!bytes.isEmpty()) {
+        pollfd writable{descriptor, POLLOUT, 0};
+        if (::poll(&writable, 1, 10000) <= 0)
+            return false;
+        const ssize_t sent = ::send(descriptor, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        bytes = bytes.sliced(std::max<ssize_t>(sent, 0));
+    }
+    return true;
 }
 
 // Everything the server sends until it has sent `until` (or closes, or 10 s pass).
@@ -226,6 +247,9 @@ private slots:
     void refusesBadRequests();
     void refusesHostileRequests_data();
     void refusesHostileRequests();
+    void answersAClientThatIsStillSending_data();
+    void answersAClientThatIsStillSending();
+    void dropsWhatFollowsItsAnswerWithinABound();
     void closesIdleConnections();
     void givesTheHeadADeadlineOfItsOwn();
     void honoursConnectionClose_data();
@@ -840,6 +864,54 @@ void tst_LiveUpdateMirror::refusesHostileRequests()
     QVERIFY2(reply.startsWith(statusLine), reply.left(200).constData());
     QVERIFY2(reply.contains(text), reply.left(2000).constData());
     // The mirror is still there for the next client.
+    QCOMPARE(client()->get_stream_length(u"a.ini"_qs), 10);
+}
+
+void tst_LiveUpdateMirror::answersAClientThatIsStillSending_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("text");
+
+    // Each far more than the sockets between client and mirror hold, sent in one go: the
+    // answer comes while the client is still sending.
+    const QByteArray post = "POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n"
+                            "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    QTest::newRow("head-of-many-lines")
+        << post + QByteArray("Accept-Encoding: gzip, deflate\r\n").repeated(192 * 1024) + "\r\n"
+        << QByteArray("HTTP/1.1 431 ") << QByteArray("head is larger than 16384 bytes");
+    const QByteArray body(6 * 1024 * 1024, ' ');
+    QTest::newRow("body-past-the-bound")
+        << post + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body
+        << QByteArray("HTTP/1.1 413 ") << QByteArray("larger than 1048576 bytes");
+}
+
+void tst_LiveUpdateMirror::answersAClientThatIsStillSending()
+{
+    // A connection closed with bytes of the client's unread ends in a reset, which fails the
+    // client's sending and may drop the answer before the client reads it: the mirror ends its
+    // side once it has answered, and takes in and drops what the client still sends.
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QByteArray, text);
+    const std::unique_ptr<QTcpSocket> socket = connectTo(m_mirror->url());
+    QVERIFY(socket);
+    QVERIFY(sendWhole(*socket, request));
+    const QByteArray reply = readUntil(*socket, text);
+    QVERIFY2(reply.startsWith(statusLine), reply.left(200).constData());
+    QVERIFY2(reply.contains(text), reply.left(2000).constData());
+}
+
+void tst_LiveUpdateMirror::dropsWhatFollowsItsAnswerWithinABound()
+{
+    // A client that sends on and on after its answer is not read for ever.
+    const std::unique_ptr<QTcpSocket> socket = connectTo(m_mirror->url());
+    QVERIFY(socket);
+    const QByteArray endless = "POST /ComunicationService/liveUpdate.asmx HTTP/1.1\r\n"
+                               "Content-Length: 1073741824\r\n\r\n"
+                               + QByteArray(64 * 1024 * 1024, ' ');
+    QVERIFY(!sendWhole(*socket, endless));
+    QVERIFY(readUntil(*socket, "\r\n\r\n").startsWith("HTTP/1.1 413 "));
     QCOMPARE(client()->get_stream_length(u"a.ini"_qs), 10);
 }
 
