@@ -1124,6 +1124,9 @@ void tst_LiveUpdateMirror::answersABalancersCheck()
 
 void tst_LiveUpdateMirror::boundsWhatWaitsForStalledReaders()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("The address sanitizer's own memory hides what the mirror holds.");
+#endif
     const ServerProcess mirror(ServerProcess::mirrorProgram(),
                                {u"--root"_qs, m_largeRoot, u"--max-per-client"_qs, u"100"_qs});
     QVERIFY2(mirror.isReady(), qPrintable(mirror.output()));
