@@ -1,5 +1,6 @@
 #include "FileInside.h"
 
+#include "FileInside_p.h"
 #include "Sha256.h"
 
 #include <QFile>
@@ -17,9 +18,6 @@ QString system_why(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
-
-const QString ThroughLink =
-    QStringLiteral("a folder on its way is a link, which a removal does not go through");
 
 } // namespace
 
@@ -69,7 +67,7 @@ struct FileInside::Handles
     {
         if (link || error == ELOOP) {
             state = State::Unreachable;
-            why = ThroughLink;
+            why = file_inside_through_link();
         } else if (error != ENOENT && error != ENOTDIR) {
             state = State::Unreachable;
             why = system_why(error);
@@ -183,9 +181,4 @@ FileRemoval FileInside::remove(QString *why)
     if (::unlinkat(m->parent, m->name.constData(), 0) != 0)
         return failed(system_why(errno));
     return FileRemoval::Removed;
-}
-
-bool remove_inside(const QString &folder, const QString &relative)
-{
-    return FileInside(folder, relative).remove() == FileRemoval::Removed;
 }

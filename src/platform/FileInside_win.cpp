@@ -1,5 +1,6 @@
 #include "FileInside.h"
 
+#include "FileInside_p.h"
 #include "LongPath_p.h"
 #include "Sha256.h"
 
@@ -8,13 +9,6 @@
 #include <vector>
 
 #include <windows.h>
-
-namespace {
-
-const QString ThroughLink =
-    QStringLiteral("a folder on its way is a link, which a removal does not go through");
-
-} // namespace
 
 // Windows opens by path, not from a folder's handle; but a folder held open without letting
 // others delete it cannot be renamed, removed or replaced by a junction until it is let go.
@@ -76,7 +70,7 @@ struct FileInside::Handles
             // junction or link is gone through.
             if (i > 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 state = State::Unreachable;
-                why = ThroughLink;
+                why = file_inside_through_link();
                 return false;
             }
             if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -207,9 +201,4 @@ FileRemoval FileInside::remove(QString *why)
         && MoveFileExW(m->path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return FileRemoval::AtRestart;
     return failed(qt_error_string(int(error)));
-}
-
-bool remove_inside(const QString &folder, const QString &relative)
-{
-    return FileInside(folder, relative).remove() == FileRemoval::Removed;
 }
